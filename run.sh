@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts Taccuvelo with its database beside it.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/installa-pacchetti.sh
+scripts/compila.sh
+exec build/taccuvelo

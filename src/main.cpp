@@ -1,0 +1,28 @@
+#include "shell/Icona.h"
+#include "shell/frm_Avvio.h"
+#include "store/OrigineRecord.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Taccuvelo"));
+    QApplication::setWindowIcon(IconaProgramma());
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+
+    // Qt's own texts (context menus, standard buttons) in Italian.
+    QTranslator traduzioneQt;
+    if (traduzioneQt.load(QStringLiteral("qtbase_it"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&traduzioneQt);
+    }
+
+    frm_Avvio finestra(PercorsoDatabase());
+    QObject::connect(&finestra, &frm_Avvio::fineProgramma, &app, [] { QApplication::exit(0); });
+    finestra.carica();
+    finestra.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,81 @@
+#include "shell/Dialoghi.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpacerItem>
+
+namespace {
+
+Dialoghi* installati = nullptr;
+
+QWidget* finestraAttiva() { return QApplication::activeWindow(); }
+
+QString titoloOProgramma(const QString& titolo) {
+    return titolo.isEmpty() ? TitoloProgramma : titolo;
+}
+
+// Most messages stand in the title over an empty text: widen the box so the title shows whole.
+void allargaPerTitolo(QMessageBox& box, const QString& titolo) {
+    const int larghezza = box.fontMetrics().horizontalAdvance(titolo) + 140;
+    if (auto* griglia = qobject_cast<QGridLayout*>(box.layout())) {
+        griglia->addItem(new QSpacerItem(larghezza, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                         griglia->rowCount(), 0, 1, griglia->columnCount());
+    }
+}
+
+} // namespace
+
+Dialoghi& dialoghi() {
+    static DialoghiVeri veri;
+    return installati ? *installati : veri;
+}
+
+void impostaDialoghi(Dialoghi* d) { installati = d; }
+
+Risposta DialoghiVeri::messaggio(const QString& testo, Pulsanti pulsanti, const QString& titolo) {
+    QMessageBox box(finestraAttiva());
+    box.setWindowTitle(titoloOProgramma(titolo));
+    box.setText(testo);
+    box.setIcon(QMessageBox::NoIcon);
+    allargaPerTitolo(box, titoloOProgramma(titolo));
+    QPushButton* primo = nullptr;
+    QPushButton* secondo = nullptr;
+    switch (pulsanti) {
+    case Pulsanti::Ok:
+        primo = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        break;
+    case Pulsanti::OkAnnulla:
+        primo = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        secondo = box.addButton(QStringLiteral("Annulla"), QMessageBox::RejectRole);
+        break;
+    case Pulsanti::SiNo:
+        primo = box.addButton(QStringLiteral("&Sì"), QMessageBox::YesRole);
+        secondo = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+        break;
+    }
+    box.setDefaultButton(primo);
+    box.setEscapeButton(secondo ? secondo : primo);
+    box.exec();
+    const bool primoScelto = box.clickedButton() == primo;
+    if (pulsanti == Pulsanti::SiNo) {
+        return primoScelto ? Risposta::Si : Risposta::No;
+    }
+    return primoScelto ? Risposta::Ok : Risposta::Annulla;
+}
+
+QString DialoghiVeri::chiedi(const QString& domanda, const QString& titolo,
+                             const QString& risposta) {
+    QInputDialog box(finestraAttiva());
+    box.setWindowTitle(titoloOProgramma(titolo));
+    box.setLabelText(domanda);
+    box.setTextValue(risposta);
+    box.setOkButtonText(QStringLiteral("OK"));
+    box.setCancelButtonText(QStringLiteral("Annulla"));
+    if (box.exec() != QDialog::Accepted) {
+        return QString();
+    }
+    return box.textValue();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QRect>
+#include <QWidget>
+
+// Window geometry is laid out in twips: 15 to a logical pixel.
+inline int Twip(int twips) { return (twips + 7) / 15; }
+
+inline QRect RettangoloTwip(int x, int y, int larghezza, int altezza) {
+    return QRect(Twip(x), Twip(y), Twip(larghezza), Twip(altezza));
+}
+
+inline void PosizionaTwip(QWidget* w, int x, int y, int larghezza, int altezza) {
+    w->setGeometry(RettangoloTwip(x, y, larghezza, altezza));
+}
+
+// Fixed-size window whose inside area (below the title bar) is the given size.
+inline void DimensioneInternaTwip(QWidget* finestra, int larghezza, int altezza) {
+    finestra->setFixedSize(Twip(larghezza), Twip(altezza));
+}

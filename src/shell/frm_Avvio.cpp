@@ -1,0 +1,166 @@
+#include "shell/frm_Avvio.h"
+
+#include "shell/AnteprimaTasti.h"
+#include "shell/Aspetto.h"
+#include "shell/Dialoghi.h"
+#include "shell/Geometria.h"
+#include "shell/Icona.h"
+#include "shell/Modulo1.h"
+#include "shell/RegoleTesto.h"
+#include "shell/Testi.h"
+#include "store/BarraOrigine.h"
+#include "store/OrigineRecord.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+
+namespace {
+const QString VoceInserimento = QStringLiteral("Inserimento");
+const QString VoceElenco = QStringLiteral("Elenco");
+const QString VoceRicercaCognome = QStringLiteral("Ricerca per cognome");
+const QString VoceRicercaLibera = QStringLiteral("Ricerca libera");
+const QString VoceInserisciMittente = QStringLiteral("Inserisci mittente");
+const QString VoceStampaMittente = QStringLiteral("Stampa mittente");
+const QString VoceUscita = QStringLiteral("Uscita");
+
+bool stessaVoce(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+frm_Avvio::frm_Avvio(const QString& fileDatabase, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      mFileDatabase(fileDatabase), mData1(std::make_unique<OrigineRecord>(fileDatabase)) {
+    setObjectName(QStringLiteral("frm_Avvio"));
+    setWindowTitle(QStringLiteral("Taccuvelo (prova)"));
+    setWindowIcon(IconaProgramma());
+    DimensioneInternaTwip(this, 4920, 5400);
+    ImpostaSfondo(this, Colori::GrigioChiaro);
+    setFont(Carattere(QStringLiteral("Courier New"), 8.25));
+
+    List1 = new QListWidget(this);
+    List1->setObjectName(QStringLiteral("List1"));
+    PosizionaTwip(List1, 120, 120, 4695, 3570);
+    List1->setFont(Carattere(QStringLiteral("Courier New"), 12, true));
+
+    Data1 = new BarraOrigine(*mData1, QStringLiteral("Data1"), this);
+    Data1->setObjectName(QStringLiteral("Data1"));
+    PosizionaTwip(Data1, 120, 3720, 4695, 345);
+
+    LblRicerca = new QLabel(QStringLiteral("Inserire testo e Invio oppure Esc per annullare"), this);
+    LblRicerca->setObjectName(QStringLiteral("LblRicerca"));
+    PosizionaTwip(LblRicerca, 0, 4200, 4935, 495);
+    LblRicerca->hide();
+
+    testoricerche = new QLineEdit(this);
+    testoricerche->setObjectName(QStringLiteral("testoricerche"));
+    PosizionaTwip(testoricerche, 120, 4680, 4695, 375);
+    testoricerche->setToolTip(QStringLiteral("Inserire il testo da ricercare"));
+    ImpostaSfondo(testoricerche, Colori::Bianco);
+    testoricerche->hide();
+
+    Label1 = new QLabel(QStringLiteral("© Taccuvelo 2026"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    PosizionaTwip(Label1, 3480, 5160, 1335, 255);
+    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ImpostaColoreTesto(Label1, Colori::Bianco);
+
+    setTabOrder(List1, testoricerche);
+    List1->setFocus();
+
+    connect(List1, &QListWidget::currentRowChanged, this, [this] { selezioneCambiata(); });
+    connect(Data1, &BarraOrigine::errore, this, &GestisciErrore);
+    new AnteprimaTasti(this, [this](QKeyEvent* e) { return tasto(e); });
+}
+
+frm_Avvio::~frm_Avvio() = default;
+
+void frm_Avvio::carica() {
+    ConGestioneErrori([this] {
+        List1->clear();
+        List1->addItems({VoceInserimento, VoceElenco, VoceRicercaCognome, VoceRicercaLibera,
+                         VoceInserisciMittente, VoceStampaMittente, VoceUscita});
+        List1->setCurrentRow(0);
+        mData1->ApriOrigine(QStringLiteral("select * from Mittente"));
+        mData1->MuoviPrimo();
+    });
+}
+
+bool frm_Avvio::tasto(QKeyEvent* e) {
+    switch (CodiceTasto(*e)) {
+    case TastoEsc:
+        if (testoricerche->isVisible()) {
+            if (testoricerche->hasFocus()) {
+                escInRicerca();
+            }
+            mostraRicerca(false);
+        } else {
+            emit fineProgramma();
+        }
+        return true;
+    case TastoInvio:
+        if (List1->hasFocus()) {
+            ConGestioneErrori([this] { eseguiVoce(); });
+            return true;
+        }
+        if (testoricerche->hasFocus()) {
+            ConGestioneErrori([this] { invioInRicerca(); });
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void frm_Avvio::selezioneCambiata() {
+    const QListWidgetItem* voce = List1->currentItem();
+    const QString testo = voce ? voce->text() : QString();
+    mostraRicerca(stessaVoce(testo, VoceRicercaCognome) || stessaVoce(testo, VoceRicercaLibera));
+}
+
+void frm_Avvio::eseguiVoce() {
+    const QListWidgetItem* voce = List1->currentItem();
+    if (!voce) {
+        return;
+    }
+    const QString testo = voce->text();
+    if (stessaVoce(testo, VoceRicercaCognome)) {
+        avviaRicerca(false);
+    } else if (stessaVoce(testo, VoceRicercaLibera)) {
+        avviaRicerca(true);
+    } else if (stessaVoce(testo, VoceStampaMittente)) {
+        dialoghi().messaggio(QStringLiteral("Assicurarsi che la stampante sia accesa"),
+                             Pulsanti::Ok, TitoloProgramma);
+    } else if (stessaVoce(testo, VoceUscita)) {
+        emit fineProgramma();
+    }
+}
+
+void frm_Avvio::avviaRicerca(bool libera) {
+    mostraRicerca(true);
+    Modulo1::RicercaLibera = libera;
+    ImpostaSfondo(testoricerche, Colori::Ciano);
+    testoricerche->clear();
+    testoricerche->setFocus();
+}
+
+void frm_Avvio::invioInRicerca() {
+    Modulo1::TestoRicerca = SenzaSpaziEsterni(testoricerche->text());
+    testoricerche->clear();
+    List1->setFocus();
+}
+
+void frm_Avvio::escInRicerca() {
+    testoricerche->clear();
+    ImpostaSfondo(testoricerche, Colori::Bianco);
+    List1->setFocus();
+}
+
+void frm_Avvio::mostraRicerca(bool visibile) {
+    testoricerche->setVisible(visibile);
+    LblRicerca->setVisible(visibile);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QKeyEvent;
+class OrigineRecord;
+class BarraOrigine;
+
+// The main menu window: the first and last window the user sees.
+class frm_Avvio final : public QWidget {
+    Q_OBJECT
+public:
+    explicit frm_Avvio(const QString& fileDatabase, QWidget* parent = nullptr);
+    ~frm_Avvio() override;
+
+    // Loading: fills the menu and opens the sender source. A failure is reported and the
+    // steps after it are skipped; the window shows all the same.
+    void carica();
+
+    OrigineRecord& origine() { return *mData1; }
+
+signals:
+    // "Uscita", or Esc with the search box hidden: the program ends at once.
+    void fineProgramma();
+
+private:
+    bool tasto(QKeyEvent* e);
+    void selezioneCambiata();
+    void eseguiVoce();
+    void avviaRicerca(bool libera);
+    void invioInRicerca();
+    void escInRicerca();
+    void mostraRicerca(bool visibile);
+
+    QString mFileDatabase;
+    std::unique_ptr<OrigineRecord> mData1;
+    QListWidget* List1;
+    BarraOrigine* Data1;
+    QLabel* LblRicerca;
+    QLineEdit* testoricerche;
+    QLabel* Label1;
+};

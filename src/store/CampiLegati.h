@@ -1,0 +1,71 @@
+#pragma once
+
+#include "store/EditorLegato.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+// Number of characters as the user counts them: a character outside the Basic Multilingual
+// Plane is one, not two.
+int LunghezzaCaratteri(const QString& testo);
+// The first `massimo` characters of `testo`, never splitting a character.
+QString PrimiCaratteri(const QString& testo, int massimo);
+
+// Multi-line text box with a length limit, kept on typing and on paste.
+class CasellaMultiriga : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit CasellaMultiriga(int lunghezzaMassima, QWidget* parent = nullptr);
+    int lunghezzaMassima() const { return mMassimo; }
+    QString testo() const { return toPlainText(); }
+    void impostaTesto(const QString& testo);
+    void setSelezionaTuttoAlFuoco(bool attivo) { mSelezionaAlFuoco = attivo; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void insertFromMimeData(const QMimeData* sorgente) override;
+    bool canInsertFromMimeData(const QMimeData* sorgente) const override;
+    void focusInEvent(QFocusEvent* e) override;
+
+private:
+    int spazioLibero() const;
+    int mMassimo;
+    bool mSelezionaAlFuoco = false;
+};
+
+// One-line field editor bound to a column of its window's record source.
+class CampoLegato final : public QLineEdit, public EditorLegato {
+    Q_OBJECT
+public:
+    CampoLegato(int colonna, int lunghezzaMassima, QWidget* parent = nullptr);
+    int colonna() const override { return mColonna; }
+    QString testo() const override { return text(); }
+    void riempi(const QString& testo) override;
+    bool DatiModificati() const override { return mModificato; }
+    void setSelezionaTuttoAlFuoco(bool attivo) { mSelezionaAlFuoco = attivo; }
+
+protected:
+    void focusInEvent(QFocusEvent* e) override;
+
+private:
+    int mColonna;
+    bool mModificato = false;
+    bool mRiempimento = false;
+    bool mSelezionaAlFuoco = false;
+};
+
+// Multi-line field editor bound to a column of its window's record source.
+class CampoMultirigaLegato final : public CasellaMultiriga, public EditorLegato {
+    Q_OBJECT
+public:
+    CampoMultirigaLegato(int colonna, int lunghezzaMassima, QWidget* parent = nullptr);
+    int colonna() const override { return mColonna; }
+    QString testo() const override { return toPlainText(); }
+    void riempi(const QString& testo) override;
+    bool DatiModificati() const override { return mModificato; }
+
+private:
+    int mColonna;
+    bool mModificato = false;
+    bool mRiempimento = false;
+};

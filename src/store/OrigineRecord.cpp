@@ -1,0 +1,600 @@
+#include "store/OrigineRecord.h"
+
+#include "store/Confronto.h"
+#include "store/Errore.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+namespace {
+
+const QString OrigineArchivio = QStringLiteral("Archivio");
+constexpr int AttesaBloccoMs = 5000;
+
+[[noreturn]] void lancia(qint32 numero, const QString& descrizione) {
+    throw ErroreTaccuvelo({numero, OrigineArchivio, descrizione, {}, 0});
+}
+
+QString virgolette(const QString& nome) {
+    QString n = nome;
+    return QLatin1Char('"') + n.replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+           QLatin1Char('"');
+}
+
+// One prepared statement, finalized on every path.
+class Istruzione {
+public:
+    Istruzione(sqlite3* db, const QString& sql) {
+        const QByteArray testo = sql.toUtf8();
+        mRc = sqlite3_prepare_v2(db, testo.constData(), static_cast<int>(testo.size()), &mStmt,
+                                 nullptr);
+    }
+    ~Istruzione() { sqlite3_finalize(mStmt); }
+    Istruzione(const Istruzione&) = delete;
+    Istruzione& operator=(const Istruzione&) = delete;
+    int rc() const { return mRc; }
+    sqlite3_stmt* get() const { return mStmt; }
+    void legaTesto(int indice, const QString& testo, bool nullo = false) {
+        if (nullo) {
+            sqlite3_bind_null(mStmt, indice);
+            return;
+        }
+        const QByteArray utf8 = testo.toUtf8();
+        sqlite3_bind_text(mStmt, indice, utf8.constData(), static_cast<int>(utf8.size()),
+                          SQLITE_TRANSIENT);
+    }
+
+private:
+    sqlite3_stmt* mStmt = nullptr;
+    int mRc = SQLITE_OK;
+};
+
+} // namespace
+
+QString PercorsoDatabase() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/Rubrica.mdb");
+}
+
+OrigineRecord::OrigineRecord(QString percorsoFile) : mPercorso(std::move(percorsoFile)) {}
+
+OrigineRecord::~OrigineRecord() { sqlite3_close_v2(mDb); }
+
+void OrigineRecord::ApriOrigine(const QString& query, const QStringList& parametri) {
+    Apri();
+    ImpostaQuery(query, parametri);
+    Riesegui();
+}
+
+void OrigineRecord::Apri() {
+    sqlite3_close_v2(mDb);
+    mDb = nullptr;
+    mRighe.clear();
+    mCorrente = -1;
+    mFine = true;
+    const QFileInfo info(mPercorso);
+    if (!info.exists() || !info.isFile()) {
+        lancia(CodiceErrore::FileMancante,
+               QStringLiteral("Impossibile trovare il file '%1'.").arg(mPercorso));
+    }
+    // Opened for reading and writing, never created: the file is delivered with the program.
+    const QByteArray percorso = mPercorso.toUtf8();
+    const int rc = sqlite3_open_v2(percorso.constData(), &mDb, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        fallisci(rc);
+    }
+    sqlite3_extended_result_codes(mDb, 1);
+    sqlite3_busy_timeout(mDb, AttesaBloccoMs);
+    InstallaConfrontoSenzaMaiuscole(mDb);
+    Istruzione prova(mDb, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    int esito = prova.rc();
+    if (esito == SQLITE_OK) {
+        esito = sqlite3_step(prova.get());
+    }
+    if (esito != SQLITE_ROW) {
+        fallisci(esito);
+    }
+}
+
+void OrigineRecord::ImpostaQuery(const QString& query, const QStringList& parametri) {
+    static const QRegularExpression selezione(
+        QStringLiteral(R"(^\s*select\s+\*\s+from\s+([A-Za-z_][A-Za-z0-9_]*)(\s.*)?$)"),
+        QRegularExpression::CaseInsensitiveOption |
+            QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression tabella(QStringLiteral(R"(^\s*([A-Za-z_][A-Za-z0-9_]*)\s*$)"));
+    QString resto;
+    if (const auto m = selezione.match(query); m.hasMatch()) {
+        mTabella = m.captured(1);
+        resto = m.captured(2);
+    } else if (const auto t = tabella.match(query); t.hasMatch()) {
+        mTabella = t.captured(1);
+    } else {
+        lancia(CodiceErrore::Generico, QStringLiteral("Interrogazione non valida: %1").arg(query));
+    }
+    mSqlEsecuzione = QStringLiteral("SELECT rowid, * FROM ") + virgolette(mTabella) + resto;
+    mParametri = parametri;
+    mQueryImpostata = true;
+}
+
+void OrigineRecord::Riesegui() {
+    richiediConnessione();
+    if (!mQueryImpostata) {
+        lancia(CodiceErrore::Generico, QStringLiteral("Nessuna interrogazione impostata."));
+    }
+    scriviEditoriModificati();
+    eseguiQuery();
+}
+
+void OrigineRecord::eseguiQuery() {
+    Istruzione q(mDb, mSqlEsecuzione);
+    if (q.rc() != SQLITE_OK) {
+        fallisci(q.rc(), mTabella);
+    }
+    for (int i = 0; i < mParametri.size(); ++i) {
+        q.legaTesto(i + 1, mParametri[i]);
+    }
+    const int colonne = sqlite3_column_count(q.get()) - 1;
+    if (colonne > MassimoColonne) {
+        lancia(CodiceErrore::Generico,
+               QStringLiteral("La tabella '%1' ha troppe colonne.").arg(mTabella));
+    }
+    std::vector<Riga> righe;
+    int rc;
+    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
+        Riga r;
+        r.rowid = sqlite3_column_int64(q.get(), 0);
+        for (int c = 0; c < colonne; ++c) {
+            if (sqlite3_column_type(q.get(), c + 1) == SQLITE_NULL) {
+                r.nulli |= 1u << c;
+            } else {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), c + 1));
+                r.dati.append(t, static_cast<size_t>(sqlite3_column_bytes(q.get(), c + 1)));
+            }
+            r.fine[c + 1] = static_cast<quint32>(r.dati.size());
+        }
+        righe.push_back(std::move(r));
+    }
+    if (rc != SQLITE_DONE) {
+        fallisci(rc, mTabella);
+    }
+    mColonne = colonne;
+    mNomiColonne.clear();
+    for (int c = 0; c < colonne; ++c) {
+        mNomiColonne << QString::fromUtf8(sqlite3_column_name(q.get(), c + 1));
+    }
+    mRighe = std::move(righe);
+    mModo = ModoScrittura::Nessuno;
+    if (mRighe.empty()) {
+        mCorrente = -1;
+        mFine = true;
+    } else {
+        vaiA(0);
+    }
+}
+
+void OrigineRecord::MuoviPrimo() {
+    richiediConnessione();
+    if (mRighe.empty()) {
+        richiediCorrente();
+    }
+    vaiA(0);
+}
+
+void OrigineRecord::MuoviUltimo() {
+    richiediConnessione();
+    if (mRighe.empty()) {
+        richiediCorrente();
+    }
+    vaiA(static_cast<int>(mRighe.size()) - 1);
+}
+
+void OrigineRecord::MuoviSuccessivo() {
+    richiediConnessione();
+    if (mFine) {
+        richiediCorrente();
+    }
+    const int prossimo = mCorrente >= 0 ? mCorrente + 1 : mProssimo;
+    if (prossimo < static_cast<int>(mRighe.size())) {
+        vaiA(prossimo);
+    } else {
+        mModo = ModoScrittura::Nessuno;
+        mCorrente = -1;
+        mFine = true;
+    }
+}
+
+void OrigineRecord::MuoviPrecedente() {
+    richiediConnessione();
+    if (mCorrente > 0) {
+        vaiA(mCorrente - 1);
+    } else if (mFine && !mRighe.empty()) {
+        vaiA(static_cast<int>(mRighe.size()) - 1);
+    } else {
+        richiediCorrente();
+        // Before the first row: no current row, the next move forward goes to the first.
+        mModo = ModoScrittura::Nessuno;
+        mCorrente = -1;
+        mProssimo = 0;
+    }
+}
+
+bool OrigineRecord::FineRecord() const { return mFine; }
+
+bool OrigineRecord::HaRecordCorrente() const { return mCorrente >= 0; }
+
+int OrigineRecord::Conteggio() const { return static_cast<int>(mRighe.size()); }
+
+QString OrigineRecord::Campo(int n) const {
+    richiediCorrente();
+    if (n < 0 || n >= mColonne) {
+        lancia(CodiceErrore::ColonnaMancante,
+               QStringLiteral("Nella tabella '%1' manca la colonna numero %2.")
+                   .arg(mTabella)
+                   .arg(n + 1));
+    }
+    if (mModo != ModoScrittura::Nessuno) {
+        return mBuffer[static_cast<size_t>(n)];
+    }
+    return campoDi(mRighe[static_cast<size_t>(mCorrente)], n);
+}
+
+bool OrigineRecord::TrovaPrimo(int colonna, const QString& valore) {
+    richiediConnessione();
+    if (colonna < 0 || colonna >= mColonne) {
+        lancia(CodiceErrore::ColonnaMancante,
+               QStringLiteral("Nella tabella '%1' manca la colonna numero %2.")
+                   .arg(mTabella)
+                   .arg(colonna + 1));
+    }
+    for (size_t i = 0; i < mRighe.size(); ++i) {
+        const Riga& r = mRighe[i];
+        if (!nulloDi(r, colonna) && UgualiSenzaMaiuscole(campoDi(r, colonna), valore)) {
+            mNessunaCorrispondenza = false;
+            vaiA(static_cast<int>(i));
+            return true;
+        }
+    }
+    mNessunaCorrispondenza = true;
+    return false;
+}
+
+qint64 OrigineRecord::RowidCorrente() const {
+    richiediCorrente();
+    return mRighe[static_cast<size_t>(mCorrente)].rowid;
+}
+
+void OrigineRecord::VaiA(int posizione) {
+    richiediConnessione();
+    if (posizione < 0 || posizione >= static_cast<int>(mRighe.size())) {
+        lancia(CodiceErrore::NessunRecordCorrente, QStringLiteral("Nessun record corrente."));
+    }
+    vaiA(posizione);
+}
+
+bool OrigineRecord::RileggiCorrente() {
+    richiediCorrente();
+    Riga& r = mRighe[static_cast<size_t>(mCorrente)];
+    QString sql = QStringLiteral("SELECT ");
+    for (int c = 0; c < mColonne; ++c) {
+        sql += (c ? QStringLiteral(", ") : QString()) + virgolette(mNomiColonne[c]);
+    }
+    sql += QStringLiteral(" FROM ") + virgolette(mTabella) + QStringLiteral(" WHERE rowid = ?");
+    Istruzione q(mDb, sql);
+    if (q.rc() != SQLITE_OK) {
+        fallisci(q.rc(), mTabella);
+    }
+    sqlite3_bind_int64(q.get(), 1, r.rowid);
+    const int rc = sqlite3_step(q.get());
+    if (rc == SQLITE_DONE) {
+        return false;
+    }
+    if (rc != SQLITE_ROW) {
+        fallisci(rc, mTabella);
+    }
+    std::vector<QString> testi;
+    std::vector<bool> nulli;
+    for (int c = 0; c < mColonne; ++c) {
+        nulli.push_back(sqlite3_column_type(q.get(), c) == SQLITE_NULL);
+        testi.push_back(QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(q.get(), c)),
+            sqlite3_column_bytes(q.get(), c)));
+    }
+    r = rigaDa(r.rowid, testi, nulli);
+    vaiA(mCorrente);
+    return true;
+}
+
+void OrigineRecord::AggiungiNuovo() {
+    richiediConnessione();
+    mBuffer.assign(static_cast<size_t>(mColonne), QString());
+    mBufferNullo.assign(static_cast<size_t>(mColonne), true);
+    mModo = ModoScrittura::Nuovo;
+}
+
+void OrigineRecord::Modifica() {
+    richiediCorrente();
+    const Riga& r = mRighe[static_cast<size_t>(mCorrente)];
+    mBuffer.clear();
+    mBufferNullo.clear();
+    for (int c = 0; c < mColonne; ++c) {
+        mBuffer.push_back(campoDi(r, c));
+        mBufferNullo.push_back(nulloDi(r, c));
+    }
+    mModo = ModoScrittura::Modifica;
+}
+
+void OrigineRecord::ImpostaCampo(int n, const QString& testo) {
+    if (mModo == ModoScrittura::Nessuno) {
+        lancia(CodiceErrore::NessunaModifica,
+               QStringLiteral("Modifica del record non avviata: nessun nuovo record o "
+                              "modifica in corso."));
+    }
+    if (n < 0 || n >= mColonne) {
+        lancia(CodiceErrore::ColonnaMancante,
+               QStringLiteral("Nella tabella '%1' manca la colonna numero %2.")
+                   .arg(mTabella)
+                   .arg(n + 1));
+    }
+    mBuffer[static_cast<size_t>(n)] = testo;
+    mBufferNullo[static_cast<size_t>(n)] = false;
+}
+
+void OrigineRecord::ScriviCampi() {
+    if (mModo == ModoScrittura::Nessuno) {
+        lancia(CodiceErrore::NessunaModifica,
+               QStringLiteral("Modifica del record non avviata: nessun nuovo record o "
+                              "modifica in corso."));
+    }
+    richiediConnessione();
+    if (mModo == ModoScrittura::Nuovo) {
+        QString colonne, segni;
+        for (int c = 0; c < mColonne; ++c) {
+            colonne += (c ? QStringLiteral(", ") : QString()) + virgolette(mNomiColonne[c]);
+            segni += c ? QStringLiteral(", ?") : QStringLiteral("?");
+        }
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(virgolette(mTabella), colonne, segni);
+        inTransazione(sql.toUtf8().constData(), mBuffer, mBufferNullo, 0, false);
+        mRighe.push_back(rigaDa(sqlite3_last_insert_rowid(mDb), mBuffer, mBufferNullo));
+        if (mCorrente < 0 && mFine) {
+            mProssimo = static_cast<int>(mRighe.size()) - 1;
+        }
+    } else {
+        richiediCorrente();
+        QString assegnazioni;
+        for (int c = 0; c < mColonne; ++c) {
+            assegnazioni +=
+                (c ? QStringLiteral(", ") : QString()) + virgolette(mNomiColonne[c]) + " = ?";
+        }
+        Riga& r = mRighe[static_cast<size_t>(mCorrente)];
+        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE ")
+                                .arg(virgolette(mTabella), assegnazioni) +
+                            condizioneRigaIntatta();
+        std::vector<QString> testi = mBuffer;
+        std::vector<bool> nulli = mBufferNullo;
+        for (int c = 0; c < mColonne; ++c) {
+            testi.push_back(campoDi(r, c));
+            nulli.push_back(nulloDi(r, c));
+        }
+        inTransazione(sql.toUtf8().constData(), testi, nulli, r.rowid, true);
+        r = rigaDa(r.rowid, mBuffer, mBufferNullo);
+    }
+    mModo = ModoScrittura::Nessuno;
+}
+
+void OrigineRecord::AnnullaModifica() { mModo = ModoScrittura::Nessuno; }
+
+void OrigineRecord::Elimina() {
+    richiediCorrente();
+    const Riga& r = mRighe[static_cast<size_t>(mCorrente)];
+    const QString sql =
+        QStringLiteral("DELETE FROM %1 WHERE ").arg(virgolette(mTabella)) + condizioneRigaIntatta();
+    std::vector<QString> testi;
+    std::vector<bool> nulli;
+    for (int c = 0; c < mColonne; ++c) {
+        testi.push_back(campoDi(r, c));
+        nulli.push_back(nulloDi(r, c));
+    }
+    inTransazione(sql.toUtf8().constData(), testi, nulli, r.rowid, true);
+    mRighe.erase(mRighe.begin() + mCorrente);
+    mProssimo = mCorrente;
+    mCorrente = -1;
+    mFine = false;
+    mModo = ModoScrittura::Nessuno;
+}
+
+void OrigineRecord::LegaEditor(EditorLegato* editor) {
+    mEditori.push_back(editor);
+    if (mCorrente >= 0) {
+        editor->riempi(Campo(editor->colonna()));
+    }
+}
+
+void OrigineRecord::RipristinaCampi() {
+    for (EditorLegato* e : mEditori) {
+        e->riempi(mCorrente >= 0 && e->colonna() < mColonne ? campoDi(mRighe[mCorrente], e->colonna())
+                                                            : QString());
+    }
+}
+
+// The row as it was read: a write or delete touches it only if nobody changed it meanwhile.
+QString OrigineRecord::condizioneRigaIntatta() const {
+    QString condizione = QStringLiteral("rowid = ?");
+    for (int c = 0; c < mColonne; ++c) {
+        condizione += QStringLiteral(" AND ") + virgolette(mNomiColonne[c]) +
+                      QStringLiteral(" IS ? COLLATE BINARY");
+    }
+    return condizione;
+}
+
+void OrigineRecord::inTransazione(const char* sql, const std::vector<QString>& testi,
+                                  const std::vector<bool>& nulli, qint64 rowid, bool conRowid) {
+    int rc = sqlite3_exec(mDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        fallisci(rc, mTabella);
+    }
+    auto annulla = [this](int codice) {
+        sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        fallisci(codice, mTabella);
+    };
+    {
+        Istruzione q(mDb, QString::fromUtf8(sql));
+        if (q.rc() != SQLITE_OK) {
+            annulla(q.rc());
+        }
+        // Values to write first, then the rowid and the row as read.
+        const size_t daScrivere = conRowid ? testi.size() - static_cast<size_t>(mColonne) : testi.size();
+        int indice = 1;
+        for (size_t i = 0; i < daScrivere; ++i) {
+            q.legaTesto(indice++, testi[i], nulli[i]);
+        }
+        if (conRowid) {
+            sqlite3_bind_int64(q.get(), indice++, rowid);
+            for (size_t i = daScrivere; i < testi.size(); ++i) {
+                q.legaTesto(indice++, testi[i], nulli[i]);
+            }
+        }
+        rc = sqlite3_step(q.get());
+        if (rc != SQLITE_DONE) {
+            annulla(rc);
+        }
+    }
+    if (conRowid && sqlite3_changes(mDb) != 1) {
+        Istruzione esiste(mDb, QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(virgolette(mTabella)));
+        sqlite3_bind_int64(esiste.get(), 1, rowid);
+        const bool presente = sqlite3_step(esiste.get()) == SQLITE_ROW;
+        sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (presente) {
+            lancia(CodiceErrore::RecordCambiato,
+                   QStringLiteral("Il record è stato modificato da un altro programma dopo "
+                                  "essere stato letto. Chiudere e riaprire il record."));
+        }
+        lancia(CodiceErrore::RecordEliminato,
+               QStringLiteral("Il record non è più presente nel database."));
+    }
+    rc = sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        annulla(rc);
+    }
+}
+
+void OrigineRecord::scriviEditoriModificati() {
+    if (mCorrente < 0) {
+        return;
+    }
+    bool modificati = false;
+    for (EditorLegato* e : mEditori) {
+        modificati = modificati || e->DatiModificati();
+    }
+    if (!modificati) {
+        return;
+    }
+    Modifica();
+    for (EditorLegato* e : mEditori) {
+        if (e->DatiModificati()) {
+            ImpostaCampo(e->colonna(), e->testo());
+        }
+    }
+    ScriviCampi();
+}
+
+void OrigineRecord::vaiA(int posizione) {
+    mModo = ModoScrittura::Nessuno;
+    mCorrente = posizione;
+    mFine = false;
+    riempiEditori();
+}
+
+void OrigineRecord::riempiEditori() {
+    if (mCorrente < 0) {
+        return;
+    }
+    for (EditorLegato* e : mEditori) {
+        e->riempi(e->colonna() < mColonne ? campoDi(mRighe[static_cast<size_t>(mCorrente)], e->colonna())
+                                          : QString());
+    }
+}
+
+void OrigineRecord::richiediConnessione() const {
+    if (!mDb) {
+        lancia(CodiceErrore::FileMancante,
+               QStringLiteral("Il database '%1' non è aperto.").arg(mPercorso));
+    }
+}
+
+void OrigineRecord::richiediCorrente() const {
+    richiediConnessione();
+    if (mCorrente < 0) {
+        lancia(CodiceErrore::NessunRecordCorrente, QStringLiteral("Nessun record corrente."));
+    }
+}
+
+QString OrigineRecord::campoDi(const Riga& r, int n) const {
+    return QString::fromUtf8(r.dati.data() + r.fine[static_cast<size_t>(n)],
+                             static_cast<qsizetype>(r.fine[static_cast<size_t>(n) + 1] -
+                                                    r.fine[static_cast<size_t>(n)]));
+}
+
+OrigineRecord::Riga OrigineRecord::rigaDa(qint64 rowid, const std::vector<QString>& testi,
+                                          const std::vector<bool>& nulli) const {
+    Riga r;
+    r.rowid = rowid;
+    for (int c = 0; c < mColonne; ++c) {
+        if (nulli[static_cast<size_t>(c)]) {
+            r.nulli |= 1u << c;
+        } else {
+            r.dati += testi[static_cast<size_t>(c)].toStdString();
+        }
+        r.fine[static_cast<size_t>(c) + 1] = static_cast<quint32>(r.dati.size());
+    }
+    return r;
+}
+
+void OrigineRecord::fallisci(int rc, const QString& contesto) const {
+    const QString messaggio = mDb ? QString::fromUtf8(sqlite3_errmsg(mDb)) : QString();
+    static const QRegularExpression tabella(QStringLiteral("no such table: (\\S+)"));
+    static const QRegularExpression colonna(QStringLiteral("no such column: (\\S+)"));
+    switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        lancia(CodiceErrore::DatabaseBloccato,
+               QStringLiteral("Il database è bloccato da un altro programma che lo sta "
+                              "aggiornando. Riprovare tra qualche istante."));
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        if (mDb) {
+            lancia(CodiceErrore::SolaLettura,
+                   QStringLiteral("Impossibile scrivere nel database '%1': il file o la sua "
+                                  "cartella sono di sola lettura.")
+                       .arg(mPercorso));
+        }
+        lancia(CodiceErrore::FileMancante,
+               QStringLiteral("Impossibile aprire il file '%1'.").arg(mPercorso));
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        lancia(CodiceErrore::NonDatabase,
+               QStringLiteral("Il file '%1' non è un database riconosciuto o è danneggiato.")
+                   .arg(mPercorso));
+    case SQLITE_FULL:
+        lancia(CodiceErrore::Generico,
+               QStringLiteral("Disco pieno: impossibile scrivere nel database."));
+    case SQLITE_IOERR:
+        lancia(CodiceErrore::Generico,
+               QStringLiteral("Errore di lettura o scrittura del file '%1'.").arg(mPercorso));
+    default:
+        break;
+    }
+    if (const auto m = tabella.match(messaggio); m.hasMatch()) {
+        lancia(CodiceErrore::TabellaMancante,
+               QStringLiteral("Impossibile trovare la tabella '%1' nel database.")
+                   .arg(m.captured(1)));
+    }
+    if (const auto m = colonna.match(messaggio); m.hasMatch()) {
+        lancia(CodiceErrore::ColonnaMancante,
+               QStringLiteral("Impossibile trovare la colonna '%1' nella tabella '%2'.")
+                   .arg(m.captured(1), contesto));
+    }
+    lancia(CodiceErrore::Generico, QStringLiteral("Errore del database: %1").arg(messaggio));
+}

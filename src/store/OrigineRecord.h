@@ -1,0 +1,114 @@
+#pragma once
+
+#include "store/EditorLegato.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+// The folder of the program followed by the database file's name.
+QString PercorsoDatabase();
+
+// A window's record source: its own connection to the database file, one query, the result
+// set held with each row's rowid, and a current row. Every failure throws ErroreTaccuvelo.
+//
+// The query is one of the windows' texts: "select * from <table> ..." or a bare table name.
+// User text never goes into it: it is passed in `parametri` and bound to the `?` marks.
+class OrigineRecord final {
+public:
+    static constexpr int MassimoColonne = 8;
+
+    explicit OrigineRecord(QString percorsoFile = PercorsoDatabase());
+    ~OrigineRecord();
+    OrigineRecord(const OrigineRecord&) = delete;
+    OrigineRecord& operator=(const OrigineRecord&) = delete;
+
+    // Opens the file (never creating it), sets the query and runs it.
+    void ApriOrigine(const QString& query, const QStringList& parametri = {});
+    // The first half of ApriOrigine: the file and the updatable mode, no query yet.
+    void Apri();
+    void ImpostaQuery(const QString& query, const QStringList& parametri = {});
+    // Runs the query again and makes its first row current. Edits held by the bound editors
+    // are first written into the row that was current.
+    void Riesegui();
+
+    void MuoviPrimo();
+    void MuoviUltimo();
+    void MuoviSuccessivo();
+    void MuoviPrecedente();
+    bool FineRecord() const;
+    bool HaRecordCorrente() const;
+    int Conteggio() const;
+
+    // Column n of the current row; a column without a value reads as an empty text.
+    QString Campo(int n) const;
+    int NumeroColonne() const { return mColonne; }
+
+    // Makes current the first row, in the set's order, whose column equals `valore`
+    // (letter case ignored). Returns false, and leaves the current row, when none does.
+    bool TrovaPrimo(int colonna, const QString& valore);
+    bool NessunaCorrispondenza() const { return mNessunaCorrispondenza; }
+
+    // Row identity: position in the set and the row's rowid in the file.
+    int Posizione() const { return mCorrente; }
+    qint64 RowidCorrente() const;
+    void VaiA(int posizione);
+    // Reads the current row again from the file. False when it is no longer there.
+    bool RileggiCorrente();
+
+    void AggiungiNuovo();
+    void Modifica();
+    void ImpostaCampo(int n, const QString& testo);
+    void ScriviCampi();
+    void AnnullaModifica();
+    void Elimina();
+
+    void LegaEditor(EditorLegato* editor);
+    void RipristinaCampi();
+
+private:
+    struct Riga {
+        qint64 rowid = 0;
+        quint32 nulli = 0;
+        std::array<quint32, MassimoColonne + 1> fine{};
+        std::string dati;
+    };
+    enum class ModoScrittura { Nessuno, Modifica, Nuovo };
+
+    void richiediConnessione() const;
+    void richiediCorrente() const;
+    void eseguiQuery();
+    void vaiA(int posizione);
+    void riempiEditori();
+    QString condizioneRigaIntatta() const;
+    void scriviEditoriModificati();
+    void inTransazione(const char* sql, const std::vector<QString>& testi,
+                       const std::vector<bool>& nulli, qint64 rowid, bool conRowid);
+    QString campoDi(const Riga& r, int n) const;
+    bool nulloDi(const Riga& r, int n) const { return (r.nulli >> n) & 1u; }
+    Riga rigaDa(qint64 rowid, const std::vector<QString>& testi,
+                const std::vector<bool>& nulli) const;
+    [[noreturn]] void fallisci(int rc, const QString& contesto = {}) const;
+
+    QString mPercorso;
+    sqlite3* mDb = nullptr;
+    QString mTabella;
+    QString mSqlEsecuzione;
+    QStringList mParametri;
+    bool mQueryImpostata = false;
+    int mColonne = 0;
+    QStringList mNomiColonne;
+    std::vector<Riga> mRighe;
+    int mCorrente = -1; // -1: no current row
+    int mProssimo = 0;  // where a forward move goes from no current row
+    bool mFine = true;
+    bool mNessunaCorrispondenza = false;
+    ModoScrittura mModo = ModoScrittura::Nessuno;
+    std::vector<QString> mBuffer;
+    std::vector<bool> mBufferNullo;
+    std::vector<EditorLegato*> mEditori;
+};
