@@ -62,7 +62,7 @@ frm_Avvio::frm_Avvio(const QString& fileDatabase, QWidget* parent)
     ImpostaSfondo(testoricerche, Colori::Bianco);
     testoricerche->hide();
 
-    Label1 = new QLabel(QStringLiteral("© Taccuvelo 2026"), this);
+    Label1 = new QLabel(QStringLiteral("© 2026 T.V."), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     PosizionaTwip(Label1, 3480, 5160, 1335, 255);
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
