@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QScreen>
 #include <QWidget>
 
 // Window geometry is laid out in twips: 15 to a logical pixel.
@@ -17,4 +18,14 @@ inline void PosizionaTwip(QWidget* w, int x, int y, int larghezza, int altezza) 
 // Fixed-size window whose inside area (below the title bar) is the given size.
 inline void DimensioneInternaTwip(QWidget* finestra, int larghezza, int altezza) {
     finestra->setFixedSize(Twip(larghezza), Twip(altezza));
+}
+
+// Centres a window on its screen (before it shows; the title bar is not counted).
+inline void CentraSulloSchermo(QWidget* finestra) {
+    const QScreen* schermo = finestra->screen();
+    if (!schermo) {
+        return;
+    }
+    const QRect area = schermo->availableGeometry();
+    finestra->move(area.center() - QPoint(finestra->width() / 2, finestra->height() / 2));
 }

@@ -38,6 +38,7 @@ frm_Avvio::frm_Avvio(const QString& fileDatabase, QWidget* parent)
     setWindowTitle(QStringLiteral("Taccuvelo (prova)"));
     setWindowIcon(IconaProgramma());
     DimensioneInternaTwip(this, 4920, 5400);
+    CentraSulloSchermo(this);
     ImpostaSfondo(this, Colori::GrigioChiaro);
     setFont(Carattere(QStringLiteral("Courier New"), 8.25));
 
