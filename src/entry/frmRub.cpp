@@ -1,0 +1,207 @@
+#include "entry/frmRub.h"
+
+#include "shell/AnteprimaTasti.h"
+#include "shell/Aspetto.h"
+#include "shell/Dialoghi.h"
+#include "shell/Geometria.h"
+#include "shell/Modulo1.h"
+#include "shell/RegoleTesto.h"
+#include "store/BarraOrigine.h"
+#include "store/CampiLegati.h"
+#include "store/OrigineRecord.h"
+
+#include <QFocusEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+constexpr int NumeroCampi = 8;
+
+struct Disposizione {
+    int x, y, larghezza, altezza, lunghezza;
+    const char* etichetta;
+    int xEtichetta, yEtichetta, larghezzaEtichetta, altezzaEtichetta;
+};
+
+// Field n fills column n of the address row.
+const Disposizione Campi[NumeroCampi] = {
+    {120, 480, 3975, 375, 32, "Cognome e Nome", 120, 240, 3855, 375},
+    {4200, 480, 4095, 375, 19, "Attività", 4200, 240, 1815, 375},
+    {120, 1200, 3975, 375, 33, "Telefono", 120, 960, 2175, 375},
+    {4200, 1200, 4095, 375, 33, "Indirizzo", 4200, 960, 2175, 375},
+    {120, 1920, 735, 375, 5, "Cap", 120, 1680, 735, 375},
+    {960, 1920, 3135, 375, 25, "Città", 960, 1680, 2175, 375},
+    {4200, 1920, 615, 375, 2, "Provincia", 4200, 1680, 1455, 375},
+    {120, 2640, 8175, 735, 79, "Note", 120, 2400, 2175, 375},
+};
+
+const QString TitoloCognomeMancante =
+    QStringLiteral("Devi inserire almeno un dato nel campo cognome");
+const QString TitoloProssimoRecord =
+    QStringLiteral("Proseguo con il prossimo record? Spostarsi con Tab per selezionare SI o NO.");
+
+// A text box that only takes the focus: Tab into it does not select its text.
+class CasellaTesto final : public QLineEdit {
+  public:
+    using QLineEdit::QLineEdit;
+
+  protected:
+    void focusInEvent(QFocusEvent* e) override {
+        QFocusEvent senzaSelezione(e->type(), Qt::OtherFocusReason);
+        QLineEdit::focusInEvent(&senzaSelezione);
+    }
+};
+
+QString nomeIndicizzato(const char* nome, int n) {
+    return QStringLiteral("%1(%2)").arg(QLatin1String(nome)).arg(n);
+}
+
+} // namespace
+
+frmRub::frmRub(const QString& fileDatabase, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      mData1(std::make_unique<OrigineRecord>(fileDatabase)) {
+    setObjectName(QStringLiteral("frmRub"));
+    setWindowTitle(QStringLiteral("Inserimento dati"));
+    DimensioneInternaTwip(this, 8385, 4200);
+
+    Frame2 = new QFrame(this);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    PosizionaTwip(Frame2, 0, 0, 8445, 3735);
+    // Only the panel's own background: the boxes on it keep their white.
+    QPalette sfondo = Frame2->palette();
+    sfondo.setColor(QPalette::Window, Colori::GialloChiaro);
+    Frame2->setPalette(sfondo);
+    Frame2->setAutoFillBackground(true);
+
+    auto* regola = new RegolaTastiInserimento(this);
+    for (int n = 0; n < NumeroCampi; ++n) {
+        const Disposizione& d = Campi[n];
+        auto* etichetta = new QLabel(QString::fromUtf8(d.etichetta), Frame2);
+        etichetta->setObjectName(nomeIndicizzato("Label1", n));
+        PosizionaTwip(etichetta, d.xEtichetta, d.yEtichetta, d.larghezzaEtichetta,
+                      d.altezzaEtichetta);
+        etichetta->setFont(Carattere(QStringLiteral("Courier New"), 12, true));
+        Label1 << etichetta;
+
+        QWidget* campo;
+        if (n < NumeroCampi - 1) {
+            auto* riga = new CasellaTesto(Frame2);
+            riga->setMaxLength(d.lunghezza);
+            mRighe << riga;
+            campo = riga;
+        } else {
+            mNote = new CasellaMultiriga(d.lunghezza, Frame2);
+            campo = mNote;
+        }
+        campo->setObjectName(nomeIndicizzato("Text1", n));
+        PosizionaTwip(campo, d.x, d.y, d.larghezza, d.altezza);
+        campo->setFont(Carattere(QStringLiteral("Arial"), 9));
+        regola->installaSu(campo);
+        Text1 << campo;
+    }
+
+    CMDSAVE = new QPushButton(QStringLiteral("&SALVA"), this);
+    CMDSAVE->setObjectName(QStringLiteral("CMDSAVE"));
+    PosizionaTwip(CMDSAVE, 0, 3720, 4192, 495);
+    CMDCANCEL = new QPushButton(QStringLiteral("&ANNULLA"), this);
+    CMDCANCEL->setObjectName(QStringLiteral("CMDCANCEL"));
+    PosizionaTwip(CMDCANCEL, 4200, 3720, 4192, 495);
+
+    // Below the visible area: the user never sees the source.
+    Data1 = new BarraOrigine(*mData1, QStringLiteral("Data1"), this);
+    Data1->setObjectName(QStringLiteral("Data1"));
+    PosizionaTwip(Data1, 0, 4320, 8355, 405);
+
+    for (int n = 1; n < NumeroCampi; ++n) {
+        setTabOrder(Text1[n - 1], Text1[n]);
+    }
+    setTabOrder(Text1.back(), CMDSAVE);
+    setTabOrder(CMDSAVE, CMDCANCEL);
+    setTabOrder(CMDCANCEL, Text1.front());
+    Text1.front()->setFocus();
+
+    connect(CMDSAVE, &QPushButton::clicked, this, [this] { salva(); });
+    connect(CMDCANCEL, &QPushButton::clicked, this, [this] { annulla(); });
+    connect(Data1, &BarraOrigine::errore, this, &GestisciErrore);
+    // Installed last, so it sees each key before the entry key rule.
+    new AnteprimaTasti(this, [this](QKeyEvent* e) { return tasto(e); });
+}
+
+frmRub::~frmRub() = default;
+
+void frmRub::carica() {
+    ConGestioneErrori([this] {
+        mData1->ApriOrigine(QStringLiteral("Rubrica"));
+        // A new address book has no rows yet: that is no failure.
+        if (mData1->Conteggio() > 0) {
+            mData1->MuoviPrimo();
+            mData1->MuoviUltimo();
+        }
+        setWindowTitle(QStringLiteral("Inserimento dati"));
+    });
+}
+
+void frmRub::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (const QScreen* schermo = screen()) {
+        const QRect area = schermo->availableGeometry();
+        move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    }
+}
+
+bool frmRub::tasto(QKeyEvent* e) {
+    if (CodiceTasto(*e) == TastoEsc) {
+        accept();
+        return true;
+    }
+    return false;
+}
+
+QString frmRub::testoCampo(int n) const {
+    return n < NumeroCampi - 1 ? mRighe[n]->text() : mNote->testo();
+}
+
+void frmRub::svuotaCampi() {
+    for (QLineEdit* riga : std::as_const(mRighe)) {
+        riga->clear();
+    }
+    mNote->clear();
+}
+
+void frmRub::annulla() {
+    svuotaCampi();
+    // Stays disabled until the window is opened again.
+    CMDSAVE->setEnabled(false);
+    Text1.front()->setFocus();
+}
+
+void frmRub::salva() {
+    ConGestioneErrori([this] {
+        if (testoCampo(0).isEmpty()) {
+            dialoghi().messaggio(QString(), Pulsanti::Ok, TitoloCognomeMancante);
+            Text1.front()->setFocus();
+            return;
+        }
+        PassaggioApostrofi(Text1);
+        const Risposta risposta =
+            dialoghi().messaggio(QString(), Pulsanti::SiNo, TitoloProssimoRecord);
+        mData1->AggiungiNuovo();
+        for (int n = 0; n < NumeroCampi; ++n) {
+            mData1->ImpostaCampo(n, testoCampo(n));
+        }
+        mData1->ScriviCampi();
+        mData1->MuoviUltimo();
+        if (risposta == Risposta::Si) {
+            svuotaCampi();
+            Text1.front()->setFocus();
+        } else {
+            accept();
+        }
+    });
+}

@@ -1,0 +1,182 @@
+#include "sender/frmMittente.h"
+
+#include "shell/AnteprimaTasti.h"
+#include "shell/Aspetto.h"
+#include "shell/Dialoghi.h"
+#include "shell/Geometria.h"
+#include "shell/Icona.h"
+#include "shell/Modulo1.h"
+#include "shell/RegoleTesto.h"
+#include "store/BarraOrigine.h"
+#include "store/CampiLegati.h"
+#include "store/OrigineRecord.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+constexpr int NumeroCampi = 5;
+
+struct Disposizione {
+    int x, y, larghezza, altezza, lunghezza;
+    const char* etichetta;
+    int xEtichetta, yEtichetta, larghezzaEtichetta, altezzaEtichetta;
+};
+
+// Editor n is bound to column n of the sender row.
+const Disposizione Campi[NumeroCampi] = {
+    {120, 240, 6135, 375, 32, "Cognome e Nome", 120, 0, 3855, 255},
+    {120, 960, 6135, 375, 33, "Indirizzo", 120, 720, 1815, 255},
+    {120, 1680, 1455, 375, 5, "Cap", 120, 1440, 1455, 255},
+    {1680, 1680, 3975, 375, 25, "Città", 1680, 1440, 1455, 255},
+    {5760, 1680, 495, 375, 2, "Pr.", 5760, 1440, 495, 255},
+};
+
+const QString TitoloCognomeMancante =
+    QStringLiteral("Devi inserire almeno un dato nel campo cognome");
+
+QString nomeIndicizzato(const char* nome, int n) {
+    return QStringLiteral("%1(%2)").arg(QLatin1String(nome)).arg(n);
+}
+
+} // namespace
+
+frmMittente::frmMittente(const QString& fileDatabase, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      mData1(std::make_unique<OrigineRecord>(fileDatabase)) {
+    setObjectName(QStringLiteral("frmMittente"));
+    setWindowTitle(QStringLiteral("Inserisci Mittente"));
+    setWindowIcon(IconaProgramma());
+    DimensioneInternaTwip(this, 6360, 3045);
+
+    for (int n = 0; n < NumeroCampi; ++n) {
+        const Disposizione& d = Campi[n];
+        auto* etichetta = new QLabel(QString::fromUtf8(d.etichetta), this);
+        etichetta->setObjectName(nomeIndicizzato("Label1", n));
+        PosizionaTwip(etichetta, d.xEtichetta, d.yEtichetta, d.larghezzaEtichetta,
+                      d.altezzaEtichetta);
+        etichetta->setFont(Carattere(QStringLiteral("Courier New"), 12, true));
+        Label1 << etichetta;
+
+        auto* campo = new CampoLegato(n, d.lunghezza, this);
+        campo->setObjectName(nomeIndicizzato("txtMitt", n));
+        PosizionaTwip(campo, d.x, d.y, d.larghezza, d.altezza);
+        campo->setSelezionaTuttoAlFuoco(true);
+        mData1->LegaEditor(campo);
+        txtMitt << campo;
+    }
+
+    Data1 = new BarraOrigine(*mData1, QStringLiteral("Data1"), this);
+    Data1->setObjectName(QStringLiteral("Data1"));
+    PosizionaTwip(Data1, 120, 2160, 6135, 345);
+
+    CMDSAVE = new QPushButton(QStringLiteral("&SALVA"), this);
+    CMDSAVE->setObjectName(QStringLiteral("CMDSAVE"));
+    PosizionaTwip(CMDSAVE, 0, 2520, 3135, 495);
+    CMDCANCEL = new QPushButton(QStringLiteral("&CANCELLA"), this);
+    CMDCANCEL->setObjectName(QStringLiteral("CMDCANCEL"));
+    PosizionaTwip(CMDCANCEL, 3120, 2520, 3135, 495);
+
+    for (int n = 1; n < NumeroCampi; ++n) {
+        setTabOrder(txtMitt[n - 1], txtMitt[n]);
+    }
+    setTabOrder(txtMitt.back(), CMDSAVE);
+    setTabOrder(CMDSAVE, CMDCANCEL);
+    txtMitt.front()->setFocus();
+
+    connect(CMDSAVE, &QPushButton::clicked, this, [this] { SalvaMittente(); });
+    connect(CMDCANCEL, &QPushButton::clicked, this, [this] { cancella(); });
+    connect(Data1, &BarraOrigine::errore, this, &GestisciErrore);
+    new AnteprimaTasti(this, [this](QKeyEvent* e) { return tasto(e); });
+}
+
+frmMittente::~frmMittente() = default;
+
+void frmMittente::carica() {
+    ConGestioneErrori([this] {
+        mData1->ApriOrigine(QStringLiteral("select * from Mittente"));
+        mData1->MuoviPrimo();
+    });
+}
+
+void frmMittente::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (const QScreen* schermo = screen()) {
+        const QRect area = schermo->availableGeometry();
+        move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    }
+}
+
+// The close button drops the held edits: nothing is written.
+void frmMittente::closeEvent(QCloseEvent* e) {
+    mData1->RipristinaCampi();
+    QDialog::closeEvent(e);
+}
+
+// Enter in an editor does nothing: no button is pressed for it.
+void frmMittente::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+bool frmMittente::tasto(QKeyEvent* e) {
+    if (CodiceTasto(*e) != TastoEsc) {
+        return false;
+    }
+    if (modificato()) {
+        SalvaMittente();
+    } else {
+        accept();
+    }
+    return true;
+}
+
+bool frmMittente::modificato() const {
+    for (const CampoLegato* campo : txtMitt) {
+        if (campo->DatiModificati()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void frmMittente::cancella() {
+    for (CampoLegato* campo : std::as_const(txtMitt)) {
+        campo->clear();
+    }
+    txtMitt.front()->setFocus();
+}
+
+void frmMittente::SalvaMittente() {
+    ConGestioneErrori([this] {
+        if (txtMitt.front()->text().isEmpty()) {
+            dialoghi().messaggio(QString(), Pulsanti::Ok, TitoloCognomeMancante);
+            txtMitt.front()->setFocus();
+            return;
+        }
+        const Risposta risposta =
+            dialoghi().messaggio(QStringLiteral("Scegliere Ok o Annulla"), Pulsanti::OkAnnulla,
+                                 QStringLiteral("Salvare le modifiche?"));
+        if (risposta != Risposta::Ok) {
+            mData1->RipristinaCampi();
+            accept();
+            return;
+        }
+        PassaggioApostrofi({txtMitt.cbegin(), txtMitt.cend()});
+        mData1->Modifica();
+        for (int n = 0; n < NumeroCampi; ++n) {
+            mData1->ImpostaCampo(n, txtMitt[n]->text());
+        }
+        mData1->ScriviCampi();
+        mData1->MuoviUltimo();
+        accept();
+    });
+}
