@@ -272,6 +272,28 @@ void OrigineRecord::VaiA(int posizione) {
     vaiA(posizione);
 }
 
+QString OrigineRecord::CampoIn(int posizione, int n) const {
+    richiediConnessione();
+    if (posizione < 0 || posizione >= static_cast<int>(mRighe.size())) {
+        lancia(CodiceErrore::NessunRecordCorrente, QStringLiteral("Nessun record corrente."));
+    }
+    if (n < 0 || n >= mColonne) {
+        lancia(CodiceErrore::ColonnaMancante,
+               QStringLiteral("Nella tabella '%1' manca la colonna numero %2.")
+                   .arg(mTabella)
+                   .arg(n + 1));
+    }
+    return campoDi(mRighe[static_cast<size_t>(posizione)], n);
+}
+
+qint64 OrigineRecord::RowidIn(int posizione) const {
+    richiediConnessione();
+    if (posizione < 0 || posizione >= static_cast<int>(mRighe.size())) {
+        lancia(CodiceErrore::NessunRecordCorrente, QStringLiteral("Nessun record corrente."));
+    }
+    return mRighe[static_cast<size_t>(posizione)].rowid;
+}
+
 bool OrigineRecord::RileggiCorrente() {
     richiediCorrente();
     Riga& r = mRighe[static_cast<size_t>(mCorrente)];

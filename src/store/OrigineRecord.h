@@ -57,6 +57,10 @@ public:
     int Posizione() const { return mCorrente; }
     qint64 RowidCorrente() const;
     void VaiA(int posizione);
+    // Column n and rowid of the row at `posizione`, read without moving (editors untouched):
+    // for filling a list of many rows.
+    QString CampoIn(int posizione, int n) const;
+    qint64 RowidIn(int posizione) const;
     // Reads the current row again from the file. False when it is no longer there.
     bool RileggiCorrente();
 

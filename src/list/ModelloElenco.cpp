@@ -1,0 +1,69 @@
+#include "list/ModelloElenco.h"
+
+#include "store/CampiLegati.h"
+#include "store/OrigineRecord.h"
+
+namespace {
+constexpr int LarghezzaCognome = 32;
+enum Colonna { Cognome = 0, Telefono = 2, Citta = 5, Provincia = 6 };
+} // namespace
+
+int ModelloElenco::rowCount(const QModelIndex& genitore) const {
+    return genitore.isValid() ? 0 : static_cast<int>(mVoci.size());
+}
+
+QVariant ModelloElenco::data(const QModelIndex& indice, int ruolo) const {
+    if (!indice.isValid() || indice.row() >= static_cast<int>(mVoci.size())) {
+        return {};
+    }
+    const Voce& v = mVoci[static_cast<size_t>(indice.row())];
+    switch (ruolo) {
+    case Qt::DisplayRole:
+        return v.testo;
+    case RuoloRowid:
+        return v.rowid;
+    case RuoloPosizione:
+        return v.posizione;
+    default:
+        return {};
+    }
+}
+
+void ModelloElenco::imposta(std::vector<Voce> voci) {
+    beginResetModel();
+    mVoci = std::move(voci);
+    endResetModel();
+}
+
+void ModelloElenco::svuota() {
+    imposta({});
+}
+
+QString RigaElenco(const QString& cognome, const QString& telefono, const QString& citta,
+                   const QString& provincia) {
+    const int blank = std::max(0, LarghezzaCognome - LunghezzaCaratteri(cognome));
+    QString riga;
+    riga.reserve(cognome.size() + blank + telefono.size() + citta.size() + provincia.size() + 10);
+    riga += cognome;
+    riga += QString(blank, QLatin1Char(' '));
+    riga += QLatin1String("~Tel: ");
+    riga += telefono;
+    riga += QLatin1Char(' ');
+    riga += citta;
+    riga += QLatin1String(" (");
+    riga += provincia;
+    riga += QLatin1Char(')');
+    return riga;
+}
+
+std::vector<ModelloElenco::Voce> VociElenco(const OrigineRecord& origine) {
+    std::vector<ModelloElenco::Voce> voci;
+    const int n = origine.Conteggio();
+    voci.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        voci.push_back({RigaElenco(origine.CampoIn(i, Cognome), origine.CampoIn(i, Telefono),
+                                   origine.CampoIn(i, Citta), origine.CampoIn(i, Provincia)),
+                        origine.RowidIn(i), i});
+    }
+    return voci;
+}

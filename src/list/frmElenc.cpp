@@ -1,0 +1,237 @@
+#include "list/frmElenc.h"
+
+#include "list/ModelloElenco.h"
+#include "list/PannelloDettaglio.h"
+#include "shell/AnteprimaTasti.h"
+#include "shell/Aspetto.h"
+#include "shell/Dialoghi.h"
+#include "shell/Geometria.h"
+#include "shell/Modulo1.h"
+#include "shell/RegoleTesto.h"
+#include "shell/Testi.h"
+#include "store/BarraOrigine.h"
+#include "store/OrigineRecord.h"
+
+#include <QKeyEvent>
+#include <QListView>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+const QString QueryElenco = QStringLiteral("select * from Rubrica order by cognome");
+constexpr int LarghezzaInterna = 10785;
+constexpr int AltezzaInterna = 6495;
+} // namespace
+
+frmElenc::frmElenc(const QString& fileDatabase, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      mData1(std::make_unique<OrigineRecord>(fileDatabase)) {
+    setObjectName(QStringLiteral("frmElenc"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Elenco:"));
+    DimensioneInternaTwip(this, LarghezzaInterna, AltezzaInterna);
+    ImpostaSfondo(this, Colori::CianoChiaro);
+
+    mModello = new ModelloElenco(this);
+    List1 = new QListView(this);
+    List1->setObjectName(QStringLiteral("List1"));
+    PosizionaTwip(List1, 0, 0, 10815, 6150);
+    List1->setFont(Carattere(QStringLiteral("Courier New"), 8.25));
+    List1->setUniformItemSizes(true);
+    List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    List1->setSelectionMode(QAbstractItemView::SingleSelection);
+    List1->setModel(mModello);
+    ImpostaSfondo(List1, Colori::Bianco);
+
+    cmd_stampaelenco = new QPushButton(QStringLiteral("STAMPA &ELENCO"), this);
+    cmd_stampaelenco->setObjectName(QStringLiteral("cmd_stampaelenco"));
+    PosizionaTwip(cmd_stampaelenco, 0, 6120, 10785, 375);
+
+    Frame1 = new PannelloDettaglio(GeometriaPannelloElenco(), this);
+    ImpostaSfondo(Frame1, Colori::CianoChiaro);
+    CmdStampa_Dest = Frame1->aggiungiPulsante(QStringLiteral("CmdStampa_Dest"),
+                                              QStringLiteral("STAMPA DESTINATARIO SU &BUSTA"),
+                                              {120, 3380, 4045, 340});
+    cmd_canc = Frame1->aggiungiPulsante(
+        QStringLiteral("cmd_canc"), QStringLiteral("&CANCELLA RECORD"), {4175, 3380, 4045, 340});
+    Frame1->hide();
+    Frame1->legaA(*mData1);
+
+    // The source's own bar, out of sight.
+    Data1 = new BarraOrigine(*mData1, QStringLiteral("Data1"), this);
+    Data1->setObjectName(QStringLiteral("Data1"));
+    PosizionaTwip(Data1, -120, 6480, 10035, 405);
+    Data1->hide();
+
+    setTabOrder(List1, cmd_stampaelenco);
+    setTabOrder(cmd_stampaelenco, Frame1->DATO(0));
+    setTabOrder(Frame1->DATO(PannelloDettaglio::NumeroCampi - 1), CmdStampa_Dest);
+    setTabOrder(CmdStampa_Dest, cmd_canc);
+    List1->setFocus();
+
+    connect(cmd_stampaelenco, &QPushButton::clicked, this, &frmElenc::stampaElenco);
+    connect(CmdStampa_Dest, &QPushButton::clicked, this, &frmElenc::stampaBusta);
+    connect(cmd_canc, &QPushButton::clicked, this, &frmElenc::cancellaRecord);
+    connect(Data1, &BarraOrigine::errore, this, &GestisciErrore);
+    new AnteprimaTasti(this, [this](QKeyEvent* e) { return tasto(e); });
+}
+
+frmElenc::~frmElenc() = default;
+
+bool frmElenc::rigaAperta() const {
+    return mRigaAperta >= 0;
+}
+
+void frmElenc::carica() {
+    ConGestioneErrori([this] {
+        // Centred across, at the top edge.
+        if (const QScreen* schermo = screen()) {
+            const QRect area = schermo->availableGeometry();
+            move(area.x() + (area.width() - frameGeometry().width()) / 2, area.y());
+        }
+        LarghezzaElenco = static_cast<float>(width());
+        AltezzaElenco = static_cast<float>(height());
+        mData1->ApriOrigine(QueryElenco);
+        riempiElenco();
+        impostaDidascalia();
+        if (mModello->rowCount() > 0) {
+            List1->setCurrentIndex(mModello->index(0));
+        }
+    });
+}
+
+void frmElenc::riempiElenco() {
+    mModello->imposta(VociElenco(*mData1));
+}
+
+void frmElenc::impostaDidascalia() {
+    setWindowTitle(QStringLiteral("Elenco: %1 records. Invio per aprire un record, Esc per "
+                                  "tornare al menu principale.")
+                       .arg(mData1->Conteggio()));
+}
+
+bool frmElenc::tasto(QKeyEvent* e) {
+    switch (CodiceTasto(*e)) {
+    case TastoEsc:
+        ConGestioneErrori([this] { esc(); });
+        return true;
+    case TastoInvio:
+        if (List1->hasFocus()) {
+            ConGestioneErrori([this] { apriRiga(); });
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void frmElenc::apriRiga() {
+    const QModelIndex indice = List1->currentIndex();
+    if (!indice.isValid()) {
+        return;
+    }
+    const ModelloElenco::Voce& voce = mModello->voce(indice.row());
+    const QString cognome = SenzaSpaziEsterni(voce.testo.section(QLatin1Char('~'), 0, 0).toUpper());
+    // The line's own row, if it is still in the file.
+    bool trovata =
+        voce.posizione < mData1->Conteggio() && mData1->RowidIn(voce.posizione) == voce.rowid;
+    if (trovata) {
+        mData1->VaiA(voce.posizione);
+        trovata = mData1->RileggiCorrente();
+    }
+    if (!trovata) {
+        dialoghi().messaggio(QString(), Pulsanti::Ok,
+                             QStringLiteral("Non ho trovato nessun record per %1.").arg(cognome));
+        return;
+    }
+    mRigaAperta = indice.row();
+    dimensioneEsterna(QSize(Twip(8445), Twip(4095)));
+    Frame1->show();
+    Frame1->raise();
+    List1->setEnabled(false);
+    cmd_stampaelenco->setEnabled(false);
+    Frame1->FuocoAlPrimo();
+}
+
+void frmElenc::esc() {
+    if (!rigaAperta()) {
+        close();
+        return;
+    }
+    if (!Frame1->QualcheModifica()) {
+        tornaAllElenco();
+        return;
+    }
+    Frame1->PassaggioApostrofi();
+    const Risposta r = dialoghi().messaggio(
+        QStringLiteral("Salvare le modifiche al record? (ALT+S=SI) (ALT+N=NO)"), Pulsanti::SiNo,
+        QString());
+    if (r != Risposta::Si) {
+        mData1->RipristinaCampi();
+        tornaAllElenco();
+        return;
+    }
+    // The re-run writes the editors' texts into the open row first.
+    mData1->ImpostaQuery(QueryElenco);
+    mData1->Riesegui();
+    riempiElenco();
+    tornaAllElenco();
+}
+
+void frmElenc::tornaAllElenco() {
+    impostaDidascalia();
+    Frame1->hide();
+    mRigaAperta = -1;
+    List1->setEnabled(true);
+    cmd_stampaelenco->setEnabled(true);
+    setFixedSize(qRound(LarghezzaElenco), qRound(AltezzaElenco));
+    List1->setFocus();
+    if (mModello->rowCount() > 0) {
+        List1->setCurrentIndex(mModello->index(0));
+        List1->scrollToTop();
+    }
+}
+
+void frmElenc::cancellaRecord() {
+    ConGestioneErrori([this] {
+        if (mData1->Conteggio() == 1) {
+            dialoghi().messaggio(
+                QString(), Pulsanti::Ok,
+                QStringLiteral("Non è possibile eliminare l'ultimo record del database"));
+            return;
+        }
+        const QString riga = rigaAperta() ? mModello->voce(mRigaAperta).testo : QString();
+        const Risposta r = dialoghi().messaggio(
+            QStringLiteral("È stato premuto il pulsante di eliminazione record.\r\n"
+                           "Volete confermare la cancellazione del record: ") +
+                riga + QLatin1Char('?'),
+            Pulsanti::OkAnnulla, QStringLiteral("Elimina record"));
+        if (r != Risposta::Ok) {
+            dialoghi().messaggio(QString(), Pulsanti::Ok, QStringLiteral("Operazione annullata"));
+            Frame1->DATO(0)->setFocus();
+            return;
+        }
+        // Edits held by the editors go with the deleted row.
+        mData1->Elimina();
+        mData1->ImpostaQuery(QueryElenco);
+        mData1->Riesegui();
+        riempiElenco();
+        tornaAllElenco();
+    });
+}
+
+void frmElenc::stampaElenco() {
+    List1->setFocus();
+    // The list printouts come with the printing module; they use mStampa and mData1.
+}
+
+void frmElenc::stampaBusta() {
+    // The envelope printout comes with the printing module, with the open row of mData1.
+}
+
+// The window's outer size (border and title bar included); the inside is what is left.
+void frmElenc::dimensioneEsterna(const QSize& esterna) {
+    const QSize bordo = frameGeometry().size() - size();
+    setFixedSize(esterna - bordo);
+}
