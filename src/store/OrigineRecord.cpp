@@ -168,6 +168,7 @@ void OrigineRecord::eseguiQuery() {
     if (mRighe.empty()) {
         mCorrente = -1;
         mFine = true;
+        riempiEditori();
     } else {
         vaiA(0);
     }
@@ -528,13 +529,12 @@ void OrigineRecord::vaiA(int posizione) {
     riempiEditori();
 }
 
+// With no current row (a run that found nothing) the editors show empty texts.
 void OrigineRecord::riempiEditori() {
-    if (mCorrente < 0) {
-        return;
-    }
     for (EditorLegato* e : mEditori) {
-        e->riempi(e->colonna() < mColonne ? campoDi(mRighe[static_cast<size_t>(mCorrente)], e->colonna())
-                                          : QString());
+        e->riempi(mCorrente >= 0 && e->colonna() < mColonne
+                      ? campoDi(mRighe[static_cast<size_t>(mCorrente)], e->colonna())
+                      : QString());
     }
 }
 

@@ -1,0 +1,860 @@
+#include "comune/DatabaseProva.h"
+#include "store/CampiLegati.h"
+#include "store/Confronto.h"
+#include "store/Errore.h"
+#include "store/OrigineRecord.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <functional>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString QueryElenco = QStringLiteral("select * from Rubrica order by cognome");
+
+// The failure a step throws; number 0 when it throws none.
+RecordErrore erroreDi(const std::function<void()>& passo) {
+    try {
+        passo();
+    } catch (const ErroreTaccuvelo& e) {
+        return e.record();
+    }
+    return {};
+}
+
+// Column 0 of every row, walking the set from the first row to its end.
+QStringList cognomi(OrigineRecord& o) {
+    QStringList esito;
+    o.MuoviPrimo();
+    while (!o.FineRecord()) {
+        esito << o.Campo(0);
+        o.MuoviSuccessivo();
+    }
+    return esito;
+}
+
+// Root may write any file: while this lives, file access runs as nobody, so permission bits
+// count. For anyone else it only sets the permissions.
+class PermessiDiProva {
+  public:
+    PermessiDiProva(const QString& cartella, mode_t modoCartella, const QString& file,
+                    mode_t modoFile)
+        : mCartella(cartella.toLocal8Bit()), mFile(file.toLocal8Bit()) {
+        chmod(mFile.constData(), modoFile);
+        chmod(mCartella.constData(), modoCartella);
+        if (geteuid() == 0) {
+            setfsuid(65534);
+        }
+    }
+    ~PermessiDiProva() {
+        if (geteuid() == 0) {
+            setfsuid(0);
+        }
+        chmod(mCartella.constData(), 0700);
+        chmod(mFile.constData(), 0600);
+    }
+
+  private:
+    QByteArray mCartella;
+    QByteArray mFile;
+};
+
+// Sends typed text as key events: '\n' is Enter, '\b' is Backspace.
+void digita(QWidget* w, const QString& testo) {
+    for (const QChar c : testo) {
+        if (c == QLatin1Char('\n')) {
+            QTest::keyClick(w, Qt::Key_Return);
+        } else if (c == QLatin1Char('\b')) {
+            QTest::keyClick(w, Qt::Key_Backspace);
+        } else {
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+}
+
+} // namespace
+
+class TestStore : public QObject {
+    Q_OBJECT
+  private slots:
+    void fileMancanteNonCreato();
+    void apriFallisce_data();
+    void apriFallisce();
+    void movimentiEConteggio();
+    void campoSenzaValoreLetto();
+    void trovaPrimo_data();
+    void trovaPrimo();
+    void aggiungiNuovo();
+    void modificaTocaSoloLaRigaCorrente();
+    void impostaCampoSenzaModifica();
+    void eliminaTocaSoloLaRigaCorrente();
+    void rigaCambiataAltrove_data();
+    void rigaCambiataAltrove();
+    void scritturaRifiutata_data();
+    void scritturaRifiutata();
+    void mittenteVuotoFallisceAllaPrimaLettura();
+    void rieseguiScriveGliEditori();
+    void rieseguiSenzaRigheSvuotaGliEditori();
+    void ripristinaCampi();
+    void ordineSenzaMaiuscole();
+    void ugualeSenzaMaiuscole_data();
+    void ugualeSenzaMaiuscole();
+    void corrispondeLike_data();
+    void corrispondeLike();
+    void likeNellaQuery_data();
+    void likeNellaQuery();
+    void multirigaLimiteDigitando_data();
+    void multirigaLimiteDigitando();
+    void multirigaLimiteIncollando_data();
+    void multirigaLimiteIncollando();
+    void datiModificati_data();
+    void datiModificati();
+};
+
+void TestStore::fileMancanteNonCreato() {
+    DatabaseProva db;
+    const QString percorso = db.cartella() + QStringLiteral("/Assente.mdb");
+    OrigineRecord o(percorso);
+    const RecordErrore e = erroreDi([&] { o.ApriOrigine(QueryElenco); });
+    QCOMPARE(e.numero, CodiceErrore::FileMancante);
+    QCOMPARE(e.descrizione, QStringLiteral("Impossibile trovare il file '%1'.").arg(percorso));
+    QVERIFY(!e.origine.isEmpty());
+    QVERIFY(!QFile::exists(percorso));
+    // Every later step fails too, and still nothing appears.
+    QCOMPARE(erroreDi([&] { o.MuoviPrimo(); }).numero, CodiceErrore::FileMancante);
+    QVERIFY(!QFile::exists(percorso));
+}
+
+void TestStore::apriFallisce_data() {
+    QTest::addColumn<QByteArray>("contenutoFile"); // empty: the delivered database
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("numero");
+    QTest::addColumn<QString>("descrizione"); // %1 is the file's path
+
+    QTest::newRow("file di testo")
+        << QByteArray("Rossi Mario, via Roma 1\n") << QueryElenco << CodiceErrore::NonDatabase
+        << "Il file '%1' non è un database riconosciuto o è danneggiato.";
+    QTest::newRow("tabella mancante, select")
+        << QByteArray() << "select * from Indirizzi" << CodiceErrore::TabellaMancante
+        << "Impossibile trovare la tabella 'Indirizzi' nel database.";
+    QTest::newRow("tabella mancante, nome nudo")
+        << QByteArray() << "Indirizzi" << CodiceErrore::TabellaMancante
+        << "Impossibile trovare la tabella 'Indirizzi' nel database.";
+}
+
+void TestStore::apriFallisce() {
+    QFETCH(QByteArray, contenutoFile);
+    QFETCH(QString, query);
+    QFETCH(int, numero);
+    QFETCH(QString, descrizione);
+    DatabaseProva db;
+    if (!contenutoFile.isEmpty()) {
+        QFile f(db.percorso());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(contenutoFile);
+    }
+    OrigineRecord o(db.percorso());
+    const RecordErrore e = erroreDi([&] { o.ApriOrigine(query); });
+    QCOMPARE(e.numero, numero);
+    QCOMPARE(e.descrizione, descrizione.replace(QStringLiteral("%1"), db.percorso()));
+    if (!contenutoFile.isEmpty()) {
+        QCOMPARE(db.byte(), contenutoFile);
+    }
+}
+
+void TestStore::movimentiEConteggio() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"Verdi", "Fabbro"}, {"Bianchi", "Oste"}, {"Rossi", "Medico"}});
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QueryElenco);
+    QCOMPARE(o.Campo(0), QStringLiteral("Bianchi"));
+    QCOMPARE(o.Campo(1), QStringLiteral("Oste"));
+    QCOMPARE(o.NumeroColonne(), 8);
+    QCOMPARE(o.Conteggio(), 3);
+
+    o.MuoviSuccessivo();
+    QCOMPARE(o.Campo(0), QStringLiteral("Rossi"));
+    o.MuoviUltimo();
+    QCOMPARE(o.Campo(0), QStringLiteral("Verdi"));
+    QVERIFY(!o.FineRecord());
+    o.MuoviSuccessivo();
+    QVERIFY(o.FineRecord());
+    QVERIFY(!o.HaRecordCorrente());
+    QCOMPARE(erroreDi([&] { o.Campo(0); }).numero, CodiceErrore::NessunRecordCorrente);
+    QCOMPARE(erroreDi([&] { o.MuoviSuccessivo(); }).numero, CodiceErrore::NessunRecordCorrente);
+
+    // Back from past the end comes to the last row; back from the first leaves no row.
+    o.MuoviPrecedente();
+    QCOMPARE(o.Campo(0), QStringLiteral("Verdi"));
+    o.MuoviPrecedente();
+    QCOMPARE(o.Campo(0), QStringLiteral("Rossi"));
+    o.MuoviPrimo();
+    o.MuoviPrecedente();
+    QVERIFY(!o.HaRecordCorrente());
+    QVERIFY(!o.FineRecord());
+    o.MuoviSuccessivo();
+    QCOMPARE(o.Campo(0), QStringLiteral("Bianchi"));
+
+    QCOMPARE(cognomi(o), QStringList({"Bianchi", "Rossi", "Verdi"}));
+    QCOMPARE(o.Conteggio(), 3);
+    o.MuoviPrimo();
+    QCOMPARE(erroreDi([&] { o.Campo(8); }).numero, CodiceErrore::ColonnaMancante);
+}
+
+void TestStore::campoSenzaValoreLetto() {
+    DatabaseProva db;
+    db.esegui(QStringLiteral("INSERT INTO Rubrica (COGNOME) VALUES ('Neri')"));
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QStringLiteral("Rubrica"));
+    o.MuoviPrimo();
+    QCOMPARE(o.Campo(0), QStringLiteral("Neri"));
+    for (int c = 1; c < 8; ++c) {
+        QCOMPARE(o.Campo(c), QString());
+    }
+}
+
+void TestStore::trovaPrimo_data() {
+    QTest::addColumn<int>("colonna");
+    QTest::addColumn<QString>("valore");
+    QTest::addColumn<bool>("trovato");
+    QTest::addColumn<QString>("cognome"); // current row afterwards
+
+    QTest::newRow("stesso testo") << 0 << "Rossi" << true << "Rossi";
+    QTest::newRow("maiuscole ignorate") << 0 << "ROSSI" << true << "Rossi";
+    QTest::newRow("accentate ignorate") << 5 << "CITTÀ DI CASTELLO" << true << "Bianchi";
+    QTest::newRow("primo nell'ordine") << 5 << "roma" << true << "Rossi";
+    QTest::newRow("testo vuoto, il nullo no") << 1 << "" << true << "Verdi";
+    QTest::newRow("nessuno resta dov'era") << 0 << "Neri" << false << "Zanni";
+    QTest::newRow("parte del testo non basta") << 0 << "Ross" << false << "Zanni";
+}
+
+void TestStore::trovaPrimo() {
+    QFETCH(int, colonna);
+    QFETCH(QString, valore);
+    QFETCH(bool, trovato);
+    QFETCH(QString, cognome);
+    DatabaseProva db;
+    db.aggiungiRighe({{"Zanni", "Oste", "", "", "", "Roma"},
+                      {"Bianchi", "Fabbro", "", "", "", "città di castello"}});
+    db.esegui(QStringLiteral("INSERT INTO Rubrica (COGNOME, CITTA) VALUES ('Rossi', 'ROMA')"));
+    db.aggiungiRighe({{"Verdi", "", "", "", "", "Roma"}});
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QueryElenco);
+    o.MuoviUltimo();
+    QCOMPARE(o.TrovaPrimo(colonna, valore), trovato);
+    QCOMPARE(o.NessunaCorrispondenza(), !trovato);
+    QCOMPARE(o.Campo(0), cognome);
+    QCOMPARE(o.Conteggio(), 4);
+}
+
+void TestStore::aggiungiNuovo() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"Bianchi"}});
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QStringLiteral("Rubrica"));
+    o.AggiungiNuovo();
+    const QStringList nuova = {"D'Amico Rosa", "Sarta", "06 123", "Via dell'Orso 2",
+                               "00186",        "Roma",  "RM",     "riga uno\nriga due"};
+    for (int c = 0; c < 8; ++c) {
+        o.ImpostaCampo(c, nuova[c]);
+    }
+    o.ScriviCampi();
+    QCOMPARE(o.Conteggio(), 2);
+    const QList<QStringList> righe = db.righeRubrica();
+    QCOMPARE(righe.size(), 2);
+    QCOMPARE(righe[1], nuova);
+
+    // Columns left unset hold no value.
+    o.AggiungiNuovo();
+    o.ImpostaCampo(0, QStringLiteral("Neri"));
+    o.ScriviCampi();
+    const QStringList terza = db.righeRubrica().value(2);
+    QCOMPARE(terza.value(0), QStringLiteral("Neri"));
+    QVERIFY(terza.value(1).isNull());
+    QCOMPARE(o.Conteggio(), 3);
+}
+
+void TestStore::modificaTocaSoloLaRigaCorrente() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"Rossi", "Fabbro", "111"}, {"Rossi", "Fabbro", "222"}, {"Verdi"}});
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QStringLiteral("Rubrica"));
+    o.MuoviPrimo();
+    o.MuoviSuccessivo();
+    QCOMPARE(o.Campo(2), QStringLiteral("222"));
+    o.Modifica();
+    o.ImpostaCampo(2, QStringLiteral("999"));
+    o.ImpostaCampo(7, QStringLiteral("nota"));
+    o.ScriviCampi();
+    QCOMPARE(o.Campo(2), QStringLiteral("999"));
+    const QList<QStringList> righe = db.righeRubrica();
+    QCOMPARE(righe[0], QStringList({"Rossi", "Fabbro", "111", "", "", "", "", ""}));
+    QCOMPARE(righe[1], QStringList({"Rossi", "Fabbro", "999", "", "", "", "", "nota"}));
+    QCOMPARE(righe[2].value(0), QStringLiteral("Verdi"));
+
+    // A second write of the same row, now as the source holds it.
+    o.Modifica();
+    o.ImpostaCampo(2, QStringLiteral("000"));
+    o.ScriviCampi();
+    QCOMPARE(db.righeRubrica()[1].value(2), QStringLiteral("000"));
+    QCOMPARE(db.righeRubrica()[0].value(2), QStringLiteral("111"));
+}
+
+void TestStore::impostaCampoSenzaModifica() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"Rossi"}});
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QStringLiteral("Rubrica"));
+    QCOMPARE(erroreDi([&] { o.ImpostaCampo(0, QStringLiteral("X")); }).numero,
+             CodiceErrore::NessunaModifica);
+    QCOMPARE(erroreDi([&] { o.ScriviCampi(); }).numero, CodiceErrore::NessunaModifica);
+    // A move drops an edit that was not written.
+    o.Modifica();
+    o.ImpostaCampo(0, QStringLiteral("X"));
+    o.MuoviPrimo();
+    QCOMPARE(o.Campo(0), QStringLiteral("Rossi"));
+    QCOMPARE(db.righeRubrica()[0].value(0), QStringLiteral("Rossi"));
+}
+
+void TestStore::eliminaTocaSoloLaRigaCorrente() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"Rossi", "", "111"}, {"Rossi", "", "222"}, {"Verdi", "", "333"}});
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QStringLiteral("Rubrica"));
+    o.MuoviPrimo();
+    o.MuoviSuccessivo();
+    o.Elimina();
+    QCOMPARE(o.Conteggio(), 2);
+    QCOMPARE(erroreDi([&] { o.Campo(0); }).numero, CodiceErrore::NessunRecordCorrente);
+    o.MuoviSuccessivo();
+    QCOMPARE(o.Campo(2), QStringLiteral("333"));
+    const QList<QStringList> righe = db.righeRubrica();
+    QCOMPARE(righe.size(), 2);
+    QCOMPARE(righe[0].value(2), QStringLiteral("111"));
+    QCOMPARE(righe[1].value(2), QStringLiteral("333"));
+}
+
+void TestStore::rigaCambiataAltrove_data() {
+    QTest::addColumn<QString>("altrove");
+    QTest::addColumn<bool>("elimina"); // else a write of the row
+    QTest::addColumn<int>("numero");
+    QTest::addColumn<QString>("descrizione");
+
+    const QString tolta = QStringLiteral("DELETE FROM Rubrica WHERE TELEFONO = '222'");
+    const QString cambiata = QStringLiteral("UPDATE Rubrica SET NOTE = 'x' WHERE TELEFONO = '222'");
+    const QString nonPresente = QStringLiteral("Il record non è più presente nel database.");
+    QTest::newRow("scrittura, riga eliminata")
+        << tolta << false << CodiceErrore::RecordEliminato << nonPresente;
+    QTest::newRow("eliminazione, riga eliminata")
+        << tolta << true << CodiceErrore::RecordEliminato << nonPresente;
+    QTest::newRow("scrittura, riga cambiata")
+        << cambiata << false << CodiceErrore::RecordCambiato
+        << "Il record è stato modificato da un altro programma dopo essere stato letto. "
+           "Chiudere e riaprire il record.";
+}
+
+void TestStore::rigaCambiataAltrove() {
+    QFETCH(QString, altrove);
+    QFETCH(bool, elimina);
+    QFETCH(int, numero);
+    QFETCH(QString, descrizione);
+    DatabaseProva db;
+    db.aggiungiRighe({{"Rossi", "", "111"}, {"Rossi", "", "222"}});
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QueryElenco);
+    QVERIFY(o.TrovaPrimo(2, QStringLiteral("222")));
+    db.esegui(altrove);
+    const QList<QStringList> prima = db.righeRubrica();
+    const RecordErrore e = erroreDi([&] {
+        if (elimina) {
+            o.Elimina();
+        } else {
+            o.Modifica();
+            o.ImpostaCampo(0, QStringLiteral("Bianchi"));
+            o.ScriviCampi();
+        }
+    });
+    QCOMPARE(e.numero, numero);
+    QCOMPARE(e.descrizione, descrizione);
+    QCOMPARE(db.righeRubrica(), prima);
+}
+
+void TestStore::scritturaRifiutata_data() {
+    QTest::addColumn<int>("modoCartella");
+    QTest::addColumn<int>("modoFile");
+    QTest::newRow("file di sola lettura") << 0755 << 0444;
+    QTest::newRow("cartella di sola lettura") << 0555 << 0666;
+}
+
+void TestStore::scritturaRifiutata() {
+    QFETCH(int, modoCartella);
+    QFETCH(int, modoFile);
+    DatabaseProva db;
+    db.aggiungiRighe({{"Rossi"}});
+    const QByteArray prima = db.byte();
+    {
+        PermessiDiProva permessi(db.cartella(), static_cast<mode_t>(modoCartella), db.percorso(),
+                                 static_cast<mode_t>(modoFile));
+        OrigineRecord o(db.percorso());
+        o.ApriOrigine(QStringLiteral("Rubrica"));
+        QCOMPARE(o.Campo(0), QStringLiteral("Rossi"));
+        const QString descrizione =
+            QStringLiteral("Impossibile scrivere nel database '%1': il file o la sua cartella "
+                           "sono di sola lettura.")
+                .arg(db.percorso());
+        const RecordErrore scrittura = erroreDi([&] {
+            o.Modifica();
+            o.ImpostaCampo(0, QStringLiteral("Bianchi"));
+            o.ScriviCampi();
+        });
+        QCOMPARE(scrittura.numero, CodiceErrore::SolaLettura);
+        QCOMPARE(scrittura.descrizione, descrizione);
+        const RecordErrore aggiunta = erroreDi([&] {
+            o.AggiungiNuovo();
+            o.ImpostaCampo(0, QStringLiteral("Verdi"));
+            o.ScriviCampi();
+        });
+        QCOMPARE(aggiunta.numero, CodiceErrore::SolaLettura);
+        QCOMPARE(erroreDi([&] { o.Elimina(); }).numero, CodiceErrore::SolaLettura);
+    }
+    QCOMPARE(db.byte(), prima);
+}
+
+void TestStore::mittenteVuotoFallisceAllaPrimaLettura() {
+    DatabaseProva db;
+    db.esegui(QStringLiteral("DELETE FROM Mittente"));
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QStringLiteral("select * from Mittente"));
+    QCOMPARE(o.Conteggio(), 0);
+    QVERIFY(o.FineRecord());
+    const RecordErrore e = erroreDi([&] { o.MuoviPrimo(); });
+    QCOMPARE(e.numero, CodiceErrore::NessunRecordCorrente);
+    QCOMPARE(e.descrizione, QStringLiteral("Nessun record corrente."));
+    QCOMPARE(erroreDi([&] { o.Campo(0); }).numero, CodiceErrore::NessunRecordCorrente);
+    QCOMPARE(erroreDi([&] { o.Modifica(); }).numero, CodiceErrore::NessunRecordCorrente);
+}
+
+void TestStore::rieseguiScriveGliEditori() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"Rossi", "Fabbro", "111", "", "", "", "", "vecchia"},
+                      {"Bianchi", "Oste", "222"},
+                      {"Verdi", "Medico", "333"}});
+    QWidget finestra;
+    auto* cognome = new CampoLegato(0, 32, &finestra);
+    auto* telefono = new CampoLegato(2, 33, &finestra);
+    auto* note = new CampoMultirigaLegato(7, 79, &finestra);
+    auto* layout = new QVBoxLayout(&finestra);
+    layout->addWidget(cognome);
+    layout->addWidget(telefono);
+    layout->addWidget(note);
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QueryElenco);
+    o.LegaEditor(cognome);
+    o.LegaEditor(telefono);
+    o.LegaEditor(note);
+    finestra.show();
+    QVERIFY(QTest::qWaitForWindowActive(&finestra));
+
+    QVERIFY(o.TrovaPrimo(0, QStringLiteral("rossi")));
+    QCOMPARE(note->toPlainText(), QStringLiteral("vecchia"));
+    telefono->setFocus();
+    telefono->selectAll();
+    QTest::keyClicks(telefono, QStringLiteral("06 555"));
+    note->setPlainText(QStringLiteral("nuova\nseconda riga"));
+    QVERIFY(telefono->DatiModificati());
+    QVERIFY(!cognome->DatiModificati());
+
+    o.Riesegui();
+    // The edits went into the row that was current, and nowhere else.
+    const QList<QStringList> righe = db.righeRubrica();
+    QCOMPARE(righe[0],
+             QStringList({"Rossi", "Fabbro", "06 555", "", "", "", "", "nuova\nseconda riga"}));
+    QCOMPARE(righe[1], QStringList({"Bianchi", "Oste", "222", "", "", "", "", ""}));
+    QCOMPARE(righe[2], QStringList({"Verdi", "Medico", "333", "", "", "", "", ""}));
+    // The first row is current and shows in the editors, unchanged.
+    QCOMPARE(o.Campo(0), QStringLiteral("Bianchi"));
+    QCOMPARE(cognome->text(), QStringLiteral("Bianchi"));
+    QCOMPARE(telefono->text(), QStringLiteral("222"));
+    QCOMPARE(note->toPlainText(), QString());
+    QVERIFY(!cognome->DatiModificati());
+    QVERIFY(!telefono->DatiModificati());
+    QVERIFY(!note->DatiModificati());
+
+    // Nothing held: a re-run writes nothing.
+    const QByteArray prima = db.byte();
+    o.Riesegui();
+    QCOMPARE(db.byte(), prima);
+}
+
+void TestStore::rieseguiSenzaRigheSvuotaGliEditori() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"Rossi", "", "111"}, {"Verdi", "", "333"}});
+    QWidget finestra;
+    auto* cognome = new CampoLegato(0, 32, &finestra);
+    auto* telefono = new CampoLegato(2, 33, &finestra);
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QStringLiteral("select * from Rubrica where cognome = ?"), {"ROSSI"});
+    o.LegaEditor(cognome);
+    o.LegaEditor(telefono);
+    QCOMPARE(telefono->text(), QStringLiteral("111"));
+    // The edit makes the row leave the set: after the re-run no row is current.
+    cognome->setText(QStringLiteral("Neri"));
+    o.Riesegui();
+    QCOMPARE(db.righeRubrica()[0].value(0), QStringLiteral("Neri"));
+    QCOMPARE(o.Conteggio(), 0);
+    QCOMPARE(erroreDi([&] { o.MuoviPrimo(); }).numero, CodiceErrore::NessunRecordCorrente);
+    QCOMPARE(cognome->text(), QString());
+    QCOMPARE(telefono->text(), QString());
+    // Emptied by the source, not by the user: a further re-run writes nothing.
+    const QByteArray prima = db.byte();
+    o.Riesegui();
+    QCOMPARE(db.byte(), prima);
+}
+
+void TestStore::ripristinaCampi() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"Rossi", "", "111", "", "", "", "", "nota"}});
+    QWidget finestra;
+    auto* telefono = new CampoLegato(2, 33, &finestra);
+    auto* note = new CampoMultirigaLegato(7, 79, &finestra);
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QueryElenco);
+    o.LegaEditor(telefono);
+    o.LegaEditor(note);
+    telefono->setText(QStringLiteral("999"));
+    note->setPlainText(QStringLiteral("altra"));
+    const QByteArray prima = db.byte();
+    o.RipristinaCampi();
+    QCOMPARE(telefono->text(), QStringLiteral("111"));
+    QCOMPARE(note->toPlainText(), QStringLiteral("nota"));
+    QVERIFY(!telefono->DatiModificati());
+    QVERIFY(!note->DatiModificati());
+    o.Riesegui();
+    QCOMPARE(db.byte(), prima);
+}
+
+void TestStore::ordineSenzaMaiuscole() {
+    DatabaseProva db;
+    db.aggiungiRighe(
+        {{"rossi"}, {"Zeta"}, {"àrco"}, {"Bianchi"}, {"ROSSI"}, {"ÀRCO"}, {"Rossi"}, {"bianchi"}});
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QueryElenco);
+    const QStringList ordine = cognomi(o);
+    QCOMPARE(ordine.size(), 8);
+    for (qsizetype i = 1; i < ordine.size(); ++i) {
+        QVERIFY2(ConfrontaSenzaMaiuscole(ordine[i - 1], ordine[i]) <= 0,
+                 qPrintable(ordine.join(QLatin1Char(','))));
+    }
+    // Texts that differ only in letter case sit next to each other.
+    QCOMPARE(qAbs(ordine.indexOf("àrco") - ordine.indexOf("ÀRCO")), 1);
+    QCOMPARE(qAbs(ordine.indexOf("Bianchi") - ordine.indexOf("bianchi")), 1);
+    const qsizetype primoRossi =
+        std::min({ordine.indexOf("rossi"), ordine.indexOf("ROSSI"), ordine.indexOf("Rossi")});
+    QCOMPARE(ordine.mid(primoRossi, 3).filter("rossi", Qt::CaseInsensitive).size(), 3);
+    QCOMPARE(ordine.indexOf("Bianchi") < ordine.indexOf("Zeta"), true);
+    QCOMPARE(ordine.indexOf("rossi") < ordine.indexOf("Zeta"), true);
+}
+
+void TestStore::ugualeSenzaMaiuscole_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("parametri");
+    QTest::addColumn<QStringList>("attesi");
+
+    QTest::newRow("testo nella query") << "select * from Rubrica where cognome = 'ROSSI'"
+                                       << QStringList() << QStringList({"Rossi", "rossi"});
+    QTest::newRow("parametro") << "select * from Rubrica where COGNOME = ?"
+                               << QStringList({"rOsSi"}) << QStringList({"Rossi", "rossi"});
+    QTest::newRow("accentate") << "select * from Rubrica where citta = ?" << QStringList({"CITTÀ"})
+                               << QStringList({"Àlbani", "Rossi"});
+    QTest::newRow("accentate minuscole") << "select * from Rubrica where cognome = 'àlbani'"
+                                         << QStringList() << QStringList({"Àlbani"});
+    QTest::newRow("nullo mai uguale") << "select * from Rubrica where note = ''" << QStringList()
+                                      << QStringList({"Rossi", "rossi"});
+    QTest::newRow("OR") << "select * from Rubrica where cognome = 'ÀLBANI' or citta = 'ROMA'"
+                        << QStringList() << QStringList({"Àlbani", "rossi"});
+}
+
+void TestStore::ugualeSenzaMaiuscole() {
+    QFETCH(QString, query);
+    QFETCH(QStringList, parametri);
+    QFETCH(QStringList, attesi);
+    DatabaseProva db;
+    db.aggiungiRighe({{"Rossi", "", "", "", "", "città"}, {"rossi", "", "", "", "", "Roma"}});
+    db.esegui(QStringLiteral("INSERT INTO Rubrica (COGNOME, CITTA) VALUES ('Àlbani', 'Città')"));
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(query + QStringLiteral(" order by cognome"), parametri);
+    QStringList trovati;
+    for (o.MuoviPrimo(); !o.FineRecord(); o.MuoviSuccessivo()) {
+        trovati << o.Campo(0);
+    }
+    trovati.sort();
+    attesi.sort();
+    QCOMPARE(trovati, attesi);
+}
+
+void TestStore::corrispondeLike_data() {
+    QTest::addColumn<QString>("modello");
+    QTest::addColumn<QString>("testo");
+    QTest::addColumn<QString>("escape");
+    QTest::addColumn<bool>("atteso");
+
+    QTest::newRow("contiene, maiuscole") << "%ROSS%"
+                                         << "De Rossi"
+                                         << "" << true;
+    QTest::newRow("contiene, accentate") << "%città%"
+                                         << "CITTÀ DI CASTELLO"
+                                         << "" << true;
+    QTest::newRow("uguale senza jolly") << "rossi"
+                                        << "ROSSI"
+                                        << "" << true;
+    QTest::newRow("uguale non contiene") << "ross"
+                                         << "Rossi"
+                                         << "" << false;
+    QTest::newRow("inizia") << "ro%"
+                            << "Roma"
+                            << "" << true;
+    QTest::newRow("inizia, no") << "ro%"
+                                << "Frosinone"
+                                << "" << false;
+    QTest::newRow("un carattere") << "r_ssi"
+                                  << "Rossi"
+                                  << "" << true;
+    QTest::newRow("un carattere accentato") << "_rco"
+                                            << "Àrco"
+                                            << "" << true;
+    QTest::newRow("un carattere, non zero") << "_"
+                                            << ""
+                                            << "" << false;
+    QTest::newRow("tutto, anche vuoto") << "%"
+                                        << ""
+                                        << "" << true;
+    QTest::newRow("più pezzi") << "a%b%c"
+                               << "AxxByyC"
+                               << "" << true;
+    QTest::newRow("più pezzi, manca la fine") << "a%b%c"
+                                              << "axxbyy"
+                                              << "" << false;
+    QTest::newRow("asterisco letterale") << "ros*"
+                                         << "Rossi"
+                                         << "" << false;
+    QTest::newRow("percento letterale") << "%50!%%"
+                                        << "Sconto 50%"
+                                        << "!" << true;
+    QTest::newRow("percento letterale, no") << "%50!%%"
+                                            << "Sconto 500"
+                                            << "!" << false;
+    QTest::newRow("sottolineato letterale") << "a!_b"
+                                            << "A_B"
+                                            << "!" << true;
+    QTest::newRow("sottolineato letterale, no") << "a!_b"
+                                                << "axb"
+                                                << "!" << false;
+    QTest::newRow("escape letterale") << "%!!%"
+                                      << "si!"
+                                      << "!" << true;
+    QTest::newRow("senza escape il ! conta") << "a!_b"
+                                             << "a!xb"
+                                             << "" << true;
+}
+
+void TestStore::corrispondeLike() {
+    QFETCH(QString, modello);
+    QFETCH(QString, testo);
+    QFETCH(QString, escape);
+    QFETCH(bool, atteso);
+    QCOMPARE(CorrispondeLike(modello, testo, escape.isEmpty() ? QChar() : escape.front()), atteso);
+}
+
+void TestStore::likeNellaQuery_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("parametri");
+    QTest::addColumn<QStringList>("attesi");
+
+    QTest::newRow("parametro con escape") << "select * from Rubrica where note like ? escape '!'"
+                                          << QStringList({"%50!%%"}) << QStringList({"Bianchi"});
+    QTest::newRow("parametro, maiuscole accentate")
+        << "select * from Rubrica where citta like ?" << QStringList({"%CITTÀ%"})
+        << QStringList({"Bianchi", "Rossi"});
+    QTest::newRow("testo nella query") << "select * from Rubrica where cognome like 'ro%'"
+                                       << QStringList() << QStringList({"Rossi"});
+    QTest::newRow("il nullo non corrisponde") << "select * from Rubrica where attivita like '%'"
+                                              << QStringList() << QStringList({"Bianchi", "Rossi"});
+    QTest::newRow("OR su colonne")
+        << "select * from Rubrica where attivita like ? or note like ?"
+        << QStringList({"%OSTE%", "%oste%"}) << QStringList({"Rossi", "Verdi"});
+}
+
+void TestStore::likeNellaQuery() {
+    QFETCH(QString, query);
+    QFETCH(QStringList, parametri);
+    QFETCH(QStringList, attesi);
+    DatabaseProva db;
+    db.aggiungiRighe({{"Bianchi", "Fabbro", "", "", "", "Città di Castello", "", "sconto 50%"},
+                      {"Rossi", "Oste", "", "", "", "città", "", "sconto 500"}});
+    db.esegui(QStringLiteral("INSERT INTO Rubrica (COGNOME, NOTE) VALUES ('Verdi', 'ex oste')"));
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(query + QStringLiteral(" order by cognome"), parametri);
+    QStringList trovati;
+    for (o.MuoviPrimo(); !o.FineRecord(); o.MuoviSuccessivo()) {
+        trovati << o.Campo(0);
+    }
+    QCOMPARE(trovati, attesi);
+}
+
+void TestStore::multirigaLimiteDigitando_data() {
+    QTest::addColumn<QString>("iniziale");
+    QTest::addColumn<bool>("selezionaTutto");
+    QTest::addColumn<QString>("digitato"); // '\n' Enter, '\b' Backspace
+    QTest::addColumn<QString>("atteso");
+
+    QTest::newRow("si ferma al limite") << "" << false << "abcdefghijklm"
+                                        << "abcdefghij";
+    QTest::newRow("Invio conta") << "abcd" << false << "\nefghijk"
+                                 << "abcd\nefghi";
+    QTest::newRow("Invio a casella piena") << "abcdefghij" << false << "\n"
+                                           << "abcdefghij";
+    QTest::newRow("cancella e scrive") << "abcdefghij" << false << "\b\bxyz"
+                                       << "abcdefghxy";
+    QTest::newRow("sostituisce la selezione") << "abcdefghij" << true << "xy"
+                                              << "xy";
+    QTest::newRow("accentate") << "" << false << "àèìòùàèìòùà"
+                               << "àèìòùàèìòù";
+}
+
+void TestStore::multirigaLimiteDigitando() {
+    QFETCH(QString, iniziale);
+    QFETCH(bool, selezionaTutto);
+    QFETCH(QString, digitato);
+    QFETCH(QString, atteso);
+    CasellaMultiriga casella(10);
+    casella.setPlainText(iniziale);
+    casella.moveCursor(QTextCursor::End);
+    if (selezionaTutto) {
+        casella.selectAll();
+    }
+    casella.show();
+    QVERIFY(QTest::qWaitForWindowActive(&casella));
+    digita(&casella, digitato);
+    QCOMPARE(casella.toPlainText(), atteso);
+}
+
+void TestStore::multirigaLimiteIncollando_data() {
+    QTest::addColumn<QString>("iniziale");
+    QTest::addColumn<bool>("selezionaTutto");
+    QTest::addColumn<QString>("appunti");
+    QTest::addColumn<QString>("atteso");
+
+    QTest::newRow("vuota") << "" << false << "0123456789ABC"
+                           << "0123456789";
+    QTest::newRow("in coda") << "abc" << false << "0123456789"
+                             << "abc0123456";
+    QTest::newRow("piena") << "abcdefghij" << false << "x"
+                           << "abcdefghij";
+    QTest::newRow("sopra la selezione") << "abcdefghij" << true << "xyz"
+                                        << "xyz";
+    QTest::newRow("a capo di Windows") << "" << false << "uno\r\ndue"
+                                       << "uno\ndue";
+    QTest::newRow("caratteri fuori dal piano base") << "abcdefg" << false << "😀😀😀😀"
+                                                    << "abcdefg😀😀😀";
+}
+
+void TestStore::multirigaLimiteIncollando() {
+    QFETCH(QString, iniziale);
+    QFETCH(bool, selezionaTutto);
+    QFETCH(QString, appunti);
+    QFETCH(QString, atteso);
+    CampoMultirigaLegato casella(7, 10);
+    casella.setPlainText(iniziale);
+    casella.moveCursor(QTextCursor::End);
+    if (selezionaTutto) {
+        casella.selectAll();
+    }
+    casella.show();
+    QVERIFY(QTest::qWaitForWindowActive(&casella));
+    QGuiApplication::clipboard()->setText(appunti);
+    QTest::keyClick(&casella, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(casella.toPlainText(), atteso);
+    QCOMPARE(LunghezzaCaratteri(casella.toPlainText()) <= 10, true);
+}
+
+void TestStore::datiModificati_data() {
+    QTest::addColumn<bool>("multiriga");
+    QTest::addColumn<QString>("azione");
+    QTest::addColumn<bool>("atteso");
+
+    for (const bool multiriga : {false, true}) {
+        const char* tipo = multiriga ? "multiriga" : "riga";
+        QTest::addRow("%s, riempito", tipo) << multiriga << "riempito" << false;
+        QTest::addRow("%s, digitato", tipo) << multiriga << "digitato" << true;
+        QTest::addRow("%s, dal programma", tipo) << multiriga << "programma" << true;
+        QTest::addRow("%s, riportato al testo letto", tipo) << multiriga << "ridigitato" << true;
+        QTest::addRow("%s, riga seguente", tipo) << multiriga << "spostato" << false;
+        QTest::addRow("%s, ripristinato", tipo) << multiriga << "ripristinato" << false;
+    }
+}
+
+void TestStore::datiModificati() {
+    QFETCH(bool, multiriga);
+    QFETCH(QString, azione);
+    QFETCH(bool, atteso);
+    DatabaseProva db;
+    db.aggiungiRighe({{"Bianchi"}, {"Rossi"}});
+    QWidget finestra;
+    auto* layout = new QVBoxLayout(&finestra);
+    CampoLegato* riga = nullptr;
+    CampoMultirigaLegato* righe = nullptr;
+    EditorLegato* editor = nullptr;
+    QWidget* widget = nullptr;
+    if (multiriga) {
+        righe = new CampoMultirigaLegato(0, 32, &finestra);
+        editor = righe;
+        widget = righe;
+    } else {
+        riga = new CampoLegato(0, 32, &finestra);
+        editor = riga;
+        widget = riga;
+    }
+    layout->addWidget(widget);
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QueryElenco);
+    o.LegaEditor(editor);
+    finestra.show();
+    QVERIFY(QTest::qWaitForWindowActive(&finestra));
+    widget->setFocus();
+    QCOMPARE(editor->testo(), QStringLiteral("Bianchi"));
+    QVERIFY(!editor->DatiModificati());
+
+    auto scrivi = [&](const QString& t) {
+        if (riga) {
+            riga->setText(t);
+        } else {
+            righe->setPlainText(t);
+        }
+    };
+    if (azione == QLatin1String("digitato")) {
+        QTest::keyClicks(widget, QStringLiteral("x"));
+    } else if (azione == QLatin1String("programma")) {
+        scrivi(QStringLiteral("Verdi"));
+    } else if (azione == QLatin1String("ridigitato")) {
+        QTest::keyClicks(widget, QStringLiteral("x"));
+        QTest::keyClick(widget, Qt::Key_Backspace);
+        QCOMPARE(editor->testo(), QStringLiteral("Bianchi"));
+    } else if (azione == QLatin1String("spostato")) {
+        o.MuoviSuccessivo();
+        QCOMPARE(editor->testo(), QStringLiteral("Rossi"));
+    } else if (azione == QLatin1String("ripristinato")) {
+        QTest::keyClicks(widget, QStringLiteral("x"));
+        o.RipristinaCampi();
+        QCOMPARE(editor->testo(), QStringLiteral("Bianchi"));
+    }
+    QCOMPARE(editor->DatiModificati(), atteso);
+}
+
+QTEST_MAIN(TestStore)
+#include "test_store.moc"
