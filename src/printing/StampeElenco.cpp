@@ -1,0 +1,112 @@
+#include "printing/Stampe.h"
+
+#include "printing/SuperficieStampa.h"
+#include "shell/Dialoghi.h"
+#include "shell/Modulo1.h"
+#include "store/OrigineRecord.h"
+
+#include <QDate>
+#include <QLocale>
+
+namespace {
+const QString Stelle = QStringLiteral("**********");
+const QString CourierNew = QStringLiteral("Courier New");
+} // namespace
+
+QString DataDiOggi() {
+    return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+}
+
+void SceltaStampaElenco(OrigineRecord& origine, StatoStampaElenco& stato) {
+    const QString risposta = dialoghi().chiedi(TestiStampa::DomandaElenchi,
+                                               TestiStampa::TitoloElenchi, QStringLiteral("1"));
+    bool numero = false;
+    const double scelta = risposta.trimmed().toDouble(&numero);
+    if (!numero) {
+        return;
+    }
+    if (scelta == 1.0) {
+        StampaElenco(origine, stato);
+    } else if (scelta == 2.0) {
+        StampaElencoCompleto(origine, stato);
+    }
+}
+
+void StampaElenco(OrigineRecord& origine, StatoStampaElenco& stato) {
+    auto superficie = NuovaSuperficieStampa();
+    SuperficieStampa& s = *superficie;
+    NelDocumento(s, [&] {
+        s.ScalaPollici();
+        s.ImpostaFont(CourierNew);
+        s.ImpostaOrizzontale();
+        s.ImpostaGrassetto(false);
+        s.ImpostaDimensione(11);
+        s.Posiziona(0.2, 0);
+        s.StampaRiga(QStringLiteral("STAMPA RUBRICA") + Stelle + DataDiOggi());
+        origine.MuoviPrimo();
+        stato.PosizioneY = 0.2;
+        stato.NumeroVoce = 0;
+        stato.RigheSuPagina = 0;
+        while (!origine.FineRecord()) {
+            if (stato.RigheSuPagina < 40) {
+                ++stato.NumeroVoce;
+                ++stato.RigheSuPagina;
+                stato.PosizioneY += 0.18;
+                s.Posiziona(0.2, stato.PosizioneY);
+                s.StampaRiga(QString::number(stato.NumeroVoce) + QStringLiteral(" ") +
+                             origine.Campo(0) + QStringLiteral(",") + QStringLiteral(" Tel.") +
+                             origine.Campo(2) + QStringLiteral(" ") + origine.Campo(5) +
+                             QStringLiteral(" (") + origine.Campo(6) + QStringLiteral(")"));
+                origine.MuoviSuccessivo();
+            } else {
+                stato.RigheSuPagina = 0;
+                stato.PosizioneY = 0.3;
+                s.NuovaPagina();
+            }
+        }
+        s.FineDocumento();
+    });
+}
+
+void StampaElencoCompleto(OrigineRecord& origine, StatoStampaElenco& stato) {
+    auto superficie = NuovaSuperficieStampa();
+    SuperficieStampa& s = *superficie;
+    NelDocumento(s, [&] {
+        s.ScalaPollici();
+        s.ImpostaFont(CourierNew);
+        s.ImpostaGrassetto(false);
+        s.ImpostaDimensione(11);
+        s.Posiziona(0.2, 0.25);
+        s.StampaRiga(QStringLiteral("STAMPA RUBRICA CON INDIRIZZI COMPLETI") + Stelle +
+                     DataDiOggi());
+        s.ImpostaDimensione(10);
+        origine.MuoviPrimo();
+        stato.NumeroVoce = 0;
+        stato.RigheSuPagina = 0;
+        while (!origine.FineRecord()) {
+            if (stato.RigheSuPagina >= 30) {
+                stato.RigheSuPagina = 0;
+                s.NuovaPagina();
+            } else {
+                ++stato.NumeroVoce;
+                ++stato.RigheSuPagina;
+                stato.PosizioneY = s.Y() + 0.2;
+                s.Posiziona(0.2, stato.PosizioneY);
+                s.StampaRiga(QString::number(stato.NumeroVoce) + QStringLiteral(" ") +
+                             origine.Campo(0) + QStringLiteral(", ") + origine.Campo(1) +
+                             QStringLiteral(", ") + QStringLiteral(" Tel. ") + origine.Campo(2));
+                s.ImpostaX(0.2);
+                s.ImpostaY(s.Y() + 0.15);
+                s.StampaRiga(origine.Campo(3) + QStringLiteral(", ") + origine.Campo(4) +
+                             QStringLiteral(", ") + origine.Campo(5) + QStringLiteral(" (") +
+                             origine.Campo(6) + QStringLiteral(")"));
+                origine.MuoviSuccessivo();
+            }
+        }
+        s.FineDocumento();
+    });
+}
+
+bool EseguiSceltaStampaElenco(OrigineRecord& origine, StatoStampaElenco& stato) {
+    return ConGestioneErrori([&] { SceltaStampaElenco(origine, stato); });
+}
