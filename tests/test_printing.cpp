@@ -139,6 +139,8 @@ class TestPrinting : public QObject {
     void guastoANuovoDocumentoAnnullato();
     void nessunaStampante();
     void pdfBustaEdElenco();
+    void pdfGuastoAMetaNonEsceNulla();
+    void pdfStampanteCheNonParte();
 };
 
 void TestPrinting::sceltaElenco_data() {
@@ -625,6 +627,47 @@ void TestPrinting::pdfBustaEdElenco() {
     verifica(elenco[0], QStringLiteral("ROSSI"), 0.2 + 1.2 * em11, 0.38);
     verifica(elenco[0], QStringLiteral("2"), 0.2, 0.56);
     verifica(elenco[0], QStringLiteral("VERDI"), 0.2 + 1.2 * em11, 0.56);
+}
+
+// The heading is drawn, then reading the row fails: no file comes out at all.
+void TestPrinting::pdfGuastoAMetaNonEsceNulla() {
+    QTemporaryDir cartella;
+    const QString pdf = cartella.filePath(QStringLiteral("busta.pdf"));
+    QPrinter stampante(QPrinter::HighResolution);
+    stampante.setOutputFormat(QPrinter::PdfFormat);
+    stampante.setOutputFileName(pdf);
+    impostaFabbricaSuperficie([&]() -> std::unique_ptr<SuperficieStampa> {
+        return std::make_unique<SuperficieStampante>(&stampante);
+    });
+    DatabaseProva db; // no address rows: no current row to read
+    DialoghiScriptati dialoghi;
+    dialoghi.rispondiTesto(QStringLiteral("Egregio"));
+    OrigineRecord origine(db.percorso());
+    origine.Apri();
+    origine.ImpostaQuery(QueryElenco);
+    const bool fatta = EseguiStampaBusta(origine, FormaBusta::Ricerca);
+    impostaFabbricaSuperficie({});
+    QVERIFY(!fatta);
+    QCOMPARE(dialoghi.titoli(), QStringList({"", "Errore"}));
+    QVERIFY(!QFile::exists(pdf));
+}
+
+void TestPrinting::pdfStampanteCheNonParte() {
+    QTemporaryDir cartella;
+    QPrinter stampante(QPrinter::HighResolution);
+    stampante.setOutputFormat(QPrinter::PdfFormat);
+    stampante.setOutputFileName(cartella.filePath(QStringLiteral("manca/busta.pdf")));
+    SuperficieStampante s(&stampante);
+    s.ScalaPollici();
+    s.StampaRiga(QStringLiteral("PROVA"));
+    QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
+    try {
+        s.FineDocumento();
+        QFAIL("the document went nowhere");
+    } catch (const ErroreTaccuvelo& e) {
+        QCOMPARE(e.record().origine, QStringLiteral("Stampante"));
+        QCOMPARE(e.record().numero, 482);
+    }
 }
 
 QTEST_MAIN(TestPrinting)
