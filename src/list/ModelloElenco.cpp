@@ -3,8 +3,11 @@
 #include "store/CampiLegati.h"
 #include "store/OrigineRecord.h"
 
+#include <QStringBuilder>
+
 namespace {
 constexpr int LarghezzaCognome = 32;
+constexpr char16_t Spazi[] = u"                                ";
 enum Colonna { Cognome = 0, Telefono = 2, Citta = 5, Provincia = 6 };
 } // namespace
 
@@ -42,18 +45,8 @@ void ModelloElenco::svuota() {
 QString RigaElenco(const QString& cognome, const QString& telefono, const QString& citta,
                    const QString& provincia) {
     const int blank = std::max(0, LarghezzaCognome - LunghezzaCaratteri(cognome));
-    QString riga;
-    riga.reserve(cognome.size() + blank + telefono.size() + citta.size() + provincia.size() + 10);
-    riga += cognome;
-    riga += QString(blank, QLatin1Char(' '));
-    riga += QLatin1String("~Tel: ");
-    riga += telefono;
-    riga += QLatin1Char(' ');
-    riga += citta;
-    riga += QLatin1String(" (");
-    riga += provincia;
-    riga += QLatin1Char(')');
-    return riga;
+    return cognome % QStringView(Spazi).left(blank) % u"~Tel: " % telefono % u' ' % citta % u" (" %
+           provincia % u')';
 }
 
 std::vector<ModelloElenco::Voce> VociElenco(const OrigineRecord& origine) {

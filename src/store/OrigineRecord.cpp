@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace {
@@ -79,8 +80,10 @@ void OrigineRecord::Apri() {
                QStringLiteral("Impossibile trovare il file '%1'.").arg(mPercorso));
     }
     // Opened for reading and writing, never created: the file is delivered with the program.
+    // Only the window's own thread uses the connection, so it takes no locks.
     const QByteArray percorso = mPercorso.toUtf8();
-    const int rc = sqlite3_open_v2(percorso.constData(), &mDb, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_open_v2(percorso.constData(), &mDb,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         fallisci(rc);
     }
@@ -140,18 +143,31 @@ void OrigineRecord::eseguiQuery() {
                QStringLiteral("La tabella '%1' ha troppe colonne.").arg(mTabella));
     }
     std::vector<Riga> righe;
+    righe.reserve(mRighe.size());
+    std::array<const char*, MassimoColonne> testi{};
     int rc;
     while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
         Riga r;
         r.rowid = sqlite3_column_int64(q.get(), 0);
+        // Each row's texts in one block: lengths first, then one allocation.
         for (int c = 0; c < colonne; ++c) {
             if (sqlite3_column_type(q.get(), c + 1) == SQLITE_NULL) {
                 r.nulli |= 1u << c;
+                testi[static_cast<size_t>(c)] = nullptr;
+                r.fine[c + 1] = r.fine[c];
             } else {
-                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), c + 1));
-                r.dati.append(t, static_cast<size_t>(sqlite3_column_bytes(q.get(), c + 1)));
+                testi[static_cast<size_t>(c)] =
+                    reinterpret_cast<const char*>(sqlite3_column_text(q.get(), c + 1));
+                r.fine[c + 1] =
+                    r.fine[c] + static_cast<quint32>(sqlite3_column_bytes(q.get(), c + 1));
             }
-            r.fine[c + 1] = static_cast<quint32>(r.dati.size());
+        }
+        r.dati.resize(r.fine[static_cast<size_t>(colonne)]);
+        for (int c = 0; c < colonne; ++c) {
+            if (testi[static_cast<size_t>(c)]) {
+                std::memcpy(r.dati.data() + r.fine[c], testi[static_cast<size_t>(c)],
+                            r.fine[c + 1] - r.fine[c]);
+            }
         }
         righe.push_back(std::move(r));
     }
