@@ -223,11 +223,11 @@ void frmElenc::cancellaRecord() {
 
 void frmElenc::stampaElenco() {
     List1->setFocus();
-    // The list printouts come with the printing module; they use mStampa and mData1.
+    // TODO(printing): EseguiSceltaStampaElenco(*mData1, mStampa).
 }
 
 void frmElenc::stampaBusta() {
-    // The envelope printout comes with the printing module, with the open row of mData1.
+    // TODO(printing): EseguiStampaBusta(*mData1, FormaBusta::Elenco), the open row current.
 }
 
 // The window's outer size (border and title bar included); the inside is what is left.

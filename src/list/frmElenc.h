@@ -1,5 +1,7 @@
 #pragma once
 
+#include "printing/Stampe.h"
+
 #include <QSize>
 #include <QWidget>
 #include <memory>
@@ -11,13 +13,6 @@ class PannelloDettaglio;
 class QKeyEvent;
 class QListView;
 class QPushButton;
-
-// State of the list printouts, kept by the list window for the printing module.
-struct StatoStampaElenco {
-    float PosizioneY = 0;
-    int NumeroVoce = 0;
-    int RigheSuPagina = 0;
-};
 
 // The list window: every address row, one line a row, sorted by surname. Enter opens a line's
 // row in the detail panel, where it is edited, printed on an envelope or deleted.

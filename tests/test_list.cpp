@@ -1,0 +1,439 @@
+#include "comune/DatabaseProva.h"
+#include "comune/DialoghiScriptati.h"
+#include "list/frmElenc.h"
+#include "shell/Geometria.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QString Didascalia3 = QStringLiteral(
+    "Elenco: 3 records. Invio per aprire un record, Esc per tornare al menu principale.");
+const QString DomandaSalva =
+    QStringLiteral("Salvare le modifiche al record? (ALT+S=SI) (ALT+N=NO)");
+
+// Sorted by surname: BIANCHI ANNA, ROSSI MARIO, VERDI LUCA.
+const QList<QStringList> Libro{
+    {"ROSSI MARIO", "IDRAULICO", "02 123456", "VIA ROMA 1", "20121", "MILANO", "MI", "CLIENTE"},
+    {"BIANCHI ANNA", "MEDICO", "06 654321", "VIA VERDI 2", "00184", "ROMA", "RM", "DUE\nRIGHE"},
+    {"VERDI LUCA", "FIORAIO", "011 777", "CORSO ITALIA 3", "10121", "TORINO", "TO", ""},
+};
+
+// The list window as the main window opens it, shown and active; deleted at the end of the test
+// if it did not close itself.
+struct Finestra {
+    explicit Finestra(const QString& file) : w(new frmElenc(file)) {
+        w->carica();
+        w->show();
+    }
+    ~Finestra() { delete w.data(); }
+    bool attiva() { return QTest::qWaitForWindowActive(w); }
+    QListView* lista() const { return w->findChild<QListView*>(QStringLiteral("List1")); }
+    QWidget* pannello() const { return w->findChild<QWidget*>(QStringLiteral("Frame1")); }
+    QLineEdit* dato(int n) const {
+        return w->findChild<QLineEdit*>(QStringLiteral("DATO(%1)").arg(n));
+    }
+    QPlainTextEdit* note() const {
+        return w->findChild<QPlainTextEdit*>(QStringLiteral("DATO(7)"));
+    }
+    QPushButton* pulsante(const char* nome) const {
+        return w->findChild<QPushButton*>(QString::fromLatin1(nome));
+    }
+    QStringList righe() const {
+        QStringList r;
+        const QAbstractItemModel* m = lista()->model();
+        for (int i = 0; i < m->rowCount(); ++i) {
+            r << m->index(i, 0).data().toString();
+        }
+        return r;
+    }
+    int rigaCorrente() const { return lista()->currentIndex().row(); }
+    void tasto(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, m);
+    }
+    // Down to line n, then Enter.
+    void apri(int n) {
+        for (int i = 0; i < n; ++i) {
+            QTest::keyClick(lista(), Qt::Key_Down);
+        }
+        QTest::keyClick(lista(), Qt::Key_Return);
+    }
+    QSize dimensioneElenco() const { return {Twip(10785), Twip(6495)}; }
+    QSize dimensioneRiga() const { return {Twip(8445), Twip(4095)}; }
+
+    QPointer<frmElenc> w;
+};
+
+} // namespace
+
+class TestList : public QObject {
+    Q_OBJECT
+  private slots:
+    void righeEDidascalia();
+    void rigaElenco_data();
+    void rigaElenco();
+    void apriModificaEChiudi_data();
+    void apriModificaEChiudi();
+    void escSenzaModificheNonChiede();
+    void campoRiscrittoChiedeAncora();
+    void apostrofoDiventaBackquote();
+    void omonimiOgnunoLaSuaRiga_data();
+    void omonimiOgnunoLaSuaRiga();
+    void ultimoRecordNonSiElimina();
+    void eliminazioneAnnullataLasciaAperto();
+    void cognomeParticolareSiApre_data();
+    void cognomeParticolareSiApre();
+    void rigaSparitaNonTrovata();
+    void libroVuoto();
+    void fileMancanteSegnalato();
+    void escNellElencoChiude();
+    void doppioClicNonApre();
+};
+
+void TestList::righeEDidascalia() {
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    DialoghiScriptati dialoghi;
+    Finestra f(db.percorso());
+    QVERIFY(f.attiva());
+    QCOMPARE(f.w->windowTitle(), Didascalia3);
+    QCOMPARE(f.righe(), QStringList({"BIANCHI ANNA                    ~Tel: 06 654321 ROMA (RM)",
+                                     "ROSSI MARIO                     ~Tel: 02 123456 MILANO (MI)",
+                                     "VERDI LUCA                      ~Tel: 011 777 TORINO (TO)"}));
+    QCOMPARE(f.rigaCorrente(), 0);
+    QVERIFY(f.lista()->hasFocus());
+    QVERIFY(f.lista()->uniformItemSizes());
+    QVERIFY(f.lista()->font().fixedPitch());
+    QVERIFY(!f.pannello()->isVisible());
+    QVERIFY(f.pulsante("cmd_stampaelenco")->isEnabled());
+    QCOMPARE(f.w->size(), f.dimensioneElenco());
+    QCOMPARE(f.w->frameGeometry().top(), f.w->screen()->availableGeometry().top());
+    QCOMPARE(dialoghi.boxes.size(), 0);
+}
+
+void TestList::rigaElenco_data() {
+    QTest::addColumn<QStringList>("riga");
+    QTest::addColumn<QString>("attesa");
+    const QString trentadue = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ ABCDE");
+    QTest::newRow("breve") << QStringList{"ROSSI", "", "0521 1", "", "", "PARMA", "PR"}
+                           << "ROSSI                           ~Tel: 0521 1 PARMA (PR)";
+    QTest::newRow("32 caratteri") << QStringList{trentadue, "", "1", "", "", "BARI", "BA"}
+                                  << trentadue + "~Tel: 1 BARI (BA)";
+    QTest::newRow("oltre 32") << QStringList{trentadue + "FG", "", "1", "", "", "BARI", "BA"}
+                              << trentadue + "FG~Tel: 1 BARI (BA)";
+    QTest::newRow("accentate") << QStringList{"NICCOLÒ", "", "2", "", "", "FORLÌ", "FC"}
+                               << "NICCOLÒ                         ~Tel: 2 FORLÌ (FC)";
+    QTest::newRow("campi vuoti") << QStringList{"SOLO", "", "", "", "", "", ""}
+                                 << "SOLO                            ~Tel:   ()";
+}
+
+void TestList::rigaElenco() {
+    QFETCH(QStringList, riga);
+    QFETCH(QString, attesa);
+    DatabaseProva db;
+    db.aggiungiRighe({riga});
+    DialoghiScriptati dialoghi;
+    Finestra f(db.percorso());
+    QVERIFY(f.attiva());
+    QCOMPARE(f.righe(), QStringList{attesa});
+}
+
+void TestList::apriModificaEChiudi_data() {
+    QTest::addColumn<Risposta>("risposta");
+    QTest::addColumn<QString>("telefonoNelFile");
+    QTest::addColumn<QString>("primaRiga");
+    QTest::addColumn<int>("conteggio");
+    // Saving re-runs the query, whose first row becomes current; discarding shows the stored row.
+    QTest::addColumn<QString>("telefonoMostrato");
+    QTest::newRow("salva") << Risposta::Si << "0399 1"
+                           << "AAA NUOVA                       ~Tel: 9 ASTI (AT)" << 4 << "9";
+    QTest::newRow("scarta") << Risposta::No << "02 123456"
+                            << "BIANCHI ANNA                    ~Tel: 06 654321 ROMA (RM)" << 3
+                            << "02 123456";
+}
+
+void TestList::apriModificaEChiudi() {
+    QFETCH(Risposta, risposta);
+    QFETCH(QString, telefonoNelFile);
+    QFETCH(QString, primaRiga);
+    QFETCH(int, conteggio);
+    QFETCH(QString, telefonoMostrato);
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    DialoghiScriptati dialoghi;
+    Finestra f(db.percorso());
+    QVERIFY(f.attiva());
+    // Another window adds a row meanwhile: only a new run counts it.
+    db.aggiungiRighe({{"AAA NUOVA", "", "9", "", "", "ASTI", "AT"}});
+
+    f.apri(1);
+    QTRY_VERIFY(f.pannello()->isVisible());
+    QCOMPARE(f.dato(0)->text(), QStringLiteral("ROSSI MARIO"));
+    QCOMPARE(f.note()->toPlainText(), QStringLiteral("CLIENTE"));
+    QVERIFY(f.dato(0)->hasFocus());
+    QCOMPARE(f.dato(0)->selectedText(), QStringLiteral("ROSSI MARIO"));
+    QVERIFY(!f.lista()->isEnabled());
+    QVERIFY(!f.pulsante("cmd_stampaelenco")->isEnabled());
+    QCOMPARE(f.w->frameGeometry().size(), f.dimensioneRiga());
+
+    f.tasto(Qt::Key_Tab);
+    f.tasto(Qt::Key_Tab);
+    QVERIFY(f.dato(2)->hasFocus());
+    QCOMPARE(f.dato(2)->selectedText(), QStringLiteral("02 123456"));
+    QTest::keyClicks(f.dato(2), QStringLiteral("0399 1"));
+    dialoghi.rispondi(risposta);
+    f.tasto(Qt::Key_Escape);
+
+    QCOMPARE(dialoghi.boxes.size(), 1);
+    QCOMPARE(dialoghi.boxes[0].testo, DomandaSalva);
+    QCOMPARE(dialoghi.boxes[0].titolo, QString());
+    QCOMPARE(dialoghi.boxes[0].pulsanti, Pulsanti::SiNo);
+    QCOMPARE(db.leggi(QStringLiteral("SELECT TELEFONO FROM Rubrica WHERE COGNOME = 'ROSSI MARIO'")),
+             QList<QStringList>{{telefonoNelFile}});
+    QCOMPARE(f.dato(2)->text(), telefonoMostrato);
+    QTRY_VERIFY(!f.pannello()->isVisible());
+    QVERIFY(f.lista()->isEnabled());
+    QVERIFY(f.lista()->hasFocus());
+    QVERIFY(f.pulsante("cmd_stampaelenco")->isEnabled());
+    QCOMPARE(f.rigaCorrente(), 0);
+    QCOMPARE(f.righe().front(), primaRiga);
+    QCOMPARE(f.w->windowTitle(), QStringLiteral("Elenco: %1 records. Invio per aprire un record, "
+                                                "Esc per tornare al menu principale.")
+                                     .arg(conteggio));
+    QCOMPARE(f.w->size(), f.dimensioneElenco());
+}
+
+void TestList::escSenzaModificheNonChiede() {
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    DialoghiScriptati dialoghi;
+    Finestra f(db.percorso());
+    QVERIFY(f.attiva());
+    f.apri(2);
+    QTRY_VERIFY(f.pannello()->isVisible());
+    QCOMPARE(f.dato(0)->text(), QStringLiteral("VERDI LUCA"));
+    f.tasto(Qt::Key_Tab); // moving between fields changes nothing
+    f.tasto(Qt::Key_Escape);
+    QTRY_VERIFY(!f.pannello()->isVisible());
+    QCOMPARE(dialoghi.boxes.size(), 0);
+    QCOMPARE(f.rigaCorrente(), 0);
+    QVERIFY(!f.w.isNull());
+}
+
+void TestList::campoRiscrittoChiedeAncora() {
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    const QByteArray primaDi = db.byte();
+    DialoghiScriptati dialoghi;
+    Finestra f(db.percorso());
+    QVERIFY(f.attiva());
+    f.apri(0);
+    QTRY_VERIFY(f.dato(0)->hasFocus());
+    f.tasto(Qt::Key_End);
+    QTest::keyClicks(f.dato(0), QStringLiteral("X"));
+    f.tasto(Qt::Key_Backspace);
+    QCOMPARE(f.dato(0)->text(), QStringLiteral("BIANCHI ANNA"));
+    dialoghi.rispondi(Risposta::No);
+    f.tasto(Qt::Key_Escape);
+    QCOMPARE(dialoghi.boxes.size(), 1);
+    QCOMPARE(dialoghi.boxes[0].testo, DomandaSalva);
+    QTRY_VERIFY(!f.pannello()->isVisible());
+    QCOMPARE(db.byte(), primaDi);
+}
+
+void TestList::apostrofoDiventaBackquote() {
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    DialoghiScriptati dialoghi;
+    Finestra f(db.percorso());
+    QVERIFY(f.attiva());
+    f.apri(2);
+    QTRY_VERIFY(f.dato(0)->hasFocus());
+    QTest::keyClicks(f.dato(0), QStringLiteral("D'AMICO L'ALTRO"));
+    f.tasto(Qt::Key_Tab);
+    QTest::keyClicks(f.dato(1), QStringLiteral("BAR"));
+    dialoghi.rispondi(Risposta::Si);
+    f.tasto(Qt::Key_Escape);
+    QCOMPARE(dialoghi.boxes.size(), 1);
+    QCOMPARE(db.leggi(QStringLiteral("SELECT COGNOME, ATTIVITA, TELEFONO FROM Rubrica "
+                                     "WHERE rowid = 3")),
+             QList<QStringList>({{"D`AMICO L`ALTRO", "BAR", "011 777"}}));
+    QVERIFY(f.righe().contains(
+        QStringLiteral("D`AMICO L`ALTRO                 ~Tel: 011 777 TORINO (TO)")));
+}
+
+void TestList::omonimiOgnunoLaSuaRiga_data() {
+    QTest::addColumn<int>("riga");
+    QTest::newRow("la prima dei due") << 1;
+    QTest::newRow("la seconda dei due") << 2;
+}
+
+// Two rows with the same surname: each line opens, and deletes, its own row.
+void TestList::omonimiOgnunoLaSuaRiga() {
+    QFETCH(int, riga);
+    DatabaseProva db;
+    db.aggiungiRighe({{"ROSSI MARIO", "", "111", "", "", "MILANO", "MI"},
+                      {"BIANCHI ANNA", "", "06", "", "", "ROMA", "RM"},
+                      {"ROSSI MARIO", "", "222", "", "", "PAVIA", "PV"}});
+    DialoghiScriptati dialoghi;
+    Finestra f(db.percorso());
+    QVERIFY(f.attiva());
+    const QString testoRiga = f.righe()[riga];
+    const QString telefono = testoRiga.section(QStringLiteral("~Tel: "), 1).section(' ', 0, 0);
+    const QString altro =
+        telefono == QLatin1String("111") ? QStringLiteral("222") : QStringLiteral("111");
+    f.apri(riga);
+    QTRY_VERIFY(f.pannello()->isVisible());
+    QCOMPARE(f.dato(2)->text(), telefono);
+
+    dialoghi.rispondi(Risposta::Ok);
+    f.tasto(Qt::Key_C, Qt::AltModifier);
+    QTRY_COMPARE(dialoghi.boxes.size(), 1);
+    QCOMPARE(dialoghi.boxes[0].titolo, QStringLiteral("Elimina record"));
+    QCOMPARE(dialoghi.boxes[0].pulsanti, Pulsanti::OkAnnulla);
+    QCOMPARE(dialoghi.boxes[0].testo,
+             QStringLiteral("È stato premuto il pulsante di eliminazione record.\r\n"
+                            "Volete confermare la cancellazione del record: ") +
+                 testoRiga + QLatin1Char('?'));
+    QCOMPARE(db.leggi(QStringLiteral("SELECT TELEFONO FROM Rubrica WHERE COGNOME = 'ROSSI MARIO'")),
+             QList<QStringList>{{altro}});
+    QTRY_VERIFY(!f.pannello()->isVisible());
+    QCOMPARE(f.righe().size(), 2);
+    QCOMPARE(f.w->windowTitle(), QStringLiteral("Elenco: 2 records. Invio per aprire un record, "
+                                                "Esc per tornare al menu principale."));
+    QCOMPARE(f.rigaCorrente(), 0);
+    QVERIFY(f.lista()->hasFocus());
+}
+
+void TestList::ultimoRecordNonSiElimina() {
+    DatabaseProva db;
+    db.aggiungiRighe({Libro[0]});
+    DialoghiScriptati dialoghi;
+    Finestra f(db.percorso());
+    QVERIFY(f.attiva());
+    f.apri(0);
+    QTRY_VERIFY(f.pannello()->isVisible());
+    f.tasto(Qt::Key_C, Qt::AltModifier);
+    QTRY_COMPARE(dialoghi.titoli(), QStringList{QStringLiteral(
+                                        "Non è possibile eliminare l'ultimo record del database")});
+    QCOMPARE(dialoghi.boxes[0].testo, QString());
+    QCOMPARE(dialoghi.boxes[0].pulsanti, Pulsanti::Ok);
+    QCOMPARE(db.righeRubrica().size(), 1);
+    QVERIFY(f.pannello()->isVisible());
+}
+
+void TestList::eliminazioneAnnullataLasciaAperto() {
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    const QByteArray primaDi = db.byte();
+    DialoghiScriptati dialoghi;
+    Finestra f(db.percorso());
+    QVERIFY(f.attiva());
+    f.apri(1);
+    QTRY_VERIFY(f.pannello()->isVisible());
+    f.tasto(Qt::Key_Tab);
+    QVERIFY(f.dato(1)->hasFocus());
+    dialoghi.rispondi(Risposta::Annulla);
+    f.tasto(Qt::Key_C, Qt::AltModifier);
+    QTRY_COMPARE(dialoghi.titoli(), QStringList({QStringLiteral("Elimina record"),
+                                                 QStringLiteral("Operazione annullata")}));
+    QCOMPARE(dialoghi.boxes[1].testo, QString());
+    QCOMPARE(dialoghi.boxes[1].pulsanti, Pulsanti::Ok);
+    QVERIFY(f.pannello()->isVisible());
+    QTRY_VERIFY(f.dato(0)->hasFocus());
+    QCOMPARE(f.dato(0)->text(), QStringLiteral("ROSSI MARIO"));
+    QCOMPARE(db.byte(), primaDi);
+}
+
+void TestList::cognomeParticolareSiApre_data() {
+    QTest::addColumn<QString>("cognome");
+    QTest::newRow("con tilde") << QStringLiteral("ROSSI~BIS");
+    QTest::newRow("con apostrofo") << QStringLiteral("D'AMICO");
+    QTest::newRow("vuoto") << QString();
+}
+
+void TestList::cognomeParticolareSiApre() {
+    QFETCH(QString, cognome);
+    DatabaseProva db;
+    db.aggiungiRighe({{cognome, "", "555", "", "", "LECCE", "LE"}, Libro[1]});
+    DialoghiScriptati dialoghi;
+    Finestra f(db.percorso());
+    QVERIFY(f.attiva());
+    const int riga = f.righe()[0].contains(QStringLiteral("555")) ? 0 : 1;
+    f.apri(riga);
+    QTRY_VERIFY(f.pannello()->isVisible());
+    QCOMPARE(f.dato(0)->text(), cognome);
+    QCOMPARE(f.dato(2)->text(), QStringLiteral("555"));
+    QCOMPARE(dialoghi.boxes.size(), 0);
+}
+
+void TestList::rigaSparitaNonTrovata() {
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    DialoghiScriptati dialoghi;
+    Finestra f(db.percorso());
+    QVERIFY(f.attiva());
+    db.esegui(QStringLiteral("DELETE FROM Rubrica WHERE TELEFONO = '02 123456'"));
+    f.apri(1);
+    QCOMPARE(dialoghi.titoli(),
+             QStringList{QStringLiteral("Non ho trovato nessun record per ROSSI MARIO.")});
+    QCOMPARE(dialoghi.boxes[0].testo, QString());
+    QVERIFY(!f.pannello()->isVisible());
+    QVERIFY(f.lista()->isEnabled());
+}
+
+void TestList::libroVuoto() {
+    DatabaseProva db;
+    DialoghiScriptati dialoghi;
+    Finestra f(db.percorso());
+    QVERIFY(f.attiva());
+    QCOMPARE(f.w->windowTitle(), QStringLiteral("Elenco: 0 records. Invio per aprire un record, "
+                                                "Esc per tornare al menu principale."));
+    QCOMPARE(f.righe(), QStringList());
+    QTest::keyClick(f.lista(), Qt::Key_Return);
+    QCOMPARE(dialoghi.boxes.size(), 0);
+    QVERIFY(!f.pannello()->isVisible());
+}
+
+void TestList::fileMancanteSegnalato() {
+    DatabaseProva db;
+    DialoghiScriptati dialoghi;
+    Finestra f(db.cartella() + QStringLiteral("/manca.mdb"));
+    QVERIFY(f.attiva());
+    QCOMPARE(dialoghi.titoli(), QStringList{QStringLiteral("Errore")});
+    QVERIFY(dialoghi.boxes[0].testo.startsWith(QStringLiteral("Errore  3024 generato da ")));
+    QCOMPARE(f.w->windowTitle(), QStringLiteral("Elenco:"));
+    QCOMPARE(f.righe(), QStringList());
+}
+
+void TestList::escNellElencoChiude() {
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    DialoghiScriptati dialoghi;
+    Finestra f(db.percorso());
+    QVERIFY(f.attiva());
+    QTest::keyClick(f.lista(), Qt::Key_Escape);
+    QTRY_VERIFY(f.w.isNull());
+    QCOMPARE(dialoghi.boxes.size(), 0);
+}
+
+void TestList::doppioClicNonApre() {
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    DialoghiScriptati dialoghi;
+    Finestra f(db.percorso());
+    QVERIFY(f.attiva());
+    const QRect primo = f.lista()->visualRect(f.lista()->model()->index(0, 0));
+    QTest::mouseDClick(f.lista()->viewport(), Qt::LeftButton, {}, primo.center());
+    QVERIFY(!f.pannello()->isVisible());
+    QVERIFY(f.lista()->isEnabled());
+    QCOMPARE(dialoghi.boxes.size(), 0);
+}
+
+QTEST_MAIN(TestList)
+#include "test_list.moc"
