@@ -26,6 +26,13 @@ void allargaPerTitolo(QMessageBox& box, const QString& titolo) {
     }
 }
 
+// A carriage return breaks the line, as in the error reporter's text; Qt would show a blank.
+QString righe(QString testo) {
+    testo.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    testo.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return testo;
+}
+
 } // namespace
 
 Dialoghi& dialoghi() {
@@ -38,7 +45,7 @@ void impostaDialoghi(Dialoghi* d) { installati = d; }
 Risposta DialoghiVeri::messaggio(const QString& testo, Pulsanti pulsanti, const QString& titolo) {
     QMessageBox box(finestraAttiva());
     box.setWindowTitle(titoloOProgramma(titolo));
-    box.setText(testo);
+    box.setText(righe(testo));
     box.setIcon(QMessageBox::NoIcon);
     allargaPerTitolo(box, titoloOProgramma(titolo));
     QPushButton* primo = nullptr;
@@ -70,7 +77,7 @@ QString DialoghiVeri::chiedi(const QString& domanda, const QString& titolo,
                              const QString& risposta) {
     QInputDialog box(finestraAttiva());
     box.setWindowTitle(titoloOProgramma(titolo));
-    box.setLabelText(domanda);
+    box.setLabelText(righe(domanda));
     box.setTextValue(risposta);
     box.setOkButtonText(QStringLiteral("OK"));
     box.setCancelButtonText(QStringLiteral("Annulla"));
