@@ -5,13 +5,18 @@
 #include "store/OrigineRecord.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <sqlite3.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -98,6 +103,8 @@ class TestStore : public QObject {
     void rigaCambiataAltrove();
     void scritturaRifiutata_data();
     void scritturaRifiutata();
+    void bloccoBreveAtteso();
+    void bloccoLungoFallisce();
     void mittenteVuotoFallisceAllaPrimaLettura();
     void rieseguiScriveGliEditori();
     void rieseguiSenzaRigheSvuotaGliEditori();
@@ -129,10 +136,16 @@ void TestStore::fileMancanteNonCreato() {
     // Every later step fails too, and still nothing appears.
     QCOMPARE(erroreDi([&] { o.MuoviPrimo(); }).numero, CodiceErrore::FileMancante);
     QVERIFY(!QFile::exists(percorso));
+
+    // A folder by that name is no file either.
+    QVERIFY(QDir(db.cartella()).mkdir(QStringLiteral("Cartella.mdb")));
+    OrigineRecord cartella(db.cartella() + QStringLiteral("/Cartella.mdb"));
+    QCOMPARE(erroreDi([&] { cartella.ApriOrigine(QueryElenco); }).numero,
+             CodiceErrore::FileMancante);
 }
 
 void TestStore::apriFallisce_data() {
-    QTest::addColumn<QByteArray>("contenutoFile"); // empty: the delivered database
+    QTest::addColumn<QByteArray>("contenutoFile"); // null: the delivered database
     QTest::addColumn<QString>("query");
     QTest::addColumn<int>("numero");
     QTest::addColumn<QString>("descrizione"); // %1 is the file's path
@@ -140,6 +153,8 @@ void TestStore::apriFallisce_data() {
     QTest::newRow("file di testo")
         << QByteArray("Rossi Mario, via Roma 1\n") << QueryElenco << CodiceErrore::NonDatabase
         << "Il file '%1' non è un database riconosciuto o è danneggiato.";
+    QTest::newRow("file vuoto") << QByteArray("") << QueryElenco << CodiceErrore::TabellaMancante
+                                << "Impossibile trovare la tabella 'Rubrica' nel database.";
     QTest::newRow("tabella mancante, select")
         << QByteArray() << "select * from Indirizzi" << CodiceErrore::TabellaMancante
         << "Impossibile trovare la tabella 'Indirizzi' nel database.";
@@ -154,7 +169,7 @@ void TestStore::apriFallisce() {
     QFETCH(int, numero);
     QFETCH(QString, descrizione);
     DatabaseProva db;
-    if (!contenutoFile.isEmpty()) {
+    if (!contenutoFile.isNull()) {
         QFile f(db.percorso());
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(contenutoFile);
@@ -163,7 +178,7 @@ void TestStore::apriFallisce() {
     const RecordErrore e = erroreDi([&] { o.ApriOrigine(query); });
     QCOMPARE(e.numero, numero);
     QCOMPARE(e.descrizione, descrizione.replace(QStringLiteral("%1"), db.percorso()));
-    if (!contenutoFile.isEmpty()) {
+    if (!contenutoFile.isNull()) {
         QCOMPARE(db.byte(), contenutoFile);
     }
 }
@@ -424,6 +439,87 @@ void TestStore::scritturaRifiutata() {
         QCOMPARE(erroreDi([&] { o.Elimina(); }).numero, CodiceErrore::SolaLettura);
     }
     QCOMPARE(db.byte(), prima);
+}
+
+namespace {
+// Another program holding the file's write lock from a thread of its own, until told to let go.
+class BloccoAltrove {
+  public:
+    explicit BloccoAltrove(const QString& percorso) {
+        std::promise<void> preso;
+        auto presoF = preso.get_future();
+        mFilo = std::thread([this, p = percorso.toStdString(), preso = std::move(preso)]() mutable {
+            sqlite3* db = nullptr;
+            sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            sqlite3_exec(db, "UPDATE Rubrica SET NOTE = 'altrove' WHERE TELEFONO = '222'", nullptr,
+                         nullptr, nullptr);
+            preso.set_value();
+            mLascia.get_future().wait();
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        });
+        presoF.wait();
+    }
+    void lascia() {
+        if (!mLasciato) {
+            mLasciato = true;
+            mLascia.set_value();
+        }
+    }
+    ~BloccoAltrove() {
+        lascia();
+        mFilo.join();
+    }
+
+  private:
+    std::promise<void> mLascia;
+    bool mLasciato = false;
+    std::thread mFilo;
+};
+} // namespace
+
+void TestStore::bloccoBreveAtteso() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"Rossi", "", "111"}, {"Verdi", "", "222"}});
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QStringLiteral("Rubrica"));
+    o.MuoviPrimo();
+    BloccoAltrove blocco(db.percorso());
+    // The other program lets go a moment after our write has started waiting.
+    std::thread rilascio([&blocco] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        blocco.lascia();
+    });
+    const RecordErrore e = erroreDi([&] {
+        o.Modifica();
+        o.ImpostaCampo(2, QStringLiteral("999"));
+        o.ScriviCampi();
+    });
+    rilascio.join();
+    QCOMPARE(e.numero, 0);
+    const QList<QStringList> righe = db.righeRubrica();
+    QCOMPARE(righe[0].value(2), QStringLiteral("999"));
+    QCOMPARE(righe[1].value(7), QStringLiteral("altrove"));
+}
+
+void TestStore::bloccoLungoFallisce() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"Rossi", "", "111"}, {"Verdi", "", "222"}});
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QStringLiteral("Rubrica"));
+    o.MuoviPrimo();
+    BloccoAltrove blocco(db.percorso());
+    const RecordErrore e = erroreDi([&] {
+        o.Modifica();
+        o.ImpostaCampo(2, QStringLiteral("999"));
+        o.ScriviCampi();
+    });
+    blocco.lascia();
+    QCOMPARE(e.numero, CodiceErrore::DatabaseBloccato);
+    QCOMPARE(e.descrizione, QStringLiteral("Il database è bloccato da un altro programma che lo "
+                                           "sta aggiornando. Riprovare tra qualche istante."));
+    QCOMPARE(db.righeRubrica()[0].value(2), QStringLiteral("111"));
 }
 
 void TestStore::mittenteVuotoFallisceAllaPrimaLettura() {
