@@ -91,6 +91,8 @@ class TestList : public QObject {
     void rigaSparitaNonTrovata();
     void libroVuoto();
     void fileMancanteSegnalato();
+    void salvataggioFallitoLasciaAperto();
+    void ordineDiTabulazione();
     void escNellElencoChiude();
     void doppioClicNonApre();
 };
@@ -409,6 +411,51 @@ void TestList::fileMancanteSegnalato() {
     QVERIFY(dialoghi.boxes[0].testo.startsWith(QStringLiteral("Errore  3024 generato da ")));
     QCOMPARE(f.w->windowTitle(), QStringLiteral("Elenco:"));
     QCOMPARE(f.righe(), QStringList());
+}
+
+// The open row changed in the file after it was read: the save is refused and reported, and the
+// row stays open with the user's edits.
+void TestList::salvataggioFallitoLasciaAperto() {
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    DialoghiScriptati dialoghi;
+    Finestra f(db.percorso());
+    QVERIFY(f.attiva());
+    f.apri(1);
+    QTRY_VERIFY(f.dato(0)->hasFocus());
+    db.esegui(QStringLiteral("UPDATE Rubrica SET CITTA = 'MONZA' WHERE COGNOME = 'ROSSI MARIO'"));
+    QTest::keyClicks(f.dato(0), QStringLiteral("ROSSI MARIA"));
+    dialoghi.rispondi(Risposta::Si);
+    f.tasto(Qt::Key_Escape);
+    QCOMPARE(dialoghi.titoli(), QStringList({QString(), QStringLiteral("Errore")}));
+    QVERIFY(dialoghi.boxes[1].testo.startsWith(QStringLiteral("Errore  3197 generato da ")));
+    QVERIFY(f.pannello()->isVisible());
+    QCOMPARE(f.dato(0)->text(), QStringLiteral("ROSSI MARIA"));
+    QCOMPARE(f.righe().size(), 3);
+    QCOMPARE(db.leggi(QStringLiteral("SELECT COGNOME, CITTA FROM Rubrica WHERE rowid = 1")),
+             QList<QStringList>({{"ROSSI MARIO", "MONZA"}}));
+}
+
+void TestList::ordineDiTabulazione() {
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    DialoghiScriptati dialoghi;
+    Finestra f(db.percorso());
+    QVERIFY(f.attiva());
+    f.tasto(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.pulsante("cmd_stampaelenco"));
+    f.tasto(Qt::Key_Backtab);
+    QVERIFY(f.lista()->hasFocus());
+    f.apri(0);
+    QTRY_VERIFY(f.dato(0)->hasFocus());
+    QStringList ordine;
+    for (int i = 0; i < 9; ++i) {
+        f.tasto(Qt::Key_Tab);
+        ordine << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(ordine, QStringList({"DATO(1)", "DATO(2)", "DATO(3)", "DATO(4)", "DATO(5)", "DATO(6)",
+                                  "DATO(7)", "CmdStampa_Dest", "cmd_canc"}));
+    QCOMPARE(f.note()->textCursor().selectedText(), QStringLiteral("DUE\u2029RIGHE"));
 }
 
 void TestList::escNellElencoChiude() {
