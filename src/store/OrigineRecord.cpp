@@ -474,8 +474,10 @@ void OrigineRecord::inTransazione(const char* sql, const std::vector<QString>& t
         fallisci(rc, mTabella);
     }
     auto annulla = [this](int codice) {
+        // The engine's message first: the rollback would replace it.
+        const QString messaggio = QString::fromUtf8(sqlite3_errmsg(mDb));
         sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
-        fallisci(codice, mTabella);
+        fallisci(codice, mTabella, messaggio);
     };
     {
         Istruzione q(mDb, QString::fromUtf8(sql));
@@ -589,8 +591,10 @@ OrigineRecord::Riga OrigineRecord::rigaDa(qint64 rowid, const std::vector<QStrin
     return r;
 }
 
-void OrigineRecord::fallisci(int rc, const QString& contesto) const {
-    const QString messaggio = mDb ? QString::fromUtf8(sqlite3_errmsg(mDb)) : QString();
+void OrigineRecord::fallisci(int rc, const QString& contesto, QString messaggio) const {
+    if (messaggio.isEmpty() && mDb) {
+        messaggio = QString::fromUtf8(sqlite3_errmsg(mDb));
+    }
     static const QRegularExpression tabella(QStringLiteral("no such table: (\\S+)"));
     static const QRegularExpression colonna(QStringLiteral("no such column: (\\S+)"));
     switch (rc & 0xFF) {

@@ -96,7 +96,7 @@ private:
     bool nulloDi(const Riga& r, int n) const { return (r.nulli >> n) & 1u; }
     Riga rigaDa(qint64 rowid, const std::vector<QString>& testi,
                 const std::vector<bool>& nulli) const;
-    [[noreturn]] void fallisci(int rc, const QString& contesto = {}) const;
+    [[noreturn]] void fallisci(int rc, const QString& contesto = {}, QString messaggio = {}) const;
 
     QString mPercorso;
     sqlite3* mDb = nullptr;
