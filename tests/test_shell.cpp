@@ -1,6 +1,7 @@
 #include "comune/DatabaseProva.h"
 #include "comune/DialoghiScriptati.h"
 #include "shell/Dialoghi.h"
+#include "shell/Icona.h"
 #include "shell/Modulo1.h"
 #include "shell/RegoleTesto.h"
 #include "shell/frm_Avvio.h"
@@ -15,7 +16,9 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <functional>
@@ -121,6 +124,10 @@ class TestShell : public QObject {
     void regolaTastiInserimento();
     void menuESceltaRicerca();
     void menuCompleto();
+    void disposizione_data();
+    void disposizione();
+    void icona();
+    void barraSenzaMittente();
     void selezioneMostraRicerca_data();
     void selezioneMostraRicerca();
     void invioSuRicerca_data();
@@ -381,6 +388,72 @@ void TestShell::menuCompleto() {
     // The sender source stands on its one row.
     QCOMPARE(a.w.origine().Conteggio(), 1);
     QCOMPARE(a.w.origine().Campo(0), QString());
+}
+
+void TestShell::disposizione_data() {
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QRect>("rettangolo"); // pixels: twips / 15
+    QTest::newRow("List1") << "List1" << QRect(8, 8, 313, 238);
+    QTest::newRow("Data1") << "Data1" << QRect(8, 248, 313, 23);
+    QTest::newRow("LblRicerca") << "LblRicerca" << QRect(0, 280, 329, 33);
+    QTest::newRow("testoricerche") << "testoricerche" << QRect(8, 312, 313, 25);
+    QTest::newRow("Label1") << "Label1" << QRect(232, 344, 89, 17);
+}
+
+void TestShell::disposizione() {
+    QFETCH(QString, nome);
+    QFETCH(QRect, rettangolo);
+    DatabaseProva db;
+    DialoghiScriptati dialoghi;
+    Avvio a(db.percorso());
+    QVERIFY(QTest::qWaitForWindowActive(&a.w));
+    QCOMPARE(a.w.size(), QSize(328, 360));
+    QCOMPARE(a.w.minimumSize(), a.w.maximumSize());
+    QCOMPARE(a.w.palette().color(a.w.backgroundRole()), QColor(192, 192, 192));
+    auto* controllo = a.w.findChild<QWidget*>(nome);
+    QVERIFY(controllo);
+    QCOMPARE(controllo->geometry(), rettangolo);
+}
+
+void TestShell::icona() {
+    const QIcon icona = IconaProgramma();
+    QVERIFY(icona.availableSizes().contains(QSize(16, 16)));
+    QVERIFY(icona.availableSizes().contains(QSize(32, 32)));
+    for (const int lato : {16, 32}) {
+        const QImage immagine = icona.pixmap(lato, lato).toImage();
+        QCOMPARE(immagine.size(), QSize(lato, lato));
+        QSet<QRgb> colori;
+        int rossi = 0;
+        for (int y = 0; y < lato; ++y) {
+            for (int x = 0; x < lato; ++x) {
+                const QColor c = immagine.pixelColor(x, y);
+                if (c.alpha() > 0) {
+                    colori.insert(c.rgb());
+                    rossi += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+                }
+            }
+        }
+        QVERIFY(colori.size() <= 16);
+        QVERIFY2(rossi > lato * lato / 10, qPrintable(QString::number(rossi)));
+    }
+}
+
+void TestShell::barraSenzaMittente() {
+    DatabaseProva db;
+    db.esegui(QStringLiteral("DELETE FROM Mittente"));
+    DialoghiScriptati dialoghi;
+    Avvio a(db.percorso());
+    QVERIFY(QTest::qWaitForWindowActive(&a.w));
+    QCOMPARE(dialoghi.boxes.size(), 1);
+    // A move on the bar of a source without rows is reported like any failure.
+    auto* barra = a.w.findChild<QWidget*>(QStringLiteral("Data1"));
+    const QList<QToolButton*> pulsanti = barra->findChildren<QToolButton*>();
+    QCOMPARE(pulsanti.size(), 4);
+    QTest::mouseClick(pulsanti.front(), Qt::LeftButton);
+    QCOMPARE(dialoghi.boxes.size(), 2);
+    QCOMPARE(dialoghi.boxes[1].testo,
+             QStringLiteral("Errore  3021 generato da Archivio\rNessun record corrente."));
+    QCOMPARE(dialoghi.boxes[1].titolo, QStringLiteral("Errore"));
 }
 
 void TestShell::selezioneMostraRicerca_data() {
