@@ -1,5 +1,7 @@
 #include "list/frmElenc.h"
 
+#include "printing/Stampe.h"
+
 #include "list/ModelloElenco.h"
 #include "list/PannelloDettaglio.h"
 #include "shell/AnteprimaTasti.h"
@@ -223,11 +225,11 @@ void frmElenc::cancellaRecord() {
 
 void frmElenc::stampaElenco() {
     List1->setFocus();
-    // TODO(printing): EseguiSceltaStampaElenco(*mData1, mStampa).
+    EseguiSceltaStampaElenco(*mData1, mStampa);
 }
 
 void frmElenc::stampaBusta() {
-    // TODO(printing): EseguiStampaBusta(*mData1, FormaBusta::Elenco), the open row current.
+    EseguiStampaBusta(*mData1, FormaBusta::Elenco);
 }
 
 // The window's outer size (border and title bar included); the inside is what is left.

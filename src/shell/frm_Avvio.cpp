@@ -8,6 +8,10 @@
 #include "shell/Modulo1.h"
 #include "shell/RegoleTesto.h"
 #include "shell/Testi.h"
+#include "entry/frmRub.h"
+#include "list/frmElenc.h"
+#include "printing/Stampe.h"
+#include "sender/frmMittente.h"
 #include "store/BarraOrigine.h"
 #include "store/OrigineRecord.h"
 
@@ -77,7 +81,8 @@ frm_Avvio::frm_Avvio(const QString& fileDatabase, QWidget* parent)
     new AnteprimaTasti(this, [this](QKeyEvent* e) { return tasto(e); });
 }
 
-frm_Avvio::~frm_Avvio() = default;
+// Ending the program closes the list window too, without its closing steps.
+frm_Avvio::~frm_Avvio() { delete mElenco.data(); }
 
 void frm_Avvio::carica() {
     ConGestioneErrori([this] {
@@ -129,16 +134,44 @@ void frm_Avvio::eseguiVoce() {
         return;
     }
     const QString testo = voce->text();
-    if (stessaVoce(testo, VoceRicercaCognome)) {
+    if (stessaVoce(testo, VoceInserimento)) {
+        frmRub inserimento(mFileDatabase, this);
+        inserimento.carica();
+        inserimento.exec();
+    } else if (stessaVoce(testo, VoceElenco)) {
+        apriElenco();
+    } else if (stessaVoce(testo, VoceRicercaCognome)) {
         avviaRicerca(false);
     } else if (stessaVoce(testo, VoceRicercaLibera)) {
         avviaRicerca(true);
+    } else if (stessaVoce(testo, VoceInserisciMittente)) {
+        frmMittente mittente(mFileDatabase, this);
+        mittente.carica();
+        mittente.exec();
     } else if (stessaVoce(testo, VoceStampaMittente)) {
         dialoghi().messaggio(QStringLiteral("Assicurarsi che la stampante sia accesa"),
                              Pulsanti::Ok, TitoloProgramma);
+        // The sender as stored now, so one saved in the sender window meanwhile prints.
+        if (mData1->HaRecordCorrente()) {
+            mData1->Riesegui();
+            mData1->MuoviPrimo();
+        }
+        StampaMittente(*mData1);
     } else if (stessaVoce(testo, VoceUscita)) {
         emit fineProgramma();
     }
+}
+
+void frm_Avvio::apriElenco() {
+    if (mElenco) {
+        mElenco->show();
+        mElenco->raise();
+        mElenco->activateWindow();
+        return;
+    }
+    mElenco = new frmElenc(mFileDatabase);
+    mElenco->carica();
+    mElenco->show();
 }
 
 void frm_Avvio::avviaRicerca(bool libera) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -9,6 +10,7 @@ class QListWidget;
 class QKeyEvent;
 class OrigineRecord;
 class BarraOrigine;
+class frmElenc;
 
 // The main menu window: the first and last window the user sees.
 class frm_Avvio final : public QWidget {
@@ -31,6 +33,7 @@ private:
     bool tasto(QKeyEvent* e);
     void selezioneCambiata();
     void eseguiVoce();
+    void apriElenco();
     void avviaRicerca(bool libera);
     void invioInRicerca();
     void escInRicerca();
@@ -43,4 +46,5 @@ private:
     QLabel* LblRicerca;
     QLineEdit* testoricerche;
     QLabel* Label1;
+    QPointer<frmElenc> mElenco;
 };
