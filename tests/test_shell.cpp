@@ -122,7 +122,10 @@ class TestShell : public QObject {
     void upper();
     void regolaTastiInserimento_data();
     void regolaTastiInserimento();
+    void selezionaTuttoAlFuoco_data();
+    void selezionaTuttoAlFuoco();
     void menuESceltaRicerca();
+    void ordineTabulazione();
     void menuCompleto();
     void disposizione_data();
     void disposizione();
@@ -337,6 +340,72 @@ void TestShell::regolaTastiInserimento() {
     QCOMPARE(multiriga ? righe->toPlainText() : riga->text(), atteso);
     QTRY_COMPARE(seguente->hasFocus(), fuocoAvanti);
     QCOMPARE(campo->hasFocus(), !fuocoAvanti);
+}
+
+void TestShell::selezionaTuttoAlFuoco_data() {
+    QTest::addColumn<bool>("multiriga");
+    QTest::addColumn<bool>("attivo");
+    QTest::addColumn<bool>("conTab"); // else the program gives the focus
+    QTest::newRow("riga, Tab") << false << true << true;
+    QTest::newRow("riga, dal programma") << false << true << false;
+    QTest::newRow("multiriga, Tab") << true << true << true;
+    QTest::newRow("multiriga, dal programma") << true << true << false;
+    QTest::newRow("riga, regola spenta") << false << false << false;
+    QTest::newRow("multiriga, regola spenta") << true << false << true;
+}
+
+void TestShell::selezionaTuttoAlFuoco() {
+    QFETCH(bool, multiriga);
+    QFETCH(bool, attivo);
+    QFETCH(bool, conTab);
+    QWidget finestra;
+    auto* layout = new QVBoxLayout(&finestra);
+    auto* prima = new QPushButton(QStringLiteral("prima"), &finestra);
+    auto* riga = new CampoLegato(0, 32, &finestra);
+    auto* righe = new CampoMultirigaLegato(7, 79, &finestra);
+    layout->addWidget(prima);
+    layout->addWidget(multiriga ? static_cast<QWidget*>(righe) : riga);
+    riga->setVisible(!multiriga);
+    righe->setVisible(multiriga);
+    riga->riempi(QStringLiteral("Rossi Mario"));
+    righe->riempi(QStringLiteral("riga uno\nriga due"));
+    riga->setSelezionaTuttoAlFuoco(attivo);
+    righe->setSelezionaTuttoAlFuoco(attivo);
+    finestra.show();
+    QVERIFY(QTest::qWaitForWindowActive(&finestra));
+    prima->setFocus();
+    QTRY_VERIFY(prima->hasFocus());
+    if (conTab) {
+        QTest::keyClick(prima, Qt::Key_Tab);
+    } else {
+        (multiriga ? static_cast<QWidget*>(righe) : riga)->setFocus();
+    }
+    if (multiriga) {
+        QTRY_VERIFY(righe->hasFocus());
+        const QTextCursor c = righe->textCursor();
+        QCOMPARE(c.selectionStart(), 0);
+        QCOMPARE(c.selectionEnd(), attivo ? righe->toPlainText().size() : 0);
+    } else {
+        QTRY_VERIFY(riga->hasFocus());
+        QCOMPARE(riga->selectedText(), attivo ? QStringLiteral("Rossi Mario") : QString());
+        // Typing replaces the whole text.
+        QTest::keyClicks(riga, QStringLiteral("Verdi"));
+        QCOMPARE(riga->text(),
+                 attivo ? QStringLiteral("Verdi") : QStringLiteral("Rossi MarioVerdi"));
+    }
+}
+
+void TestShell::ordineTabulazione() {
+    DatabaseProva db;
+    DialoghiScriptati dialoghi;
+    Avvio a(db.percorso());
+    QVERIFY(QTest::qWaitForWindowActive(&a.w));
+    a.scegli(RicercaCognome);
+    QVERIFY(a.lista->hasFocus());
+    QTest::keyClick(a.lista, Qt::Key_Tab);
+    QTRY_VERIFY(a.box->hasFocus());
+    QTest::keyClick(a.box, Qt::Key_Tab);
+    QTRY_VERIFY(a.lista->hasFocus());
 }
 
 void TestShell::menuESceltaRicerca() {
