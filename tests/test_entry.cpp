@@ -1,5 +1,6 @@
 #include "comune/DatabaseProva.h"
 #include "comune/DialoghiScriptati.h"
+#include "comune/Tasti.h"
 #include "entry/frmRub.h"
 #include "shell/Geometria.h"
 
@@ -50,16 +51,9 @@ QWidget* fuoco() {
     return QApplication::focusWidget();
 }
 
-// Types a text into the focused control, a key a character, accented letters included.
+// Types a text into the focused control.
 void digita(const QString& testo) {
-    for (const QChar c : testo) {
-        if (c.unicode() < 128) {
-            QTest::keyClick(fuoco(), c.toLatin1());
-        } else {
-            QTest::sendKeyEvent(QTest::Click, fuoco(), Qt::Key(c.toUpper().unicode()), QString(c),
-                                Qt::NoModifier);
-        }
-    }
+    Digita(fuoco(), testo);
 }
 
 // Alt+S and Alt+A press their button at once and release it, clicked, a moment later.

@@ -1,5 +1,6 @@
 #include "comune/DatabaseProva.h"
 #include "comune/DialoghiScriptati.h"
+#include "comune/Tasti.h"
 #include "shell/Dialoghi.h"
 #include "shell/Icona.h"
 #include "shell/Modulo1.h"
@@ -35,29 +36,6 @@ QColor sfondo(const QLineEdit* box) {
     return box->palette().color(QPalette::Base);
 }
 
-// Sends typed text as key events: '\n' is Enter.
-void digita(QWidget* w, const QString& testo) {
-    for (const QChar c : testo) {
-        if (c == QLatin1Char('\n')) {
-            QTest::keyClick(w, Qt::Key_Return);
-        } else if (c.isLetter() && c.unicode() < 128) {
-            QTest::keyClick(w, c.toLatin1());
-        } else {
-            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
-    }
-}
-
-// Runs `passo` on the modal dialog as soon as one is open.
-void quandoModale(std::function<void(QWidget*)> passo) {
-    QTimer::singleShot(0, qApp, [passo] {
-        if (QWidget* modale = QApplication::activeModalWidget()) {
-            passo(modale);
-        } else {
-            quandoModale(passo);
-        }
-    });
-}
 
 QStringList testiPulsanti(const QList<QAbstractButton*>& pulsanti) {
     QStringList testi;
@@ -336,7 +314,7 @@ void TestShell::regolaTastiInserimento() {
     QWidget* seguente = multiriga ? static_cast<QWidget*>(salva) : righe;
     campo->setFocus();
     QTRY_VERIFY(campo->hasFocus());
-    digita(campo, digitato);
+    Digita(campo, digitato);
     QCOMPARE(multiriga ? righe->toPlainText() : riga->text(), atteso);
     QTRY_COMPARE(seguente->hasFocus(), fuocoAvanti);
     QCOMPARE(campo->hasFocus(), !fuocoAvanti);
@@ -823,7 +801,7 @@ void TestShell::dialoghiVeri() {
     QString testoVisto;
     int larghezzaBox = 0;
     int larghezzaTitolo = 0;
-    quandoModale([&](QWidget* modale) {
+    QuandoModale([&](QWidget* modale) {
         auto* box = qobject_cast<QMessageBox*>(modale);
         if (!box) {
             modale->close();
@@ -865,7 +843,7 @@ void TestShell::dialoghiVeriErrore() {
     QString titoloVisto;
     QStringList testiVisti;
     QStringList righeMostrate;
-    quandoModale([&](QWidget* modale) {
+    QuandoModale([&](QWidget* modale) {
         auto* box = qobject_cast<QMessageBox*>(modale);
         if (!box) {
             modale->close();
@@ -909,7 +887,7 @@ void TestShell::dialoghiVeriDomanda() {
     QString titoloVisto;
     QString proposta;
     QStringList testiVisti;
-    quandoModale([&](QWidget* modale) {
+    QuandoModale([&](QWidget* modale) {
         auto* box = qobject_cast<QInputDialog*>(modale);
         if (!box) {
             modale->close();

@@ -1,4 +1,5 @@
 #include "comune/DatabaseProva.h"
+#include "comune/Tasti.h"
 #include "store/CampiLegati.h"
 #include "store/Confronto.h"
 #include "store/Errore.h"
@@ -70,18 +71,6 @@ class PermessiDiProva {
     QByteArray mFile;
 };
 
-// Sends typed text as key events: '\n' is Enter, '\b' is Backspace.
-void digita(QWidget* w, const QString& testo) {
-    for (const QChar c : testo) {
-        if (c == QLatin1Char('\n')) {
-            QTest::keyClick(w, Qt::Key_Return);
-        } else if (c == QLatin1Char('\b')) {
-            QTest::keyClick(w, Qt::Key_Backspace);
-        } else {
-            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
-    }
-}
 
 } // namespace
 
@@ -836,7 +825,7 @@ void TestStore::multirigaLimiteDigitando() {
     }
     casella.show();
     QVERIFY(QTest::qWaitForWindowActive(&casella));
-    digita(&casella, digitato);
+    Digita(&casella, digitato);
     QCOMPARE(casella.toPlainText(), atteso);
 }
 
