@@ -11,6 +11,7 @@
 #include "entry/frmRub.h"
 #include "list/frmElenc.h"
 #include "printing/Stampe.h"
+#include "search/frmRicerca.h"
 #include "sender/frmMittente.h"
 #include "store/BarraOrigine.h"
 #include "store/OrigineRecord.h"
@@ -186,6 +187,12 @@ void frm_Avvio::invioInRicerca() {
     Modulo1::TestoRicerca = SenzaSpaziEsterni(testoricerche->text());
     testoricerche->clear();
     List1->setFocus();
+    frmRicerca ricerca(mFileDatabase, this);
+    ricerca.carica();
+    ricerca.exec();
+    // Back from the search: the box emptied and white.
+    testoricerche->clear();
+    ImpostaSfondo(testoricerche, Colori::Bianco);
 }
 
 void frm_Avvio::escInRicerca() {

@@ -1,0 +1,320 @@
+#include "search/frmRicerca.h"
+
+#include "list/PannelloDettaglio.h"
+#include "printing/Stampe.h"
+#include "shell/AnteprimaTasti.h"
+#include "shell/Aspetto.h"
+#include "shell/Dialoghi.h"
+#include "shell/Geometria.h"
+#include "shell/Modulo1.h"
+#include "shell/RegoleTesto.h"
+#include "shell/Testi.h"
+#include "store/BarraOrigine.h"
+#include "store/OrigineRecord.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QStringBuilder>
+#include <QTextEdit>
+
+namespace {
+
+const QString QueryTutte = QStringLiteral("SELECT * FROM Rubrica");
+const QString TestoVuoto = QStringLiteral("Nessun record nel database. Esc per tornare \r\n"
+                                          "al menu principale.\r\n");
+const QString DidascaliaVuota = QStringLiteral("Risultato della ricerca: nessun record nel "
+                                               "database. Esc per tornare al menu principale.");
+constexpr QChar Escape = u'\\';
+enum Colonna { Cognome = 0, Telefono = 2 };
+
+const QStringList ColonneCognome{QStringLiteral("COGNOME")};
+const QStringList ColonneLibere{QStringLiteral("COGNOME"), QStringLiteral("ATTIVITA"),
+                                QStringLiteral("INDIRIZZO"), QStringLiteral("CITTA"),
+                                QStringLiteral("NOTE")};
+
+const QStringList& colonne(bool libera) {
+    return libera ? ColonneLibere : ColonneCognome;
+}
+
+GeometriaPannello geometriaPannello() {
+    return {{0, 0, 8440, 4215},
+            {{{120, 480, 3975, 285},
+              {4200, 480, 4095, 285},
+              {120, 1080, 3975, 285},
+              {120, 1680, 6255, 285},
+              {120, 2280, 1335, 285},
+              {1560, 2280, 4095, 285},
+              {5760, 2280, 615, 285},
+              {120, 2880, 8175, 525}}}};
+}
+
+} // namespace
+
+QString CriterioPer(bool libera) {
+    QStringList condizioni;
+    for (const QString& c : colonne(libera)) {
+        condizioni << c + QStringLiteral(" LIKE ? ESCAPE '\\'");
+    }
+    return condizioni.join(QStringLiteral(" OR "));
+}
+
+QStringList ParametriPer(const QString& testo, bool libera) {
+    QString letterale;
+    letterale.reserve(testo.size() * 2);
+    for (const QChar c : testo) {
+        if (c == Escape || c == u'%' || c == u'_') {
+            letterale += Escape;
+        }
+        letterale += c;
+    }
+    const QString modello = u'%' + letterale + u'%';
+    return QStringList(colonne(libera).size(), modello);
+}
+
+QString QueryRicerca(const QString& criterio) {
+    return QStringLiteral("SELECT * FROM Rubrica where ") + criterio;
+}
+
+QString RigaRicerca(const QString& cognome, const QString& telefono) {
+    return cognome % u"~Tel. " % telefono;
+}
+
+std::vector<ModelloElenco::Voce> VociRicerca(const OrigineRecord& origine) {
+    std::vector<ModelloElenco::Voce> voci;
+    const int n = origine.Conteggio();
+    voci.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        voci.push_back({RigaRicerca(origine.CampoIn(i, Cognome), origine.CampoIn(i, Telefono)),
+                        origine.RowidIn(i), i});
+    }
+    return voci;
+}
+
+frmRicerca::frmRicerca(const QString& fileDatabase, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      mData1(std::make_unique<OrigineRecord>(fileDatabase)) {
+    setObjectName(QStringLiteral("frmRicerca"));
+    setWindowTitle(QStringLiteral("Ricerca"));
+    DimensioneInternaTwip(this, 8415, 4125);
+    ImpostaSfondo(this, Colori::Verdeacqua);
+
+    mModello = new ModelloElenco(this);
+    List1 = new QListView(this);
+    List1->setObjectName(QStringLiteral("List1"));
+    PosizionaTwip(List1, 0, 0, 8400, 4155);
+    List1->setUniformItemSizes(true);
+    List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    List1->setSelectionMode(QAbstractItemView::SingleSelection);
+    List1->setModel(mModello);
+    ImpostaSfondo(List1, Colori::Bianco);
+
+    Frame1 = new PannelloDettaglio(geometriaPannello(), this);
+    ImpostaSfondo(Frame1, Colori::Verdeacqua);
+    CmdStampa_Dest = Frame1->aggiungiPulsante(QStringLiteral("CmdStampa_Dest"),
+                                              QStringLiteral("STAMPA DESTINATARIO SU &BUSTA"),
+                                              {120, 3360, 8175, 375});
+    Frame1->hide();
+    Frame1->legaA(*mData1);
+
+    // The empty-result panel: a blank white picture with its message.
+    Picture1 = new QLabel(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    PosizionaTwip(Picture1, 0, 0, 8415, 4095);
+    QPixmap bianca(600, 300);
+    bianca.fill(Colori::Bianco);
+    Picture1->setPixmap(bianca);
+    Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ImpostaSfondo(Picture1, Colori::Bianco);
+    Text1 = new QTextEdit(Picture1);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    PosizionaTwip(Text1, 1320, 1200, 5655, 690);
+    Text1->setFont(Carattere(QStringLiteral("MS Sans Serif"), 12, true));
+    Text1->setReadOnly(true);
+    Text1->document()->setDefaultTextOption(QTextOption(Qt::AlignHCenter));
+    Text1->setPlainText(TestoVuoto);
+    Picture1->hide();
+
+    // The source's own bar, out of sight.
+    Data1 = new BarraOrigine(*mData1, QStringLiteral("Data1"), this);
+    Data1->setObjectName(QStringLiteral("Data1"));
+    PosizionaTwip(Data1, 0, 4320, 8475, 405);
+    Data1->hide();
+
+    setTabOrder(List1, Frame1->DATO(0));
+    setTabOrder(Frame1->DATO(PannelloDettaglio::NumeroCampi - 1), CmdStampa_Dest);
+    List1->setFocus();
+
+    connect(CmdStampa_Dest, &QPushButton::clicked, this, &frmRicerca::stampaBusta);
+    connect(Data1, &BarraOrigine::errore, this, &GestisciErrore);
+    new AnteprimaTasti(this, [this](QKeyEvent* e) { return tasto(e); });
+}
+
+frmRicerca::~frmRicerca() = default;
+
+void frmRicerca::carica() {
+    const bool aperta = ConGestioneErrori([this] {
+        // Centred across, at the top edge.
+        if (const QScreen* schermo = screen()) {
+            const QRect area = schermo->availableGeometry();
+            move(area.x() + (area.width() - frameGeometry().width()) / 2, area.y());
+        }
+        mData1->Apri();
+    });
+    if (!aperta) {
+        return;
+    }
+    try {
+        cerca();
+    } catch (const ErroreTaccuvelo&) {
+        ConGestioneErrori([this] { risultatoVuoto(); });
+    }
+}
+
+void frmRicerca::cerca() {
+    CriterioRicerca = CriterioPer(Modulo1::RicercaLibera);
+    mParametri = ParametriPer(Modulo1::TestoRicerca, Modulo1::RicercaLibera);
+    mData1->ImpostaQuery(QueryRicerca(CriterioRicerca), mParametri);
+    mData1->Riesegui();
+    riempiElenco();
+    if (mModello->rowCount() == 0) {
+        risultatoVuoto();
+        return;
+    }
+    impostaDidascalia();
+    List1->setCurrentIndex(mModello->index(0));
+}
+
+// No row meets the search: the whole table behind a white panel, until Esc.
+void frmRicerca::risultatoVuoto() {
+    mData1->ImpostaQuery(QueryTutte);
+    mData1->Riesegui();
+    setWindowTitle(DidascaliaVuota);
+    Frame1->hide();
+    mRigaAperta = -1;
+    Picture1->show();
+    Picture1->raise();
+    List1->setEnabled(false);
+    setFocus();
+}
+
+void frmRicerca::riempiElenco() {
+    mModello->imposta(VociRicerca(*mData1));
+}
+
+void frmRicerca::impostaDidascalia() {
+    setWindowTitle(QStringLiteral("Risultato della ricerca: %1 records soddisfano il criterio. "
+                                  "Selezionare dalla lista e premere Invio.")
+                       .arg(mData1->Conteggio()));
+}
+
+bool frmRicerca::tasto(QKeyEvent* e) {
+    switch (CodiceTasto(*e)) {
+    case TastoEsc:
+        ConGestioneErrori([this] { esc(); });
+        return true;
+    case TastoInvio:
+        if (List1->hasFocus()) {
+            ConGestioneErrori([this] { apriRiga(); });
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+// Enter and Esc are the window's own: the dialog does nothing more with them.
+void frmRicerca::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        e->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(e);
+    }
+}
+
+void frmRicerca::apriRiga() {
+    const QModelIndex indice = List1->currentIndex();
+    if (!indice.isValid() || !List1->isEnabled()) {
+        return;
+    }
+    setWindowTitle(QString());
+    const ModelloElenco::Voce& voce = mModello->voce(indice.row());
+    const QString cognome = SenzaSpaziEsterni(voce.testo.section(QLatin1Char('~'), 0, 0).toUpper());
+    // The line's own row, if it is still in the file.
+    bool trovata =
+        voce.posizione < mData1->Conteggio() && mData1->RowidIn(voce.posizione) == voce.rowid;
+    if (trovata) {
+        mData1->VaiA(voce.posizione);
+        trovata = mData1->RileggiCorrente();
+    }
+    if (!trovata) {
+        dialoghi().messaggio(QString(), Pulsanti::Ok,
+                             QStringLiteral("Non ho trovato nessun record per %1.").arg(cognome));
+        return;
+    }
+    mRigaAperta = indice.row();
+    Frame1->show();
+    Frame1->raise();
+    List1->setEnabled(false);
+    Frame1->FuocoAlPrimo();
+}
+
+void frmRicerca::esc() {
+    if (!rigaAperta()) {
+        chiudi();
+        return;
+    }
+    if (!Frame1->QualcheModifica()) {
+        tornaAiRisultati();
+        return;
+    }
+    Frame1->PassaggioApostrofi();
+    const Risposta r = dialoghi().messaggio(
+        QStringLiteral("Salvare le modifiche al record? (ALT+S=SI) (ALT+N=NO)"), Pulsanti::SiNo,
+        QString());
+    if (r != Risposta::Si) {
+        mData1->RipristinaCampi();
+        tornaAiRisultati();
+        return;
+    }
+    // The re-run writes the editors' texts into the open row first.
+    mData1->ImpostaQuery(QueryRicerca(CriterioRicerca), mParametri);
+    mData1->Riesegui();
+    riempiElenco();
+    if (mModello->rowCount() == 0) {
+        // The change left no row that meets the search.
+        risultatoVuoto();
+        return;
+    }
+    tornaAiRisultati();
+}
+
+void frmRicerca::chiudi() {
+    Modulo1::TestoRicerca.clear();
+    Picture1->hide();
+    accept();
+}
+
+void frmRicerca::tornaAiRisultati() {
+    impostaDidascalia();
+    Frame1->hide();
+    mRigaAperta = -1;
+    List1->setEnabled(true);
+    List1->setFocus();
+    if (mModello->rowCount() > 0) {
+        List1->setCurrentIndex(mModello->index(0));
+        List1->scrollToTop();
+    }
+}
+
+void frmRicerca::stampaBusta() {
+    EseguiStampaBusta(*mData1, FormaBusta::Ricerca);
+}

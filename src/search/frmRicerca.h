@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "list/ModelloElenco.h"
+
+class BarraOrigine;
+class OrigineRecord;
+class PannelloDettaglio;
+class QKeyEvent;
+class QLabel;
+class QListView;
+class QPushButton;
+class QTextEdit;
+
+// The conditions of a search, one "<column> LIKE ? ESCAPE '\'" a searched column joined by OR:
+// the surname only, or surname, activity, street, city and notes in the free search.
+QString CriterioPer(bool libera);
+// The values bound to CriterioPer's marks: the text, with %, _ and \ made literal, between %.
+QStringList ParametriPer(const QString& testo, bool libera);
+// The search query for CriterioPer.
+QString QueryRicerca(const QString& criterio);
+
+// RigaRicerca of a row: the surname, "~Tel. ", the telephone.
+QString RigaRicerca(const QString& cognome, const QString& telefono);
+// The lines of every row of the source, in its order, the source not moved.
+std::vector<ModelloElenco::Voce> VociRicerca(const OrigineRecord& origine);
+
+// The search window: the rows that meet the search typed in the main window, one line a row.
+// Enter opens a line's row in the detail panel, where it is edited or printed on an envelope.
+// Modal; reads TestoRicerca and RicercaLibera once, when it loads.
+class frmRicerca final : public QDialog {
+    Q_OBJECT
+  public:
+    explicit frmRicerca(const QString& fileDatabase, QWidget* parent = nullptr);
+    ~frmRicerca() override;
+
+    // Loading: to the top edge, opens the source, runs the search and fills the list; without
+    // rows, or when the search fails, the empty-result panel.
+    void carica();
+
+    OrigineRecord& origine() { return *mData1; }
+    const QString& criterioRicerca() const { return CriterioRicerca; }
+    bool rigaAperta() const { return mRigaAperta >= 0; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+  private slots:
+    // "STAMPA DESTINATARIO SU &BUSTA".
+    void stampaBusta();
+
+  private:
+    bool tasto(QKeyEvent* e);
+    void cerca();
+    void risultatoVuoto();
+    void apriRiga();
+    void esc();
+    void chiudi();
+    void riempiElenco();
+    void impostaDidascalia();
+    void tornaAiRisultati();
+
+    std::unique_ptr<OrigineRecord> mData1;
+    ModelloElenco* mModello;
+    QListView* List1;
+    PannelloDettaglio* Frame1;
+    QPushButton* CmdStampa_Dest;
+    QLabel* Picture1;
+    QTextEdit* Text1;
+    BarraOrigine* Data1;
+
+    // The conditions of the search, with their `?` marks, and the values bound to them.
+    QString CriterioRicerca;
+    QStringList mParametri;
+    // The line whose row is open in the panel, -1 otherwise.
+    int mRigaAperta = -1;
+};
