@@ -8,7 +8,8 @@ PACCHETTI=(
     qt6-base-dev libgl-dev qt6-translations-l10n
     fonts-liberation
     poppler-utils
-    xvfb xauth xdotool imagemagick
+    xvfb xauth xdotool imagemagick openbox x11-utils
+    cups printer-driver-cups-pdf
 )
 
 mancanti=()
