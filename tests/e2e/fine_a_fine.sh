@@ -14,7 +14,7 @@ COSTRUZIONE=$(cd "$1" && pwd)
 # Everything below runs under its own X server.
 if [ -z "${TACCUVELO_E2E_XVFB:-}" ]; then
     export TACCUVELO_E2E_XVFB=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
 fi
 
 unset QT_QPA_PLATFORM            # test.sh asks for offscreen; here the real xcb platform runs
@@ -125,6 +125,17 @@ voce_menu() {
     tasti Return
 }
 
+# Enter on a list line opens the row: the window shrinks to the detail panel.
+apri_riga() {
+    local prima fine=$((SECONDS + ATTESA))
+    prima=$(xdotool getwindowgeometry "$ATTIVA" | grep Geometry)
+    tasti Return
+    while [ "$(xdotool getwindowgeometry "$ATTIVA" | grep Geometry)" = "$prima" ]; do
+        [ $SECONDS -lt $fine ] || fallisci "la riga non si apre"
+        sleep 0.1
+    done
+}
+
 confronta() {
     local cosa=$1 atteso=$2 trovato=$3
     if [ "$atteso" != "$trovato" ]; then
@@ -193,8 +204,7 @@ confronta "titolo dell'elenco" "$TITOLO_ELENCO" "$(xdotool getwindowname "$ATTIV
 foto elenco
 foto_finestra elenco
 # The first line is BIANCHI LUIGI: open it, change the street, save on Esc.
-tasti Return
-sleep 0.5
+apri_riga
 foto elenco-riga
 tasti Tab Tab Tab
 scrivi "Corso Francia 22"
@@ -211,7 +221,6 @@ attendi_chiusa '^Elenco: '
 
 passo "ricerca libera"
 voce_menu 3
-sleep 0.3
 scrivi "fior"      # only D'Amico's activity holds it, in upper case
 foto casella-ricerca
 tasti Return
@@ -327,22 +336,22 @@ fi
 avvia_programma
 voce_menu 1
 attendi_attiva '^Elenco: '
-tasti Down Return      # the second line: D`AMICO ANNA
-sleep 0.5
+tasti Down             # the second line: D`AMICO ANNA
+apri_riga
 tasti alt+b
 attendi_attiva "$TITOLO_BOX"
 scrivi "Alla cortese attenzione di"
 foto intestazione-busta
 tasti Return
 attendi_chiusa "$TITOLO_BOX"
+# The job is done when the queue is empty again; then cups-pdf has closed its file.
 fine=$((SECONDS + 60))
 PDF=""
-while [ -z "$PDF" ]; do
-    PDF=$(find "$LAVORO/pdf" -name '*.pdf' -size +0 2>/dev/null | head -1)
-    [ $SECONDS -lt $fine ] || fallisci "nessun PDF dalla stampante dopo 60 s"
+while [ -z "$PDF" ] || [ -n "$(lpstat -o 2>/dev/null)" ]; do
+    [ $SECONDS -lt $fine ] || fallisci "nessun PDF completo dalla stampante dopo 60 s"
     sleep 0.2
+    PDF=$(find "$LAVORO/pdf" -name '*.pdf' -size +0 2>/dev/null | head -1)
 done
-sleep 1   # cups-pdf writes the file in one go, but give it a moment to close it
 attendi_attiva '^Elenco: '
 tasti Escape
 attendi_chiusa "$TITOLO_BOX"
