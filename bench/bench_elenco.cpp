@@ -1,12 +1,16 @@
 // Opening the list window on a book of 100,000 rows, against stepping the same query with plain
 // SQLite calls. Prints both times, their ratio (at most 2) and the memory the window adds
-// (under 100 MB). Exit status 1 when either limit is passed.
+// (under 100 MB). Then the same for the search window's free search, with a text found in about
+// 1% of the rows. Exit status 1 when a limit is passed.
 
 #include "list/ModelloElenco.h"
 #include "list/frmElenc.h"
+#include "search/frmRicerca.h"
+#include "shell/Modulo1.h"
 #include "store/OrigineRecord.h"
 #include "store/strumenti/CreaDatabase.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -53,6 +57,8 @@ struct Tempo {
 constexpr int NumeroRighe = 100000;
 constexpr int Ripetizioni = 5;
 const char* const Query = "select * from Rubrica order by cognome";
+// Found in about 1% of the rows: surnames ending in -INI with a name starting MAR.
+const QString TestoLibero = QStringLiteral("INI MAR");
 
 const std::array Cognomi{"ROSSI",    "RUSSO",     "FERRARI",    "ESPOSITO",   "BIANCHI",  "ROMANO",
                          "COLOMBO",  "RICCI",     "MARINO",     "GRECO",      "BRUNO",    "GALLO",
@@ -159,6 +165,48 @@ void baseline(const std::string& percorso, long long& righe, Tempo& tempo) {
     }
 }
 
+// Plain SQLite: the search window's query and patterns, with SQLite's own LIKE.
+void baselineRicerca(const std::string& percorso, long long& righe, Tempo& tempo) {
+    const Cronometro t;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(percorso.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = QueryRicerca(CriterioPer(true)).toUtf8();
+    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    const QStringList parametri = ParametriPer(TestoLibero, true);
+    for (int i = 0; i < parametri.size(); ++i) {
+        const QByteArray p = parametri[i].toUtf8();
+        sqlite3_bind_text(st, i + 1, p.constData(), static_cast<int>(p.size()), SQLITE_TRANSIENT);
+    }
+    righe = 0;
+    size_t byte = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            sqlite3_column_text(st, c);
+            byte += static_cast<size_t>(sqlite3_column_bytes(st, c));
+        }
+        ++righe;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    tempo.migliore(t.pareteMs(), t.cpu());
+    if (byte == 0) {
+        std::fprintf(stderr, "no data read\n");
+    }
+}
+
+// From the search window's making to its caption set, over the shared search state.
+void apriRicerca(const QString& percorso, int& righe, Tempo& tempo) {
+    Modulo1::TestoRicerca = TestoLibero;
+    Modulo1::RicercaLibera = true;
+    const Cronometro t;
+    frmRicerca finestra(percorso);
+    QObject::connect(&finestra, &QWidget::windowTitleChanged, &finestra,
+                     [&] { tempo.migliore(t.pareteMs(), t.cpu()); });
+    finestra.carica();
+    righe = finestra.findChild<QAbstractItemView*>()->model()->rowCount();
+}
+
 long vmRssKb() {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) {
@@ -238,6 +286,16 @@ int main(int argc, char** argv) {
         righeElenco.migliore(t.pareteMs(), t.cpu());
     }
 
+    // The free search.
+    Tempo baseRicerca, ricerca;
+    long long righeBaseRicerca = 0;
+    int righeRicerca = 0;
+    apriRicerca(vuoto, righeRicerca, scarto);
+    for (int i = 0; i < Ripetizioni; ++i) {
+        baselineRicerca(libro.toStdString(), righeBaseRicerca, baseRicerca);
+        apriRicerca(libro, righeRicerca, ricerca);
+    }
+
     const double rapporto = elenco.cpu / base.cpu;
     const double mb = static_cast<double>(std::max(dopo, dopoMostra) - prima) / 1024.0;
     std::printf("righe: %lld; migliore di %d prove; CPU del thread (tempo reale)\n", righe,
@@ -252,7 +310,18 @@ int main(int argc, char** argv) {
                 elenco.parete / base.parete);
     std::printf("prima visualizzazione:    %7.1f ms (tempo reale)\n", msMostra);
     std::printf("memoria aggiunta:         %7.1f MB  limite 100\n", mb);
-    const bool ok = rapporto <= 2.0 && mb < 100.0;
+    const double rapportoRicerca = ricerca.cpu / baseRicerca.cpu;
+    std::printf("\nricerca libera di \"%s\": %d righe trovate (%.2f%%), SQLite semplice %lld\n",
+                TestoLibero.toUtf8().constData(), righeRicerca, 100.0 * righeRicerca / righe,
+                righeBaseRicerca);
+    std::printf("SQLite semplice:          %7.1f ms  (%7.1f ms)\n", baseRicerca.cpu,
+                baseRicerca.parete);
+    std::printf("finestra Ricerca:         %7.1f ms  (%7.1f ms)  fino alla didascalia\n",
+                ricerca.cpu, ricerca.parete);
+    std::printf("rapporto:                 %7.2f     (%7.2f)     limite 2\n", rapportoRicerca,
+                ricerca.parete / baseRicerca.parete);
+    const bool ok =
+        rapporto <= 2.0 && mb < 100.0 && rapportoRicerca <= 2.0 && righeRicerca == righeBaseRicerca;
     std::printf("%s\n", ok ? "OK" : "OLTRE I LIMITI");
     return ok ? 0 : 1;
 }
