@@ -64,6 +64,10 @@ fallisci() {
     import -window root "$FOTO/errore.png" 2>/dev/null || true
     echo "finestre aperte:" >&2
     xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null | sed 's/^/  /' >&2 || true
+    if [ -s "$LAVORO/programma.log" ]; then
+        echo "uscita del programma:" >&2
+        tail -20 "$LAVORO/programma.log" | sed 's/^/  /' >&2
+    fi
     exit 1
 }
 
