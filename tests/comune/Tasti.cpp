@@ -21,7 +21,9 @@ void Digita(QWidget* w, const QString& testo) {
 
 void QuandoModale(std::function<void(QWidget*)> passo) {
     QTimer::singleShot(0, qApp, [passo] {
-        if (QWidget* modale = QApplication::activeModalWidget()) {
+        QWidget* modale = QApplication::activeModalWidget();
+        // Once it is the active window, keys typed reach its focused control.
+        if (modale && QApplication::activeWindow() == modale) {
             passo(modale);
         } else {
             QuandoModale(passo);
