@@ -61,15 +61,17 @@ void riempi(DatabaseProva& db, const QList<QStringList>& righe) {
     static const QStringList nomi{"COGNOME", "ATTIVITA", "TELEFONO",  "INDIRIZZO",
                                   "CAP",     "CITTA",    "PROVINCIA", "NOTE"};
     db.aggiungiRighe(righe);
+    QString nulli = QStringLiteral("BEGIN;");
     for (int r = 0; r < righe.size(); ++r) {
         for (int c = 0; c < righe[r].size(); ++c) {
             if (righe[r][c].isNull()) {
-                db.esegui(QStringLiteral("UPDATE Rubrica SET %1 = NULL WHERE rowid = %2")
-                              .arg(nomi[c])
-                              .arg(r + 1));
+                nulli += QStringLiteral("UPDATE Rubrica SET %1 = NULL WHERE rowid = %2;")
+                             .arg(nomi[c])
+                             .arg(r + 1);
             }
         }
     }
+    db.esegui(nulli + QStringLiteral("COMMIT;"));
 }
 
 // What the window must list: every row, in file order, where the text is a substring of a
@@ -182,6 +184,7 @@ class TestSearch : public QObject {
     void omonimiOgnunoLaSuaRiga_data();
     void omonimiOgnunoLaSuaRiga();
     void rigaSparitaNonTrovata();
+    void salvataggioFallitoLasciaAperto();
     void libroVuoto();
     void fileMancanteSegnalato();
     void ordineDiTabulazione();
@@ -543,6 +546,28 @@ void TestSearch::rigaSparitaNonTrovata() {
     QTest::keyClick(f.lista(), Qt::Key_Return);
     QTRY_VERIFY(f.pannello()->isVisible());
     QCOMPARE(f.dato(0)->text(), QStringLiteral("ROSSI MARIO"));
+}
+
+// The open row changed in the file after it was read: the save is refused and reported, and
+// the row stays open with the user's edits.
+void TestSearch::salvataggioFallitoLasciaAperto() {
+    DatabaseProva db;
+    riempi(db, Libro);
+    DialoghiScriptati dialoghi;
+    Finestra f(db.percorso(), QStringLiteral("verdi"), true);
+    QVERIFY(f.attiva());
+    f.apri(1);
+    QTRY_VERIFY(f.dato(0)->hasFocus());
+    db.esegui(QStringLiteral("UPDATE Rubrica SET CITTA = 'ASTI' WHERE rowid = 3"));
+    QTest::keyClicks(f.dato(0), QStringLiteral("VERDI LUCIA"));
+    dialoghi.rispondi(Risposta::Si);
+    f.tasto(Qt::Key_Escape);
+    QCOMPARE(dialoghi.titoli(), QStringList({QString(), QStringLiteral("Errore")}));
+    QVERIFY(dialoghi.boxes[1].testo.startsWith(QStringLiteral("Errore  3197 generato da ")));
+    QVERIFY(f.pannello()->isVisible());
+    QCOMPARE(f.dato(0)->text(), QStringLiteral("VERDI LUCIA"));
+    QCOMPARE(db.leggi(QStringLiteral("SELECT COGNOME, CITTA FROM Rubrica WHERE rowid = 3")),
+             QList<QStringList>({{"VERDI LUCA", "ASTI"}}));
 }
 
 void TestSearch::libroVuoto() {
