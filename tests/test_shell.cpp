@@ -691,10 +691,21 @@ void TestShell::invioNellaCasella() {
     QTRY_VERIFY(a.box->hasFocus());
     QTest::keyClicks(a.box, digitato);
     QCOMPARE(a.box->text(), digitato);
+    // The search window opens on the text as it was taken; Esc brings the menu back.
+    QString letto;
+    QString finestra;
+    QuandoModale([&](QWidget* modale) {
+        finestra = modale->objectName();
+        letto = Modulo1::TestoRicerca;
+        QTest::keyClick(modale->focusWidget(), Qt::Key_Escape);
+    });
     QTest::keyClick(a.box, Qt::Key_Return);
-    QCOMPARE(Modulo1::TestoRicerca, atteso);
+    QCOMPARE(finestra, QStringLiteral("frmRicerca"));
+    QCOMPARE(letto, atteso);
+    QCOMPARE(Modulo1::TestoRicerca, QString());
     QCOMPARE(a.box->text(), QString());
-    QTRY_VERIFY(a.lista->hasFocus());
+    QCOMPARE(sfondo(a.box), Bianco);
+    QCOMPARE(a.w.focusWidget(), a.lista);
     QVERIFY(a.box->isVisible());
     QVERIFY(a.etichetta->isVisible());
 }
