@@ -14,6 +14,17 @@ namespace {
 const QString OrigineArchivio = QStringLiteral("Archivio");
 constexpr int AttesaBloccoMs = 5000;
 
+// The windows read and write the two tables' columns by position: their order is the format.
+struct TabellaAttesa {
+    const char* nome;
+    QStringList colonne;
+};
+const TabellaAttesa TabelleAttese[] = {
+    {"Rubrica",
+     {"COGNOME", "ATTIVITA", "TELEFONO", "INDIRIZZO", "CAP", "CITTA", "PROVINCIA", "NOTE"}},
+    {"Mittente", {"Mittente", "Indirizzo", "Cap", "Citta", "Provincia"}},
+};
+
 [[noreturn]] void lancia(qint32 numero, const QString& descrizione) {
     throw ErroreTaccuvelo({numero, OrigineArchivio, descrizione, {}, 0});
 }
@@ -74,6 +85,19 @@ void OrigineRecord::Apri() {
     mRighe.clear();
     mCorrente = -1;
     mFine = true;
+    mGuasto.reset();
+    try {
+        apriFile();
+    } catch (const ErroreTaccuvelo& e) {
+        // No half-open connection: every later step reports this same failure.
+        sqlite3_close_v2(mDb);
+        mDb = nullptr;
+        mGuasto = e.record();
+        throw;
+    }
+}
+
+void OrigineRecord::apriFile() {
     const QFileInfo info(mPercorso);
     if (!info.exists() || !info.isFile()) {
         lancia(CodiceErrore::FileMancante,
@@ -121,12 +145,23 @@ void OrigineRecord::ImpostaQuery(const QString& query, const QStringList& parame
 }
 
 void OrigineRecord::Riesegui() {
-    richiediConnessione();
+    if (!mDb) {
+        richiediConnessione();
+    }
     if (!mQueryImpostata) {
         lancia(CodiceErrore::Generico, QStringLiteral("Nessuna interrogazione impostata."));
     }
-    scriviEditoriModificati();
-    eseguiQuery();
+    if (!mGuasto) {
+        scriviEditoriModificati();
+    }
+    try {
+        eseguiQuery();
+        mGuasto.reset();
+    } catch (const ErroreTaccuvelo& e) {
+        // Until a run succeeds, every step reports why the set could not be read.
+        mGuasto = e.record();
+        throw;
+    }
 }
 
 void OrigineRecord::eseguiQuery() {
@@ -142,6 +177,7 @@ void OrigineRecord::eseguiQuery() {
         lancia(CodiceErrore::Generico,
                QStringLiteral("La tabella '%1' ha troppe colonne.").arg(mTabella));
     }
+    controllaColonne(q.get(), colonne);
     std::vector<Riga> righe;
     righe.reserve(mRighe.size());
     std::array<const char*, MassimoColonne> testi{};
@@ -187,6 +223,36 @@ void OrigineRecord::eseguiQuery() {
         riempiEditori();
     } else {
         vaiA(0);
+    }
+}
+
+// A table of the address book with a column missing, or out of place, would show and save
+// texts in the wrong fields: it is refused before any row is read.
+void OrigineRecord::controllaColonne(sqlite3_stmt* q, int colonne) const {
+    for (const TabellaAttesa& t : TabelleAttese) {
+        if (mTabella.compare(QLatin1String(t.nome), Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        QStringList trovate;
+        for (int c = 0; c < colonne; ++c) {
+            trovate << QString::fromUtf8(sqlite3_column_name(q, c + 1));
+        }
+        for (const QString& attesa : t.colonne) {
+            if (!trovate.contains(attesa, Qt::CaseInsensitive)) {
+                lancia(CodiceErrore::ColonnaMancante,
+                       QStringLiteral("Nella tabella '%1' del database manca la colonna '%2'.")
+                           .arg(QLatin1String(t.nome), attesa));
+            }
+        }
+        for (int c = 0; c < colonne; ++c) {
+            if (c >= t.colonne.size() ||
+                trovate[c].compare(t.colonne[c], Qt::CaseInsensitive) != 0) {
+                lancia(CodiceErrore::ColonnaMancante,
+                       QStringLiteral("Le colonne della tabella '%1' non sono quelle attese: "
+                                      "%2.")
+                           .arg(QLatin1String(t.nome), t.colonne.join(QStringLiteral(", "))));
+            }
+        }
     }
 }
 
@@ -557,6 +623,9 @@ void OrigineRecord::riempiEditori() {
 }
 
 void OrigineRecord::richiediConnessione() const {
+    if (mGuasto) {
+        throw ErroreTaccuvelo(*mGuasto);
+    }
     if (!mDb) {
         lancia(CodiceErrore::FileMancante,
                QStringLiteral("Il database '%1' non è aperto.").arg(mPercorso));

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "store/EditorLegato.h"
+#include "store/Errore.h"
 
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The folder of the program followed by the database file's name.
 QString PercorsoDatabase();
@@ -83,9 +86,11 @@ private:
     };
     enum class ModoScrittura { Nessuno, Modifica, Nuovo };
 
+    void apriFile();
     void richiediConnessione() const;
     void richiediCorrente() const;
     void eseguiQuery();
+    void controllaColonne(sqlite3_stmt* q, int colonne) const;
     void vaiA(int posizione);
     void riempiEditori();
     QString condizioneRigaIntatta() const;
@@ -100,6 +105,8 @@ private:
 
     QString mPercorso;
     sqlite3* mDb = nullptr;
+    // The failure of the last open or run, reported again by every step until one succeeds.
+    std::optional<RecordErrore> mGuasto;
     QString mTabella;
     QString mSqlEsecuzione;
     QStringList mParametri;
