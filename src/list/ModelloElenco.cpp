@@ -1,5 +1,7 @@
 #include "list/ModelloElenco.h"
 
+#include "shell/Dialoghi.h"
+#include "shell/Testi.h"
 #include "store/CampiLegati.h"
 #include "store/OrigineRecord.h"
 
@@ -59,4 +61,20 @@ std::vector<ModelloElenco::Voce> VociElenco(const OrigineRecord& origine) {
                         origine.RowidIn(i), i});
     }
     return voci;
+}
+
+bool ApriRigaDellaVoce(OrigineRecord& origine, const ModelloElenco::Voce& voce) {
+    bool trovata =
+        voce.posizione < origine.Conteggio() && origine.RowidIn(voce.posizione) == voce.rowid;
+    if (trovata) {
+        origine.VaiA(voce.posizione);
+        trovata = origine.RileggiCorrente();
+    }
+    if (!trovata) {
+        const QString cognome =
+            SenzaSpaziEsterni(voce.testo.section(QLatin1Char('~'), 0, 0).toUpper());
+        dialoghi().messaggio(QString(), Pulsanti::Ok,
+                             QStringLiteral("Non ho trovato nessun record per %1.").arg(cognome));
+    }
+    return trovata;
 }

@@ -38,3 +38,8 @@ QString RigaElenco(const QString& cognome, const QString& telefono, const QStrin
 
 // The lines of every row of the source, in its order, the source not moved.
 std::vector<ModelloElenco::Voce> VociElenco(const OrigineRecord& origine);
+
+// Makes the line's own row current and reads it again from the file. On false the row is no
+// longer there (deleted elsewhere since the list was filled) and the user is told so, by the
+// surname the line starts with.
+bool ApriRigaDellaVoce(OrigineRecord& origine, const ModelloElenco::Voce& voce);

@@ -86,11 +86,7 @@ bool frmElenc::rigaAperta() const {
 
 void frmElenc::carica() {
     ConGestioneErrori([this] {
-        // Centred across, at the top edge.
-        if (const QScreen* schermo = screen()) {
-            const QRect area = schermo->availableGeometry();
-            move(area.x() + (area.width() - frameGeometry().width()) / 2, area.y());
-        }
+        InAltoAlCentro(this);
         LarghezzaElenco = static_cast<float>(width());
         AltezzaElenco = static_cast<float>(height());
         mData1->ApriOrigine(QueryElenco);
@@ -133,18 +129,7 @@ void frmElenc::apriRiga() {
     if (!indice.isValid()) {
         return;
     }
-    const ModelloElenco::Voce& voce = mModello->voce(indice.row());
-    const QString cognome = SenzaSpaziEsterni(voce.testo.section(QLatin1Char('~'), 0, 0).toUpper());
-    // The line's own row, if it is still in the file.
-    bool trovata =
-        voce.posizione < mData1->Conteggio() && mData1->RowidIn(voce.posizione) == voce.rowid;
-    if (trovata) {
-        mData1->VaiA(voce.posizione);
-        trovata = mData1->RileggiCorrente();
-    }
-    if (!trovata) {
-        dialoghi().messaggio(QString(), Pulsanti::Ok,
-                             QStringLiteral("Non ho trovato nessun record per %1.").arg(cognome));
+    if (!ApriRigaDellaVoce(*mData1, mModello->voce(indice.row()))) {
         return;
     }
     mRigaAperta = indice.row();

@@ -29,3 +29,12 @@ inline void CentraSulloSchermo(QWidget* finestra) {
     const QRect area = schermo->availableGeometry();
     finestra->move(area.center() - QPoint(finestra->width() / 2, finestra->height() / 2));
 }
+
+// Centred across its screen, at the top edge.
+inline void InAltoAlCentro(QWidget* finestra) {
+    if (const QScreen* schermo = finestra->screen()) {
+        const QRect area = schermo->availableGeometry();
+        finestra->move(area.x() + (area.width() - finestra->frameGeometry().width()) / 2,
+                       area.y());
+    }
+}
