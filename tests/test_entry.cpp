@@ -3,6 +3,7 @@
 #include "comune/Tasti.h"
 #include "entry/frmRub.h"
 #include "shell/Geometria.h"
+#include "store/CampiLegati.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -188,8 +189,8 @@ void TestEntry::disposizione() {
     QCOMPARE(c->geometry(), pixel(twip));
     QCOMPARE(c->font().family(), QStringLiteral("Arial"));
     QCOMPARE(c->font().pointSizeF(), 9.0);
-    if (auto* riga = qobject_cast<QLineEdit*>(c)) {
-        QCOMPARE(riga->maxLength(), lunghezza);
+    if (auto* riga = qobject_cast<CasellaRiga*>(c)) {
+        QCOMPARE(riga->lunghezzaMassima(), lunghezza);
     } else {
         // The notes box keeps its limit on typing.
         QVERIFY(qobject_cast<QPlainTextEdit*>(c));

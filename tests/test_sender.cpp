@@ -2,6 +2,7 @@
 #include "comune/DialoghiScriptati.h"
 #include "sender/frmMittente.h"
 #include "shell/Geometria.h"
+#include "store/CampiLegati.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -131,7 +132,7 @@ void TestSender::disposizione() {
     auto* e = editor(w, n);
     QVERIFY(e);
     QCOMPARE(e->geometry(), RettangoloTwip(twip.x(), twip.y(), twip.width(), twip.height()));
-    QCOMPARE(e->maxLength(), lunghezza);
+    QCOMPARE(qobject_cast<CasellaRiga*>(e)->lunghezzaMassima(), lunghezza);
     auto* l = w.findChild<QLabel*>(QStringLiteral("Label1(%1)").arg(n));
     QVERIFY(l);
     QCOMPARE(l->text(), etichetta);

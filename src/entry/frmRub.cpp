@@ -46,14 +46,14 @@ const QString TitoloProssimoRecord =
     QStringLiteral("Proseguo con il prossimo record? Spostarsi con Tab per selezionare SI o NO.");
 
 // A text box that only takes the focus: Tab into it does not select its text.
-class CasellaTesto final : public QLineEdit {
+class CasellaTesto final : public CasellaRiga {
   public:
-    using QLineEdit::QLineEdit;
+    using CasellaRiga::CasellaRiga;
 
   protected:
     void focusInEvent(QFocusEvent* e) override {
         QFocusEvent senzaSelezione(e->type(), Qt::OtherFocusReason);
-        QLineEdit::focusInEvent(&senzaSelezione);
+        CasellaRiga::focusInEvent(&senzaSelezione);
     }
 };
 
@@ -91,8 +91,7 @@ frmRub::frmRub(const QString& fileDatabase, QWidget* parent)
 
         QWidget* campo;
         if (n < NumeroCampi - 1) {
-            auto* riga = new CasellaTesto(Frame2);
-            riga->setMaxLength(d.lunghezza);
+            auto* riga = new CasellaTesto(d.lunghezza, Frame2);
             mRighe << riga;
             campo = riga;
         } else {

@@ -14,6 +14,7 @@
 #include "search/frmRicerca.h"
 #include "sender/frmMittente.h"
 #include "store/BarraOrigine.h"
+#include "store/CampiLegati.h"
 #include "store/OrigineRecord.h"
 
 #include <QKeyEvent>
@@ -61,7 +62,7 @@ frm_Avvio::frm_Avvio(const QString& fileDatabase, QWidget* parent)
     PosizionaTwip(LblRicerca, 0, 4200, 4935, 495);
     LblRicerca->hide();
 
-    testoricerche = new QLineEdit(this);
+    testoricerche = new CasellaRiga(0, this);
     testoricerche->setObjectName(QStringLiteral("testoricerche"));
     PosizionaTwip(testoricerche, 120, 4680, 4695, 375);
     testoricerche->setToolTip(QStringLiteral("Inserire il testo da ricercare"));

@@ -11,6 +11,27 @@ int LunghezzaCaratteri(const QString& testo);
 // The first `massimo` characters of `testo`, never splitting a character.
 QString PrimiCaratteri(const QString& testo, int massimo);
 
+// Text as a one-line field keeps it: tabs and line breaks within become one blank each, those at
+// either end are dropped, and other control and invisible characters are dropped. `cursore`, a
+// position in `testo`, is moved along with the text.
+QString TestoRiga(const QString& testo, qsizetype* cursore = nullptr);
+// Text as the notes keep it: line breaks as "\n", tabs as blanks, other control and invisible
+// characters dropped.
+QString TestoNote(const QString& testo);
+
+// One-line text box whose limit counts characters, not UTF-16 units, and that keeps no control
+// character, however its text comes in (typed, pasted, dropped, set by the program).
+// A limit of 0 means none.
+class CasellaRiga : public QLineEdit {
+    Q_OBJECT
+  public:
+    explicit CasellaRiga(int lunghezzaMassima = 0, QWidget* parent = nullptr);
+    int lunghezzaMassima() const { return mMassimo; }
+
+  private:
+    int mMassimo;
+};
+
 // Multi-line text box with a length limit, kept on typing and on paste.
 class CasellaMultiriga : public QPlainTextEdit {
     Q_OBJECT
@@ -34,7 +55,7 @@ private:
 };
 
 // One-line field editor bound to a column of its window's record source.
-class CampoLegato final : public QLineEdit, public EditorLegato {
+class CampoLegato final : public CasellaRiga, public EditorLegato {
     Q_OBJECT
 public:
     CampoLegato(int colonna, int lunghezzaMassima, QWidget* parent = nullptr);
