@@ -36,7 +36,6 @@ QColor sfondo(const QLineEdit* box) {
     return box->palette().color(QPalette::Base);
 }
 
-
 QStringList testiPulsanti(const QList<QAbstractButton*>& pulsanti) {
     QStringList testi;
     for (const QAbstractButton* p : pulsanti) {

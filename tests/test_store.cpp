@@ -71,7 +71,6 @@ class PermessiDiProva {
     QByteArray mFile;
 };
 
-
 } // namespace
 
 class TestStore : public QObject {

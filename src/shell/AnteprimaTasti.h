@@ -10,14 +10,14 @@ class QWidget;
 // has the focus. The handler returns true when it took the key, and does nothing otherwise.
 class AnteprimaTasti final : public QObject {
     Q_OBJECT
-public:
+  public:
     using Gestore = std::function<bool(QKeyEvent*)>;
     // Installs on the window and every control it holds now.
     AnteprimaTasti(QWidget* finestra, Gestore gestore);
 
-protected:
+  protected:
     bool eventFilter(QObject* oggetto, QEvent* evento) override;
 
-private:
+  private:
     Gestore mGestore;
 };

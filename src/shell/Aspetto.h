@@ -24,7 +24,9 @@ inline void ImpostaSfondo(QWidget* w, const QColor& colore) {
     w->setAutoFillBackground(true);
 }
 
-inline QColor ColoreSfondo(const QWidget* w) { return w->palette().color(w->backgroundRole()); }
+inline QColor ColoreSfondo(const QWidget* w) {
+    return w->palette().color(w->backgroundRole());
+}
 
 inline void ImpostaColoreTesto(QWidget* w, const QColor& colore) {
     QPalette p = w->palette();

@@ -11,7 +11,9 @@ namespace {
 
 Dialoghi* installati = nullptr;
 
-QWidget* finestraAttiva() { return QApplication::activeWindow(); }
+QWidget* finestraAttiva() {
+    return QApplication::activeWindow();
+}
 
 QString titoloOProgramma(const QString& titolo) {
     return titolo.isEmpty() ? TitoloProgramma : titolo;
@@ -40,7 +42,9 @@ Dialoghi& dialoghi() {
     return installati ? *installati : veri;
 }
 
-void impostaDialoghi(Dialoghi* d) { installati = d; }
+void impostaDialoghi(Dialoghi* d) {
+    installati = d;
+}
 
 Risposta DialoghiVeri::messaggio(const QString& testo, Pulsanti pulsanti, const QString& titolo) {
     QMessageBox box(finestraAttiva());

@@ -8,11 +8,10 @@ enum class Risposta { Ok, Annulla, Si, No };
 // Message boxes and input boxes, the only way windows talk to the user in a box.
 // The program uses the real ones; tests install scripted ones.
 class Dialoghi {
-public:
+  public:
     virtual ~Dialoghi() = default;
     // A message box; an empty title shows the program's title.
-    virtual Risposta messaggio(const QString& testo, Pulsanti pulsanti,
-                               const QString& titolo) = 0;
+    virtual Risposta messaggio(const QString& testo, Pulsanti pulsanti, const QString& titolo) = 0;
     // An input box; Cancel gives an empty answer.
     virtual QString chiedi(const QString& domanda, const QString& titolo,
                            const QString& risposta) = 0;
@@ -27,8 +26,7 @@ void impostaDialoghi(Dialoghi* d);
 inline const QString TitoloProgramma = QStringLiteral("Taccuvelo");
 
 class DialoghiVeri final : public Dialoghi {
-public:
+  public:
     Risposta messaggio(const QString& testo, Pulsanti pulsanti, const QString& titolo) override;
-    QString chiedi(const QString& domanda, const QString& titolo,
-                   const QString& risposta) override;
+    QString chiedi(const QString& domanda, const QString& titolo, const QString& risposta) override;
 };

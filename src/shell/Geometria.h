@@ -5,7 +5,9 @@
 #include <QWidget>
 
 // Window geometry is laid out in twips: 15 to a logical pixel.
-inline int Twip(int twips) { return (twips + 7) / 15; }
+inline int Twip(int twips) {
+    return (twips + 7) / 15;
+}
 
 inline QRect RettangoloTwip(int x, int y, int larghezza, int altezza) {
     return QRect(Twip(x), Twip(y), Twip(larghezza), Twip(altezza));
@@ -34,7 +36,6 @@ inline void CentraSulloSchermo(QWidget* finestra) {
 inline void InAltoAlCentro(QWidget* finestra) {
     if (const QScreen* schermo = finestra->screen()) {
         const QRect area = schermo->availableGeometry();
-        finestra->move(area.x() + (area.width() - finestra->frameGeometry().width()) / 2,
-                       area.y());
+        finestra->move(area.x() + (area.width() - finestra->frameGeometry().width()) / 2, area.y());
     }
 }

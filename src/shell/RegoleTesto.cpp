@@ -62,7 +62,9 @@ void MuoviFuocoAvanti(QWidget* da) {
     }
 }
 
-void RegolaTastiInserimento::installaSu(QWidget* campo) { campo->installEventFilter(this); }
+void RegolaTastiInserimento::installaSu(QWidget* campo) {
+    campo->installEventFilter(this);
+}
 
 bool RegolaTastiInserimento::eventFilter(QObject* oggetto, QEvent* evento) {
     if (mInoltro || evento->type() != QEvent::KeyPress) {

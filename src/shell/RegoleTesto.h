@@ -30,13 +30,13 @@ void MuoviFuocoAvanti(QWidget* da);
 // on as Tab does, and in a multi-line box it also breaks the line.
 class RegolaTastiInserimento final : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit RegolaTastiInserimento(QObject* parent = nullptr) : QObject(parent) {}
     void installaSu(QWidget* campo);
 
-protected:
+  protected:
     bool eventFilter(QObject* oggetto, QEvent* evento) override;
 
-private:
+  private:
     bool mInoltro = false;
 };

@@ -1,5 +1,10 @@
 #include "shell/frm_Avvio.h"
 
+#include "entry/frmRub.h"
+#include "list/frmElenc.h"
+#include "printing/Stampe.h"
+#include "search/frmRicerca.h"
+#include "sender/frmMittente.h"
 #include "shell/AnteprimaTasti.h"
 #include "shell/Aspetto.h"
 #include "shell/Dialoghi.h"
@@ -8,11 +13,6 @@
 #include "shell/Modulo1.h"
 #include "shell/RegoleTesto.h"
 #include "shell/Testi.h"
-#include "entry/frmRub.h"
-#include "list/frmElenc.h"
-#include "printing/Stampe.h"
-#include "search/frmRicerca.h"
-#include "sender/frmMittente.h"
 #include "store/BarraOrigine.h"
 #include "store/CampiLegati.h"
 #include "store/OrigineRecord.h"
@@ -57,7 +57,8 @@ frm_Avvio::frm_Avvio(const QString& fileDatabase, QWidget* parent)
     Data1->setObjectName(QStringLiteral("Data1"));
     PosizionaTwip(Data1, 120, 3720, 4695, 345);
 
-    LblRicerca = new QLabel(QStringLiteral("Inserire testo e Invio oppure Esc per annullare"), this);
+    LblRicerca =
+        new QLabel(QStringLiteral("Inserire testo e Invio oppure Esc per annullare"), this);
     LblRicerca->setObjectName(QStringLiteral("LblRicerca"));
     PosizionaTwip(LblRicerca, 0, 4200, 4935, 495);
     LblRicerca->hide();
@@ -84,7 +85,9 @@ frm_Avvio::frm_Avvio(const QString& fileDatabase, QWidget* parent)
 }
 
 // Ending the program closes the list window too, without its closing steps.
-frm_Avvio::~frm_Avvio() { delete mElenco.data(); }
+frm_Avvio::~frm_Avvio() {
+    delete mElenco.data();
+}
 
 void frm_Avvio::carica() {
     ConGestioneErrori([this] {

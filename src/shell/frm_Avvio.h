@@ -15,7 +15,7 @@ class frmElenc;
 // The main menu window: the first and last window the user sees.
 class frm_Avvio final : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit frm_Avvio(const QString& fileDatabase, QWidget* parent = nullptr);
     ~frm_Avvio() override;
 
@@ -25,11 +25,11 @@ public:
 
     OrigineRecord& origine() { return *mData1; }
 
-signals:
+  signals:
     // "Uscita", or Esc with the search box hidden: the program ends at once.
     void fineProgramma();
 
-private:
+  private:
     bool tasto(QKeyEvent* e);
     void selezioneCambiata();
     void eseguiVoce();

@@ -31,8 +31,10 @@ BarraOrigine::BarraOrigine(OrigineRecord& origine, const QString& didascalia, QW
     auto* successivo = pulsante(QStringLiteral("▶"), QStringLiteral("Record successivo"));
     auto* ultimo = pulsante(QStringLiteral("▶|"), QStringLiteral("Ultimo record"));
 
-    connect(primo, &QToolButton::clicked, this, [this] { muovi([](OrigineRecord& o) { o.MuoviPrimo(); }); });
-    connect(ultimo, &QToolButton::clicked, this, [this] { muovi([](OrigineRecord& o) { o.MuoviUltimo(); }); });
+    connect(primo, &QToolButton::clicked, this,
+            [this] { muovi([](OrigineRecord& o) { o.MuoviPrimo(); }); });
+    connect(ultimo, &QToolButton::clicked, this,
+            [this] { muovi([](OrigineRecord& o) { o.MuoviUltimo(); }); });
     // Next and previous stop at the last and first row, as a bar does.
     connect(successivo, &QToolButton::clicked, this, [this] {
         muovi([](OrigineRecord& o) {

@@ -11,13 +11,13 @@ class QLabel;
 // last row. A failed move is handed to the window through `errore`.
 class BarraOrigine final : public QFrame {
     Q_OBJECT
-public:
+  public:
     BarraOrigine(OrigineRecord& origine, const QString& didascalia, QWidget* parent = nullptr);
 
-signals:
+  signals:
     void errore(const RecordErrore& record);
 
-private:
+  private:
     template <typename Passo> void muovi(Passo passo);
     OrigineRecord& mOrigine;
 };

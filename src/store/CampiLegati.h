@@ -35,20 +35,20 @@ class CasellaRiga : public QLineEdit {
 // Multi-line text box with a length limit, kept on typing and on paste.
 class CasellaMultiriga : public QPlainTextEdit {
     Q_OBJECT
-public:
+  public:
     explicit CasellaMultiriga(int lunghezzaMassima, QWidget* parent = nullptr);
     int lunghezzaMassima() const { return mMassimo; }
     QString testo() const { return toPlainText(); }
     void impostaTesto(const QString& testo);
     void setSelezionaTuttoAlFuoco(bool attivo) { mSelezionaAlFuoco = attivo; }
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* e) override;
     void insertFromMimeData(const QMimeData* sorgente) override;
     bool canInsertFromMimeData(const QMimeData* sorgente) const override;
     void focusInEvent(QFocusEvent* e) override;
 
-private:
+  private:
     int spazioLibero() const;
     int mMassimo;
     bool mSelezionaAlFuoco = false;
@@ -57,7 +57,7 @@ private:
 // One-line field editor bound to a column of its window's record source.
 class CampoLegato final : public CasellaRiga, public EditorLegato {
     Q_OBJECT
-public:
+  public:
     CampoLegato(int colonna, int lunghezzaMassima, QWidget* parent = nullptr);
     int colonna() const override { return mColonna; }
     QString testo() const override { return text(); }
@@ -65,10 +65,10 @@ public:
     bool DatiModificati() const override { return mModificato; }
     void setSelezionaTuttoAlFuoco(bool attivo) { mSelezionaAlFuoco = attivo; }
 
-protected:
+  protected:
     void focusInEvent(QFocusEvent* e) override;
 
-private:
+  private:
     int mColonna;
     bool mModificato = false;
     bool mRiempimento = false;
@@ -78,14 +78,14 @@ private:
 // Multi-line field editor bound to a column of its window's record source.
 class CampoMultirigaLegato final : public CasellaMultiriga, public EditorLegato {
     Q_OBJECT
-public:
+  public:
     CampoMultirigaLegato(int colonna, int lunghezzaMassima, QWidget* parent = nullptr);
     int colonna() const override { return mColonna; }
     QString testo() const override { return toPlainText(); }
     void riempi(const QString& testo) override;
     bool DatiModificati() const override { return mModificato; }
 
-private:
+  private:
     int mColonna;
     bool mModificato = false;
     bool mRiempimento = false;

@@ -165,7 +165,8 @@ bool corrisponde(const ModelloLike& m, std::string_view testoUtf8) {
     if (m.soloContiene && m.letteraleAscii && tuttoAscii(testoUtf8)) {
         return contieneAscii(testoUtf8, m.letteraleUtf8);
     }
-    const QString testo = QString::fromUtf8(testoUtf8.data(), static_cast<qsizetype>(testoUtf8.size()));
+    const QString testo =
+        QString::fromUtf8(testoUtf8.data(), static_cast<qsizetype>(testoUtf8.size()));
     if (m.soloContiene) {
         return testo.contains(m.letterale, Qt::CaseInsensitive);
     }
@@ -175,7 +176,9 @@ bool corrisponde(const ModelloLike& m, std::string_view testoUtf8) {
     return confrontaElementi(m.elementi, piega(testo));
 }
 
-void liberaModello(void* p) { delete static_cast<ModelloLike*>(p); }
+void liberaModello(void* p) {
+    delete static_cast<ModelloLike*>(p);
+}
 
 void funzioneLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL ||
@@ -187,8 +190,8 @@ void funzioneLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (!modello) {
         QChar escape;
         if (argc == 3) {
-            const QString e = QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_value_text(argv[2])));
+            const QString e =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[2])));
             if (e.size() != 1) {
                 sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
                 return;
@@ -204,12 +207,14 @@ void funzioneLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         if (!modello) {
             ModelloLike temporaneo = analizza(testoModello, escape);
             const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-            sqlite3_result_int(ctx, corrisponde(temporaneo, std::string_view(t, sqlite3_value_bytes(argv[1]))));
+            sqlite3_result_int(
+                ctx, corrisponde(temporaneo, std::string_view(t, sqlite3_value_bytes(argv[1]))));
             return;
         }
     }
     const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-    sqlite3_result_int(ctx, corrisponde(*modello, std::string_view(t, sqlite3_value_bytes(argv[1]))));
+    sqlite3_result_int(ctx,
+                       corrisponde(*modello, std::string_view(t, sqlite3_value_bytes(argv[1]))));
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 // A field editor bound to one column of its window's record source. The source fills it
 // whenever the current row changes and reads it back when held edits must be written.
 class EditorLegato {
-public:
+  public:
     virtual ~EditorLegato() = default;
     virtual int colonna() const = 0;
     virtual QString testo() const = 0;

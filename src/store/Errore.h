@@ -16,13 +16,13 @@ struct RecordErrore {
 
 // The one exception every layer throws; handlers catch it and hand its record to GestisciErrore.
 class ErroreTaccuvelo : public std::exception {
-public:
+  public:
     explicit ErroreTaccuvelo(RecordErrore record)
         : mRecord(std::move(record)), mTesto(mRecord.descrizione.toStdString()) {}
     const RecordErrore& record() const { return mRecord; }
     const char* what() const noexcept override { return mTesto.c_str(); }
 
-private:
+  private:
     RecordErrore mRecord;
     std::string mTesto;
 };

@@ -31,13 +31,12 @@ const TabellaAttesa TabelleAttese[] = {
 
 QString virgolette(const QString& nome) {
     QString n = nome;
-    return QLatin1Char('"') + n.replace(QLatin1Char('"'), QLatin1String("\"\"")) +
-           QLatin1Char('"');
+    return QLatin1Char('"') + n.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
 // One prepared statement, finalized on every path.
 class Istruzione {
-public:
+  public:
     Istruzione(sqlite3* db, const QString& sql) {
         const QByteArray testo = sql.toUtf8();
         mRc = sqlite3_prepare_v2(db, testo.constData(), static_cast<int>(testo.size()), &mStmt,
@@ -58,7 +57,7 @@ public:
                           SQLITE_TRANSIENT);
     }
 
-private:
+  private:
     sqlite3_stmt* mStmt = nullptr;
     int mRc = SQLITE_OK;
 };
@@ -71,7 +70,9 @@ QString PercorsoDatabase() {
 
 OrigineRecord::OrigineRecord(QString percorsoFile) : mPercorso(std::move(percorsoFile)) {}
 
-OrigineRecord::~OrigineRecord() { sqlite3_close_v2(mDb); }
+OrigineRecord::~OrigineRecord() {
+    sqlite3_close_v2(mDb);
+}
 
 void OrigineRecord::ApriOrigine(const QString& query, const QStringList& parametri) {
     Apri();
@@ -127,8 +128,7 @@ void OrigineRecord::apriFile() {
 void OrigineRecord::ImpostaQuery(const QString& query, const QStringList& parametri) {
     static const QRegularExpression selezione(
         QStringLiteral(R"(^\s*select\s+\*\s+from\s+([A-Za-z_][A-Za-z0-9_]*)(\s.*)?$)"),
-        QRegularExpression::CaseInsensitiveOption |
-            QRegularExpression::DotMatchesEverythingOption);
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression tabella(QStringLiteral(R"(^\s*([A-Za-z_][A-Za-z0-9_]*)\s*$)"));
     QString resto;
     if (const auto m = selezione.match(query); m.hasMatch()) {
@@ -302,11 +302,17 @@ void OrigineRecord::MuoviPrecedente() {
     }
 }
 
-bool OrigineRecord::FineRecord() const { return mFine; }
+bool OrigineRecord::FineRecord() const {
+    return mFine;
+}
 
-bool OrigineRecord::HaRecordCorrente() const { return mCorrente >= 0; }
+bool OrigineRecord::HaRecordCorrente() const {
+    return mCorrente >= 0;
+}
 
-int OrigineRecord::Conteggio() const { return static_cast<int>(mRighe.size()); }
+int OrigineRecord::Conteggio() const {
+    return static_cast<int>(mRighe.size());
+}
 
 QString OrigineRecord::Campo(int n) const {
     richiediCorrente();
@@ -401,9 +407,9 @@ bool OrigineRecord::RileggiCorrente() {
     std::vector<bool> nulli;
     for (int c = 0; c < mColonne; ++c) {
         nulli.push_back(sqlite3_column_type(q.get(), c) == SQLITE_NULL);
-        testi.push_back(QString::fromUtf8(
-            reinterpret_cast<const char*>(sqlite3_column_text(q.get(), c)),
-            sqlite3_column_bytes(q.get(), c)));
+        testi.push_back(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.get(), c)),
+                              sqlite3_column_bytes(q.get(), c)));
     }
     r = rigaDa(r.rowid, testi, nulli);
     vaiA(mCorrente);
@@ -473,9 +479,9 @@ void OrigineRecord::ScriviCampi() {
                 (c ? QStringLiteral(", ") : QString()) + virgolette(mNomiColonne[c]) + " = ?";
         }
         Riga& r = mRighe[static_cast<size_t>(mCorrente)];
-        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE ")
-                                .arg(virgolette(mTabella), assegnazioni) +
-                            condizioneRigaIntatta();
+        const QString sql =
+            QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(virgolette(mTabella), assegnazioni) +
+            condizioneRigaIntatta();
         std::vector<QString> testi = mBuffer;
         std::vector<bool> nulli = mBufferNullo;
         for (int c = 0; c < mColonne; ++c) {
@@ -488,7 +494,9 @@ void OrigineRecord::ScriviCampi() {
     mModo = ModoScrittura::Nessuno;
 }
 
-void OrigineRecord::AnnullaModifica() { mModo = ModoScrittura::Nessuno; }
+void OrigineRecord::AnnullaModifica() {
+    mModo = ModoScrittura::Nessuno;
+}
 
 void OrigineRecord::Elimina() {
     richiediCorrente();
@@ -518,8 +526,9 @@ void OrigineRecord::LegaEditor(EditorLegato* editor) {
 
 void OrigineRecord::RipristinaCampi() {
     for (EditorLegato* e : mEditori) {
-        e->riempi(mCorrente >= 0 && e->colonna() < mColonne ? campoDi(mRighe[mCorrente], e->colonna())
-                                                            : QString());
+        e->riempi(mCorrente >= 0 && e->colonna() < mColonne
+                      ? campoDi(mRighe[mCorrente], e->colonna())
+                      : QString());
     }
 }
 
@@ -551,7 +560,8 @@ void OrigineRecord::inTransazione(const char* sql, const std::vector<QString>& t
             annulla(q.rc());
         }
         // Values to write first, then the rowid and the row as read.
-        const size_t daScrivere = conRowid ? testi.size() - static_cast<size_t>(mColonne) : testi.size();
+        const size_t daScrivere =
+            conRowid ? testi.size() - static_cast<size_t>(mColonne) : testi.size();
         int indice = 1;
         for (size_t i = 0; i < daScrivere; ++i) {
             q.legaTesto(indice++, testi[i], nulli[i]);
@@ -568,7 +578,8 @@ void OrigineRecord::inTransazione(const char* sql, const std::vector<QString>& t
         }
     }
     if (conRowid && sqlite3_changes(mDb) != 1) {
-        Istruzione esiste(mDb, QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(virgolette(mTabella)));
+        Istruzione esiste(
+            mDb, QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(virgolette(mTabella)));
         sqlite3_bind_int64(esiste.get(), 1, rowid);
         const bool presente = sqlite3_step(esiste.get()) == SQLITE_ROW;
         sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -698,9 +709,9 @@ void OrigineRecord::fallisci(int rc, const QString& contesto, QString messaggio)
         break;
     }
     if (const auto m = tabella.match(messaggio); m.hasMatch()) {
-        lancia(CodiceErrore::TabellaMancante,
-               QStringLiteral("Impossibile trovare la tabella '%1' nel database.")
-                   .arg(m.captured(1)));
+        lancia(
+            CodiceErrore::TabellaMancante,
+            QStringLiteral("Impossibile trovare la tabella '%1' nel database.").arg(m.captured(1)));
     }
     if (const auto m = colonna.match(messaggio); m.hasMatch()) {
         lancia(CodiceErrore::ColonnaMancante,

@@ -22,7 +22,7 @@ QString PercorsoDatabase();
 // The query is one of the windows' texts: "select * from <table> ..." or a bare table name.
 // User text never goes into it: it is passed in `parametri` and bound to the `?` marks.
 class OrigineRecord final {
-public:
+  public:
     static constexpr int MassimoColonne = 8;
 
     explicit OrigineRecord(QString percorsoFile = PercorsoDatabase());
@@ -77,7 +77,7 @@ public:
     void LegaEditor(EditorLegato* editor);
     void RipristinaCampi();
 
-private:
+  private:
     struct Riga {
         qint64 rowid = 0;
         quint32 nulli = 0;

@@ -7,7 +7,7 @@
 
 // A fresh address-book file, made from the delivered schema in its own temporary folder.
 class DatabaseProva {
-public:
+  public:
     DatabaseProva();
     const QString& percorso() const { return mPercorso; }
     const QString& cartella() const { return mCartellaPercorso; }
@@ -23,7 +23,7 @@ public:
     }
     QByteArray byte() const;
 
-private:
+  private:
     QTemporaryDir mCartella;
     QString mCartellaPercorso;
     QString mPercorso;

@@ -1,8 +1,12 @@
 #include "comune/DialoghiScriptati.h"
 
-DialoghiScriptati::DialoghiScriptati() { impostaDialoghi(this); }
+DialoghiScriptati::DialoghiScriptati() {
+    impostaDialoghi(this);
+}
 
-DialoghiScriptati::~DialoghiScriptati() { impostaDialoghi(nullptr); }
+DialoghiScriptati::~DialoghiScriptati() {
+    impostaDialoghi(nullptr);
+}
 
 Risposta DialoghiScriptati::messaggio(const QString& testo, Pulsanti pulsanti,
                                       const QString& titolo) {

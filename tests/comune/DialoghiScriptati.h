@@ -9,7 +9,7 @@
 // Dialogs for tests: answers come from a queue, every box shown is recorded.
 // Installed on construction, the real ones put back on destruction.
 class DialoghiScriptati final : public Dialoghi {
-public:
+  public:
     struct Box {
         enum Tipo { Messaggio, Domanda } tipo;
         QString testo;
@@ -25,8 +25,7 @@ public:
     void rispondiTesto(const QString& t) { mTesti << t; }
 
     Risposta messaggio(const QString& testo, Pulsanti pulsanti, const QString& titolo) override;
-    QString chiedi(const QString& domanda, const QString& titolo,
-                   const QString& risposta) override;
+    QString chiedi(const QString& domanda, const QString& titolo, const QString& risposta) override;
 
     QList<Box> boxes;
     // Boxes shown with no scripted answer left (answered with the last button).
@@ -36,7 +35,7 @@ public:
     // Titles of the boxes shown, in order (most messages stand in the title).
     QStringList titoli() const;
 
-private:
+  private:
     QList<Risposta> mRisposte;
     QStringList mTesti;
 };
