@@ -1,6 +1,7 @@
 #include "comune/DatabaseProva.h"
 #include "comune/DialoghiScriptati.h"
 #include "list/frmElenc.h"
+#include "printing/SuperficieRegistrata.h"
 #include "shell/Geometria.h"
 
 #include <QLineEdit>
@@ -95,6 +96,8 @@ class TestList : public QObject {
     void ordineDiTabulazione();
     void escNellElencoChiude();
     void doppioClicNonApre();
+    void stampaElencoDalPulsante();
+    void bustaDellaRigaAperta();
 };
 
 void TestList::righeEDidascalia() {
@@ -484,3 +487,48 @@ void TestList::doppioClicNonApre() {
 
 QTEST_MAIN(TestList)
 #include "test_list.moc"
+
+void TestList::stampaElencoDalPulsante() {
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    DialoghiScriptati dialoghi;
+    RegistroStampe registro;
+    Finestra f(db.percorso());
+    QVERIFY(f.attiva());
+    dialoghi.rispondiTesto(QStringLiteral("1"));
+    f.tasto(Qt::Key_E, Qt::AltModifier);
+    QTRY_COMPARE(registro.consegnati().size(), 1);
+    QCOMPARE(dialoghi.boxes.first().titolo, QStringLiteral("STAMPA ELENCHI"));
+    QCOMPARE(registro.consegnati().first().righe().mid(1),
+             (QStringList{"1 BIANCHI ANNA, Tel.06 654321 ROMA (RM)",
+                          "2 ROSSI MARIO, Tel.02 123456 MILANO (MI)",
+                          "3 VERDI LUCA, Tel.011 777 TORINO (TO)"}));
+    QVERIFY(f.lista()->hasFocus());
+    // The same list again is numbered from 1, and Enter still opens the selected line's row.
+    dialoghi.rispondiTesto(QStringLiteral("1"));
+    QTest::mouseClick(f.pulsante("cmd_stampaelenco"), Qt::LeftButton);
+    QCOMPARE(registro.consegnati().size(), 2);
+    QVERIFY(registro.consegnati().last().righe().value(1).startsWith(QStringLiteral("1 ")));
+    f.apri(1);
+    QTRY_VERIFY(f.pannello()->isVisible());
+    QCOMPARE(f.dato(0)->text(), QStringLiteral("ROSSI MARIO"));
+}
+
+void TestList::bustaDellaRigaAperta() {
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    DialoghiScriptati dialoghi;
+    RegistroStampe registro;
+    Finestra f(db.percorso());
+    QVERIFY(f.attiva());
+    f.apri(1);
+    QTRY_VERIFY(f.pannello()->isVisible());
+    // A change not yet saved does not print; the heading prints in upper case.
+    QTest::keyClicks(f.dato(3), QStringLiteral("VIA NUOVA 9"));
+    dialoghi.rispondiTesto(QStringLiteral("Gentile signor"));
+    f.tasto(Qt::Key_B, Qt::AltModifier);
+    QTRY_COMPARE(registro.consegnati().size(), 1);
+    QCOMPARE(registro.consegnati().first().righe(),
+             (QStringList{"GENTILE SIGNOR", "ROSSI MARIO", "VIA ROMA 1", "20121 MILANO (MI)"}));
+    QVERIFY(f.pannello()->isVisible());
+}
