@@ -2,6 +2,7 @@
 
 #include "shell/AnteprimaTasti.h"
 #include "shell/Aspetto.h"
+#include "shell/CampiFinestra.h"
 #include "shell/Dialoghi.h"
 #include "shell/Geometria.h"
 #include "shell/Modulo1.h"
@@ -22,22 +23,16 @@ namespace {
 
 constexpr int NumeroCampi = 8;
 
-struct Disposizione {
-    int x, y, larghezza, altezza, lunghezza;
-    const char* etichetta;
-    int xEtichetta, yEtichetta, larghezzaEtichetta, altezzaEtichetta;
-};
-
 // Field n fills column n of the address row.
-const Disposizione Campi[NumeroCampi] = {
-    {120, 480, 3975, 375, 32, "Cognome e Nome", 120, 240, 3855, 375},
-    {4200, 480, 4095, 375, 19, "Attività", 4200, 240, 1815, 375},
-    {120, 1200, 3975, 375, 33, "Telefono", 120, 960, 2175, 375},
-    {4200, 1200, 4095, 375, 33, "Indirizzo", 4200, 960, 2175, 375},
-    {120, 1920, 735, 375, 5, "Cap", 120, 1680, 735, 375},
-    {960, 1920, 3135, 375, 25, "Città", 960, 1680, 2175, 375},
-    {4200, 1920, 615, 375, 2, "Provincia", 4200, 1680, 1455, 375},
-    {120, 2640, 8175, 735, 79, "Note", 120, 2400, 2175, 375},
+const DisposizioneCampo Campi[NumeroCampi] = {
+    {"Cognome e Nome", 32, {120, 480, 3975, 375}, {120, 240, 3855, 375}},
+    {"Attività", 19, {4200, 480, 4095, 375}, {4200, 240, 1815, 375}},
+    {"Telefono", 33, {120, 1200, 3975, 375}, {120, 960, 2175, 375}},
+    {"Indirizzo", 33, {4200, 1200, 4095, 375}, {4200, 960, 2175, 375}},
+    {"Cap", 5, {120, 1920, 735, 375}, {120, 1680, 735, 375}},
+    {"Città", 25, {960, 1920, 3135, 375}, {960, 1680, 2175, 375}},
+    {"Provincia", 2, {4200, 1920, 615, 375}, {4200, 1680, 1455, 375}},
+    {"Note", 79, {120, 2640, 8175, 735}, {120, 2400, 2175, 375}},
 };
 
 const QString TitoloCognomeMancante =
@@ -56,10 +51,6 @@ class CasellaTesto final : public CasellaRiga {
         CasellaRiga::focusInEvent(&senzaSelezione);
     }
 };
-
-QString nomeIndicizzato(const char* nome, int n) {
-    return QStringLiteral("%1(%2)").arg(QLatin1String(nome)).arg(n);
-}
 
 } // namespace
 
@@ -81,13 +72,8 @@ frmRub::frmRub(const QString& fileDatabase, QWidget* parent)
 
     auto* regola = new RegolaTastiInserimento(this);
     for (int n = 0; n < NumeroCampi; ++n) {
-        const Disposizione& d = Campi[n];
-        auto* etichetta = new QLabel(QString::fromUtf8(d.etichetta), Frame2);
-        etichetta->setObjectName(nomeIndicizzato("Label1", n));
-        PosizionaTwip(etichetta, d.xEtichetta, d.yEtichetta, d.larghezzaEtichetta,
-                      d.altezzaEtichetta);
-        etichetta->setFont(Carattere(QStringLiteral("Courier New"), 12, true));
-        Label1 << etichetta;
+        const DisposizioneCampo& d = Campi[n];
+        Label1 << EtichettaCampo(Frame2, n, QString::fromUtf8(d.etichetta), d.postoEtichetta);
 
         QWidget* campo;
         if (n < NumeroCampi - 1) {
@@ -98,8 +84,8 @@ frmRub::frmRub(const QString& fileDatabase, QWidget* parent)
             mNote = new CasellaMultiriga(d.lunghezza, Frame2);
             campo = mNote;
         }
-        campo->setObjectName(nomeIndicizzato("Text1", n));
-        PosizionaTwip(campo, d.x, d.y, d.larghezza, d.altezza);
+        campo->setObjectName(NomeIndicizzato("Text1", n));
+        PosizionaTwip(campo, d.postoCampo);
         campo->setFont(Carattere(QStringLiteral("Arial"), 9));
         regola->installaSu(campo);
         Text1 << campo;

@@ -1,6 +1,7 @@
 #include "list/PannelloDettaglio.h"
 
 #include "shell/Aspetto.h"
+#include "shell/CampiFinestra.h"
 #include "shell/Geometria.h"
 #include "shell/RegoleTesto.h"
 #include "store/CampiLegati.h"
@@ -54,14 +55,10 @@ PannelloDettaglio::PannelloDettaglio(const GeometriaPannello& geometria, QWidget
     setFrameShape(QFrame::Box);
     setGeometry(inPixel(geometria.pannello));
     const QFont carattereCampi = Carattere(QStringLiteral("MS Sans Serif"), 8.25, true);
-    const QFont carattereEtichette = Carattere(QStringLiteral("Courier New"), 12, true);
     for (int n = 0; n < NumeroCampi; ++n) {
         const Campo& c = Campi[static_cast<size_t>(n)];
-        auto* etichetta = new QLabel(QString::fromUtf8(c.etichetta), this);
-        etichetta->setObjectName(QStringLiteral("Label1(%1)").arg(n));
-        etichetta->setFont(carattereEtichette);
-        etichetta->setGeometry(inPixel(c.postoEtichetta));
-        mEtichette[static_cast<size_t>(n)] = etichetta;
+        mEtichette[static_cast<size_t>(n)] =
+            EtichettaCampo(this, n, QString::fromUtf8(c.etichetta), c.postoEtichetta);
 
         QWidget* editore = nullptr;
         if (n == ColonnaNote) {
@@ -73,7 +70,7 @@ PannelloDettaglio::PannelloDettaglio(const GeometriaPannello& geometria, QWidget
             campo->setSelezionaTuttoAlFuoco(true);
             editore = campo;
         }
-        editore->setObjectName(QStringLiteral("DATO(%1)").arg(n));
+        editore->setObjectName(NomeIndicizzato("DATO", n));
         editore->setGeometry(inPixel(geometria.editori[static_cast<size_t>(n)]));
         editore->setFont(carattereCampi);
         ImpostaSfondo(editore, Colori::GialloChiaro);

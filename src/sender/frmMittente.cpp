@@ -2,6 +2,7 @@
 
 #include "shell/AnteprimaTasti.h"
 #include "shell/Aspetto.h"
+#include "shell/CampiFinestra.h"
 #include "shell/Dialoghi.h"
 #include "shell/Geometria.h"
 #include "shell/Icona.h"
@@ -21,27 +22,17 @@ namespace {
 
 constexpr int NumeroCampi = 5;
 
-struct Disposizione {
-    int x, y, larghezza, altezza, lunghezza;
-    const char* etichetta;
-    int xEtichetta, yEtichetta, larghezzaEtichetta, altezzaEtichetta;
-};
-
 // Editor n is bound to column n of the sender row.
-const Disposizione Campi[NumeroCampi] = {
-    {120, 240, 6135, 375, 32, "Cognome e Nome", 120, 0, 3855, 255},
-    {120, 960, 6135, 375, 33, "Indirizzo", 120, 720, 1815, 255},
-    {120, 1680, 1455, 375, 5, "Cap", 120, 1440, 1455, 255},
-    {1680, 1680, 3975, 375, 25, "Città", 1680, 1440, 1455, 255},
-    {5760, 1680, 495, 375, 2, "Pr.", 5760, 1440, 495, 255},
+const DisposizioneCampo Campi[NumeroCampi] = {
+    {"Cognome e Nome", 32, {120, 240, 6135, 375}, {120, 0, 3855, 255}},
+    {"Indirizzo", 33, {120, 960, 6135, 375}, {120, 720, 1815, 255}},
+    {"Cap", 5, {120, 1680, 1455, 375}, {120, 1440, 1455, 255}},
+    {"Città", 25, {1680, 1680, 3975, 375}, {1680, 1440, 1455, 255}},
+    {"Pr.", 2, {5760, 1680, 495, 375}, {5760, 1440, 495, 255}},
 };
 
 const QString TitoloCognomeMancante =
     QStringLiteral("Devi inserire almeno un dato nel campo cognome");
-
-QString nomeIndicizzato(const char* nome, int n) {
-    return QStringLiteral("%1(%2)").arg(QLatin1String(nome)).arg(n);
-}
 
 } // namespace
 
@@ -55,17 +46,12 @@ frmMittente::frmMittente(const QString& fileDatabase, QWidget* parent)
     DimensioneInternaTwip(this, 6360, 3045);
 
     for (int n = 0; n < NumeroCampi; ++n) {
-        const Disposizione& d = Campi[n];
-        auto* etichetta = new QLabel(QString::fromUtf8(d.etichetta), this);
-        etichetta->setObjectName(nomeIndicizzato("Label1", n));
-        PosizionaTwip(etichetta, d.xEtichetta, d.yEtichetta, d.larghezzaEtichetta,
-                      d.altezzaEtichetta);
-        etichetta->setFont(Carattere(QStringLiteral("Courier New"), 12, true));
-        Label1 << etichetta;
+        const DisposizioneCampo& d = Campi[n];
+        Label1 << EtichettaCampo(this, n, QString::fromUtf8(d.etichetta), d.postoEtichetta);
 
         auto* campo = new CampoLegato(n, d.lunghezza, this);
-        campo->setObjectName(nomeIndicizzato("txtMitt", n));
-        PosizionaTwip(campo, d.x, d.y, d.larghezza, d.altezza);
+        campo->setObjectName(NomeIndicizzato("txtMitt", n));
+        PosizionaTwip(campo, d.postoCampo);
         campo->setSelezionaTuttoAlFuoco(true);
         mData1->LegaEditor(campo);
         txtMitt << campo;

@@ -17,6 +17,10 @@ inline void PosizionaTwip(QWidget* w, int x, int y, int larghezza, int altezza) 
     w->setGeometry(RettangoloTwip(x, y, larghezza, altezza));
 }
 
+inline void PosizionaTwip(QWidget* w, const QRect& twip) {
+    PosizionaTwip(w, twip.x(), twip.y(), twip.width(), twip.height());
+}
+
 // Fixed-size window whose inside area (below the title bar) is the given size.
 inline void DimensioneInternaTwip(QWidget* finestra, int larghezza, int altezza) {
     finestra->setFixedSize(Twip(larghezza), Twip(altezza));
