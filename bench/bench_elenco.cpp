@@ -3,7 +3,7 @@
 // (under 100 MB). Then the same for the search window's free search, with a text found in about
 // 1% of the rows. Exit status 1 when a limit is passed.
 
-#include "list/ModelloElenco.h"
+#include "finestre/ModelloElenco.h"
 #include "list/frmElenc.h"
 #include "search/frmRicerca.h"
 #include "shell/Modulo1.h"

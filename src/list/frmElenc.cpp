@@ -2,8 +2,8 @@
 
 #include "printing/Stampe.h"
 
-#include "list/ModelloElenco.h"
-#include "list/PannelloDettaglio.h"
+#include "finestre/ModelloElenco.h"
+#include "finestre/PannelloDettaglio.h"
 #include "shell/AnteprimaTasti.h"
 #include "shell/Aspetto.h"
 #include "shell/Dialoghi.h"

@@ -1,6 +1,6 @@
 #include "search/frmRicerca.h"
 
-#include "list/PannelloDettaglio.h"
+#include "finestre/PannelloDettaglio.h"
 #include "printing/Stampe.h"
 #include "shell/AnteprimaTasti.h"
 #include "shell/Aspetto.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "list/ModelloElenco.h"
+#include "finestre/ModelloElenco.h"
 
 class BarraOrigine;
 class OrigineRecord;

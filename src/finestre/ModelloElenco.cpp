@@ -1,4 +1,4 @@
-#include "list/ModelloElenco.h"
+#include "finestre/ModelloElenco.h"
 
 #include "shell/Dialoghi.h"
 #include "shell/Testi.h"

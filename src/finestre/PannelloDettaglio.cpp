@@ -1,4 +1,4 @@
-#include "list/PannelloDettaglio.h"
+#include "finestre/PannelloDettaglio.h"
 
 #include "shell/Aspetto.h"
 #include "shell/CampiFinestra.h"
