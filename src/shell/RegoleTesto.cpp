@@ -6,18 +6,6 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
-QString StringaPerQuery(const QString& stringa) {
-    const qsizetype primo = stringa.indexOf(QLatin1Char('\''));
-    if (primo < 0) {
-        return stringa;
-    }
-    QString risultato = stringa.left(primo);
-    for (qsizetype i = primo; i < stringa.size(); ++i) {
-        risultato += stringa[i] == QLatin1Char('\'') ? QLatin1Char('`') : stringa[i];
-    }
-    return risultato;
-}
-
 void PassaggioApostrofi(const QList<QWidget*>& editori) {
     for (QWidget* w : editori) {
         if (auto* riga = qobject_cast<QLineEdit*>(w)) {

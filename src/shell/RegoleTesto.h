@@ -1,13 +1,12 @@
 #pragma once
 
+#include "shell/Apostrofi.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 
 class QWidget;
-
-// The text with every apostrophe replaced by a backquote. Saved texts hold no apostrophes.
-QString StringaPerQuery(const QString& stringa);
 
 // For each editor in order (one-line or multi-line text boxes): if its text holds an apostrophe,
 // it is replaced by StringaPerQuery of it, which counts as an edit of that editor.

@@ -6,73 +6,6 @@
 
 namespace {
 
-bool aCapo(char32_t c) {
-    return c == u'\n' || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-// Control characters, lone surrogates and invisible format marks; the joiners stay, as emoji
-// sequences and some scripts need them.
-bool invisibile(char32_t c) {
-    switch (QChar::category(c)) {
-    case QChar::Other_Control:
-    case QChar::Other_Surrogate:
-        return true;
-    case QChar::Other_Format:
-        return c != 0x200C && c != 0x200D && !(c >= 0xE0020 && c <= 0xE007F);
-    default:
-        return false;
-    }
-}
-
-// The code point at `i` and how many UTF-16 units it takes (a CR LF pair counts as one).
-char32_t carattereIn(const QString& t, qsizetype i, qsizetype& unita) {
-    const QChar c = t[i];
-    unita = 1;
-    if (c.isHighSurrogate() && i + 1 < t.size() && t[i + 1].isLowSurrogate()) {
-        unita = 2;
-        return QChar::surrogateToUcs4(c, t[i + 1]);
-    }
-    if (c == u'\r' && i + 1 < t.size() && t[i + 1] == u'\n') {
-        unita = 2;
-    }
-    return c.unicode();
-}
-
-QString pulisci(const QString& testo, bool multiriga, qsizetype* cursore) {
-    qsizetype inizio = 0;
-    qsizetype fine = testo.size();
-    if (!multiriga) {
-        while (inizio < fine && aCapo(testo[inizio].unicode())) {
-            ++inizio;
-        }
-        while (fine > inizio && aCapo(testo[fine - 1].unicode())) {
-            --fine;
-        }
-    }
-    QString esito;
-    esito.reserve(fine - inizio);
-    qsizetype nuovoCursore = -1;
-    for (qsizetype i = inizio; i < fine;) {
-        if (cursore && nuovoCursore < 0 && i >= *cursore) {
-            nuovoCursore = esito.size();
-        }
-        qsizetype unita = 1;
-        const char32_t c = carattereIn(testo, i, unita);
-        if (aCapo(c)) {
-            esito += multiriga ? QChar(u'\n') : QChar(u' ');
-        } else if (c == u'\t' || c == 0x0B || c == 0x0C) {
-            esito += QChar(u' ');
-        } else if (!invisibile(c)) {
-            esito += QStringView(testo).mid(i, unita);
-        }
-        i += unita;
-    }
-    if (cursore) {
-        *cursore = nuovoCursore < 0 ? esito.size() : nuovoCursore;
-    }
-    return esito;
-}
-
 // Keeps a one-line box's text clean and within its limit. What goes beyond the limit is the end
 // of what was just put in, which stands before the cursor.
 class ValidatoreRiga final : public QValidator {
@@ -108,32 +41,6 @@ class ValidatoreRiga final : public QValidator {
 };
 
 } // namespace
-
-int LunghezzaCaratteri(const QString& testo) {
-    int n = 0;
-    for (const QChar c : testo) {
-        n += c.isLowSurrogate() ? 0 : 1;
-    }
-    return n;
-}
-
-QString PrimiCaratteri(const QString& testo, int massimo) {
-    int n = 0;
-    qsizetype i = 0;
-    while (i < testo.size() && n < massimo) {
-        i += (testo[i].isHighSurrogate() && i + 1 < testo.size()) ? 2 : 1;
-        ++n;
-    }
-    return testo.left(i);
-}
-
-QString TestoRiga(const QString& testo, qsizetype* cursore) {
-    return pulisci(testo, false, cursore);
-}
-
-QString TestoNote(const QString& testo) {
-    return pulisci(testo, true, nullptr);
-}
 
 CasellaRiga::CasellaRiga(int lunghezzaMassima, QWidget* parent)
     : QLineEdit(parent), mMassimo(lunghezzaMassima) {

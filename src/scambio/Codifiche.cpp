@@ -1,0 +1,69 @@
+#include "scambio/Codifiche.h"
+
+qsizetype PrimoErroreUtf8(QByteArrayView testo) {
+    const auto* b = reinterpret_cast<const unsigned char*>(testo.data());
+    const qsizetype n = testo.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int seguono;
+        unsigned char minimo = 0x80;
+        unsigned char massimo = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            seguono = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            seguono = 2;
+            minimo = c == 0xE0 ? 0xA0 : 0x80;
+            massimo = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            seguono = 3;
+            minimo = c == 0xF0 ? 0x90 : 0x80;
+            massimo = c == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return i;
+        }
+        if (i + seguono >= n) {
+            return i;
+        }
+        if (b[i + 1] < minimo || b[i + 1] > massimo) {
+            return i;
+        }
+        for (int k = 2; k <= seguono; ++k) {
+            if ((b[i + k] & 0xC0) != 0x80) {
+                return i;
+            }
+        }
+        i += seguono + 1;
+    }
+    return -1;
+}
+
+QString DaWindows1252(QByteArrayView testo) {
+    // 0x80 to 0x9F; the five bytes the code page leaves undefined keep their Latin-1 value.
+    static const char16_t alti[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString esito(testo.size(), Qt::Uninitialized);
+    QChar* d = esito.data();
+    for (const char ch : testo) {
+        const auto c = static_cast<unsigned char>(ch);
+        *d++ = QChar(c >= 0x80 && c < 0xA0 ? alti[c - 0x80] : char16_t(c));
+    }
+    return esito;
+}
+
+int RigaDi(QByteArrayView testo, qsizetype posizione, int primaRiga) {
+    int riga = primaRiga;
+    for (qsizetype i = 0; i < posizione && i < testo.size(); ++i) {
+        if (testo[i] == '\n' ||
+            (testo[i] == '\r' && (i + 1 >= testo.size() || testo[i + 1] != '\n'))) {
+            ++riga;
+        }
+    }
+    return riga;
+}

@@ -1,0 +1,120 @@
+#include "scambio/Importazione.h"
+
+#include "shell/Apostrofi.h"
+#include "store/ArchivioScambio.h"
+#include "store/TestoCampi.h"
+
+#include <QHash>
+#include <unordered_set>
+
+namespace {
+
+struct HashRiga {
+    size_t operator()(const RigaRubrica& r) const noexcept {
+        size_t h = 0;
+        for (const QString& t : r) {
+            h = h * 31 + qHash(t);
+        }
+        return h;
+    }
+};
+
+} // namespace
+
+RigaRubrica Importazione::comeInRubrica(const RecordLetto& record,
+                                        std::vector<Resoconto::Taglio>& tagli) {
+    RigaRubrica riga;
+    for (int c = 0; c < NumeroColonneRubrica; ++c) {
+        const QString& letto = record.campi[static_cast<size_t>(c)];
+        QString t = c == ColonnaNote ? TestoNote(letto) : TestoRiga(letto);
+        if (t.contains(u'\'')) {
+            t = StringaPerQuery(t);
+        }
+        const int massimo = ColonneRubrica[static_cast<size_t>(c)].lunghezzaMassima;
+        if (LunghezzaCaratteri(t) > massimo) {
+            tagli.push_back({record.posizione, c, LunghezzaCaratteri(letto)});
+            t = PrimiCaratteri(t, massimo);
+        }
+        riga[static_cast<size_t>(c)] = t.isNull() ? QStringLiteral("") : t;
+    }
+    return riga;
+}
+
+Resoconto Importazione::esegui(const Lettura& lettura, ArchivioScambio& archivio, bool prova,
+                               const Avanzamento& avanzamento) {
+    Resoconto r;
+    r.unita = lettura.unita;
+    r.nonImportati = lettura.nonImportati;
+    r.prova = prova;
+    r.letti = static_cast<int>(lettura.record.size());
+
+    // The rows already in the book; a column without value is the same as an empty one.
+    std::unordered_set<RigaRubrica, HashRiga> presenti;
+    archivio.leggiRighe([&presenti](const TestiRigaUtf8& testi) {
+        RigaRubrica riga;
+        for (size_t c = 0; c < riga.size(); ++c) {
+            riga[c] = QString::fromUtf8(testi[c].data(), static_cast<qsizetype>(testi[c].size()));
+        }
+        presenti.insert(std::move(riga));
+    });
+
+    archivio.inizia();
+    int fatti = 0;
+    for (const RecordLetto& record : lettura.record) {
+        RigaRubrica riga = comeInRubrica(record, r.tagli);
+        if (riga[0].trimmed().isEmpty()) {
+            r.senzaCognome.push_back(record.posizione);
+        } else if (!presenti.insert(riga).second) {
+            ++r.giaPresenti;
+        } else {
+            archivio.aggiungi(riga);
+            ++r.aggiunti;
+        }
+        if (avanzamento && (++fatti % 1000 == 0 || fatti == r.letti)) {
+            avanzamento(fatti, r.letti);
+        }
+    }
+    if (prova) {
+        archivio.annulla();
+    } else {
+        archivio.conferma();
+    }
+    return r;
+}
+
+QString Resoconto::testo() const {
+    const QString plurale =
+        unita == QLatin1String("scheda") ? QStringLiteral("schede") : QStringLiteral("righe");
+    QStringList righe;
+    righe << QStringLiteral("Letti: %1 (%2)").arg(letti).arg(plurale);
+    righe << QStringLiteral("Aggiunti: %1").arg(aggiunti);
+    righe << QStringLiteral("Saltati perché già presenti: %1").arg(giaPresenti);
+    QString senza = QStringLiteral("Saltati perché senza cognome: %1").arg(senzaCognome.size());
+    if (!senzaCognome.empty()) {
+        QStringList posti;
+        for (int p : senzaCognome) {
+            posti << QString::number(p);
+        }
+        senza +=
+            QStringLiteral(" (%1 %2)")
+                .arg(senzaCognome.size() == 1 ? unita : plurale, posti.join(QStringLiteral(", ")));
+    }
+    righe << senza;
+    righe << QStringLiteral("Testi tagliati: %1").arg(tagli.size());
+    for (const Taglio& t : tagli) {
+        const ColonnaRubrica& colonna = ColonneRubrica[static_cast<size_t>(t.colonna)];
+        righe << QStringLiteral("  %1 %2, %3: %4 caratteri, tenuti i primi %5")
+                     .arg(unita)
+                     .arg(t.posizione)
+                     .arg(QLatin1String(colonna.nome))
+                     .arg(t.lunghezza)
+                     .arg(colonna.lunghezzaMassima);
+    }
+    if (!nonImportati.isEmpty()) {
+        righe << QStringLiteral("Non importati: %1").arg(nonImportati.join(QStringLiteral(", ")));
+    }
+    if (prova) {
+        righe << QStringLiteral("Prova: nessuna modifica è stata scritta nel database.");
+    }
+    return righe.join(u'\n') + u'\n';
+}

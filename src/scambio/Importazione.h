@@ -1,0 +1,47 @@
+#pragma once
+
+#include "scambio/Lettura.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+class ArchivioScambio;
+
+// What an import did, as the report tells it.
+struct Resoconto {
+    struct Taglio {
+        int posizione;
+        int colonna;
+        int lunghezza;
+    };
+    QString unita = QStringLiteral("riga");
+    int letti = 0;
+    int aggiunti = 0;
+    int giaPresenti = 0;
+    std::vector<int> senzaCognome;
+    std::vector<Taglio> tagli;
+    QStringList nonImportati;
+    bool prova = false;
+
+    // The report in Italian, one fact a line.
+    QString testo() const;
+};
+
+// Writes read records into the address table in one transaction, as the windows' save steps
+// would: one-line texts without control characters, notes with their line breaks, apostrophes
+// as backquotes, every text within its column's limit (a longer one is cut and reported), a
+// surname that is not blank (a record without one is skipped). A record equal in all eight
+// columns to a row of the book, or to one before it in the file, is skipped.
+// With `prova` the transaction is rolled back. A failure rolls back everything.
+class Importazione final {
+  public:
+    using Avanzamento = std::function<void(int fatti, int totale)>;
+
+    static Resoconto esegui(const Lettura& lettura, ArchivioScambio& archivio, bool prova,
+                            const Avanzamento& avanzamento = {});
+
+    // The record as the book keeps it; the cuts made are added to `tagli`.
+    static RigaRubrica comeInRubrica(const RecordLetto& record,
+                                     std::vector<Resoconto::Taglio>& tagli);
+};

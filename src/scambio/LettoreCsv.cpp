@@ -1,0 +1,408 @@
+#include "scambio/LettoreCsv.h"
+
+#include "scambio/Codifiche.h"
+
+#include <QHash>
+#include <algorithm>
+#include <array>
+
+namespace {
+
+struct RecordCsv {
+    int riga = 0;
+    QStringList campi;
+};
+
+// The header names this reader knows, by what they fill. Compared in a normal form: lower case,
+// no accents, every run of other characters one blank.
+enum Destinazione {
+    Cognome,
+    Nome,
+    SecondoNome,
+    NomeIntero,
+    Ditta,
+    Attivita,
+    Telefono,
+    Note,
+    Indirizzo, // + gruppo * 4 + parte (via, città, cap, provincia)
+};
+
+struct Intestazione {
+    const char* nome;
+    int destinazione;
+};
+
+constexpr int Via = 0, Citta = 1, Cap = 2, Provincia = 3;
+constexpr int indirizzo(int gruppo, int parte) {
+    return Indirizzo + gruppo * 4 + parte;
+}
+constexpr int GruppiIndirizzo = 4;
+
+// In each list, the earlier name wins when a row has both filled.
+const Intestazione Intestazioni[] = {
+    // The program's own, and Italian ones
+    {"cognome", Cognome},
+    {"cognome e nome", Cognome},
+    {"nome", Nome},
+    {"secondo nome", SecondoNome},
+    {"nome completo", NomeIntero},
+    {"nome visualizzato", NomeIntero},
+    {"societa", Ditta},
+    {"azienda", Ditta},
+    {"attivita", Attivita},
+    {"posizione", Attivita},
+    {"professione", Attivita},
+    {"qualifica", Attivita},
+    {"telefono", Telefono},
+    {"cellulare", Telefono},
+    {"telefono cellulare", Telefono},
+    {"telefono abitazione", Telefono},
+    {"telefono ufficio", Telefono},
+    {"altro telefono", Telefono},
+    {"note", Note},
+    {"indirizzo", indirizzo(0, Via)},
+    {"via", indirizzo(0, Via)},
+    {"citta", indirizzo(0, Citta)},
+    {"cap", indirizzo(0, Cap)},
+    {"provincia", indirizzo(0, Provincia)},
+    {"via ab", indirizzo(1, Via)},
+    {"citta ab", indirizzo(1, Citta)},
+    {"cap ab", indirizzo(1, Cap)},
+    {"provincia ab", indirizzo(1, Provincia)},
+    {"via uff", indirizzo(2, Via)},
+    {"citta uff", indirizzo(2, Citta)},
+    {"cap uff", indirizzo(2, Cap)},
+    {"provincia uff", indirizzo(2, Provincia)},
+    // Mail and phone address books in English (Google, Outlook, Thunderbird)
+    {"last name", Cognome},
+    {"family name", Cognome},
+    {"surname", Cognome},
+    {"first name", Nome},
+    {"given name", Nome},
+    {"middle name", SecondoNome},
+    {"additional name", SecondoNome},
+    {"name", NomeIntero},
+    {"display name", NomeIntero},
+    {"full name", NomeIntero},
+    {"company", Ditta},
+    {"organization", Ditta},
+    {"organization name", Ditta},
+    {"organization 1 name", Ditta},
+    {"job title", Attivita},
+    {"title", Attivita},
+    {"organization title", Attivita},
+    {"organization 1 title", Attivita},
+    {"primary phone", Telefono},
+    {"phone 1 value", Telefono},
+    {"mobile phone", Telefono},
+    {"mobile number", Telefono},
+    {"home phone", Telefono},
+    {"business phone", Telefono},
+    {"work phone", Telefono},
+    {"phone", Telefono},
+    {"telephone", Telefono},
+    {"other phone", Telefono},
+    {"phone 2 value", Telefono},
+    {"notes", Note},
+    {"street", indirizzo(0, Via)},
+    {"city", indirizzo(0, Citta)},
+    {"postal code", indirizzo(0, Cap)},
+    {"postcode", indirizzo(0, Cap)},
+    {"zip", indirizzo(0, Cap)},
+    {"zip code", indirizzo(0, Cap)},
+    {"region", indirizzo(0, Provincia)},
+    {"state", indirizzo(0, Provincia)},
+    {"province", indirizzo(0, Provincia)},
+    {"address 1 street", indirizzo(1, Via)},
+    {"address 1 city", indirizzo(1, Citta)},
+    {"address 1 postal code", indirizzo(1, Cap)},
+    {"address 1 region", indirizzo(1, Provincia)},
+    {"home street", indirizzo(1, Via)},
+    {"home address", indirizzo(1, Via)},
+    {"home city", indirizzo(1, Citta)},
+    {"home postal code", indirizzo(1, Cap)},
+    {"home zipcode", indirizzo(1, Cap)},
+    {"home state", indirizzo(1, Provincia)},
+    {"business street", indirizzo(2, Via)},
+    {"work address", indirizzo(2, Via)},
+    {"business city", indirizzo(2, Citta)},
+    {"work city", indirizzo(2, Citta)},
+    {"business postal code", indirizzo(2, Cap)},
+    {"work zipcode", indirizzo(2, Cap)},
+    {"business state", indirizzo(2, Provincia)},
+    {"work state", indirizzo(2, Provincia)},
+    {"address 2 street", indirizzo(3, Via)},
+    {"address 2 city", indirizzo(3, Citta)},
+    {"address 2 postal code", indirizzo(3, Cap)},
+    {"address 2 region", indirizzo(3, Provincia)},
+    {"other street", indirizzo(3, Via)},
+    {"other city", indirizzo(3, Citta)},
+    {"other postal code", indirizzo(3, Cap)},
+    {"other state", indirizzo(3, Provincia)},
+};
+constexpr int NumeroDestinazioni = Indirizzo + GruppiIndirizzo * 4;
+
+QString formaNormale(const QString& nome) {
+    const QString scomposto = nome.normalized(QString::NormalizationForm_D);
+    QString esito;
+    bool spazio = false;
+    for (const QChar c : scomposto) {
+        if (c.category() == QChar::Mark_NonSpacing) {
+            continue;
+        }
+        if (c.isLetterOrNumber()) {
+            if (spazio && !esito.isEmpty()) {
+                esito += u' ';
+            }
+            esito += c.toLower();
+            spazio = false;
+        } else {
+            spazio = true;
+        }
+    }
+    return esito;
+}
+
+QString decodifica(const QByteArray& dati) {
+    if (dati.startsWith("\xEF\xBB\xBF")) {
+        const QByteArrayView corpo = QByteArrayView(dati).sliced(3);
+        if (const qsizetype errore = PrimoErroreUtf8(corpo); errore >= 0) {
+            IngressoNonValido(
+                QStringLiteral("Il file dichiara UTF-8 ma alla riga %1 il testo non è UTF-8 "
+                               "valido.")
+                    .arg(RigaDi(corpo, errore)));
+        }
+        return QString::fromUtf8(corpo);
+    }
+    if (PrimoErroreUtf8(dati) < 0) {
+        return QString::fromUtf8(dati);
+    }
+    return DaWindows1252(dati);
+}
+
+// The separator the header uses: the more frequent of ";" and "," outside quotes.
+QChar separatore(const QString& testo) {
+    int puntoVirgola = 0;
+    int virgola = 0;
+    bool virgolette = false;
+    for (const QChar c : testo) {
+        if (c == u'"') {
+            virgolette = !virgolette;
+        } else if (!virgolette && (c == u'\n' || c == u'\r')) {
+            break;
+        } else if (!virgolette && c == u';') {
+            ++puntoVirgola;
+        } else if (!virgolette && c == u',') {
+            ++virgola;
+        }
+    }
+    return virgola > puntoVirgola ? u',' : u';';
+}
+
+std::vector<RecordCsv> analizza(const QString& testo, QChar sep) {
+    std::vector<RecordCsv> record;
+    RecordCsv corrente{1, {}};
+    QString campo;
+    int riga = 1;
+    qsizetype i = 0;
+    const qsizetype n = testo.size();
+    auto fineRiga = [&](qsizetype& k) {
+        if (testo[k] == u'\r' && k + 1 < n && testo[k + 1] == u'\n') {
+            ++k;
+        }
+        ++k;
+        ++riga;
+    };
+    while (i < n) {
+        // One field: quoted or not.
+        campo.clear();
+        if (testo[i] == u'"') {
+            const int inizio = riga;
+            ++i;
+            for (;;) {
+                if (i >= n) {
+                    IngressoNonValido(
+                        QStringLiteral("Le virgolette aperte alla riga %1 non sono mai chiuse.")
+                            .arg(inizio));
+                }
+                const QChar c = testo[i];
+                if (c == u'"') {
+                    if (i + 1 < n && testo[i + 1] == u'"') {
+                        campo += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                if (c == u'\n' || c == u'\r') {
+                    campo += u'\n';
+                    fineRiga(i);
+                    continue;
+                }
+                campo += c;
+                ++i;
+            }
+            if (i < n && testo[i] != sep && testo[i] != u'\n' && testo[i] != u'\r') {
+                IngressoNonValido(
+                    QStringLiteral("Alla riga %1 un campo tra virgolette è seguito da altro testo "
+                                   "prima del separatore \"%2\".")
+                        .arg(riga)
+                        .arg(sep));
+            }
+        } else {
+            const qsizetype inizio = i;
+            while (i < n && testo[i] != sep && testo[i] != u'\n' && testo[i] != u'\r') {
+                if (testo[i] == u'"') {
+                    IngressoNonValido(
+                        QStringLiteral("Alla riga %1 un campo senza virgolette iniziali contiene "
+                                       "virgolette.")
+                            .arg(riga));
+                }
+                if (testo[i] == QChar(0)) {
+                    IngressoNonValido(
+                        QStringLiteral("Il file non è un CSV: alla riga %1 contiene dati binari.")
+                            .arg(riga));
+                }
+                ++i;
+            }
+            campo = testo.mid(inizio, i - inizio);
+        }
+        corrente.campi << campo;
+        if (i < n && testo[i] == sep) {
+            ++i;
+            if (i == n) {
+                corrente.campi << QString();
+            }
+            continue;
+        }
+        record.push_back(std::move(corrente));
+        if (i < n) {
+            fineRiga(i);
+        }
+        corrente = RecordCsv{riga, {}};
+    }
+    return record;
+}
+
+bool vuoto(const QStringList& campi) {
+    for (const QString& c : campi) {
+        if (!c.trimmed().isEmpty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+Lettura LettoreCsv::leggi(const QByteArray& dati) {
+    const QString testo = decodifica(dati);
+    if (testo.trimmed().isEmpty()) {
+        IngressoNonValido(QStringLiteral("Il file è vuoto."));
+    }
+    const QChar sep = separatore(testo);
+    std::vector<RecordCsv> record = analizza(testo, sep);
+
+    static const QHash<QString, int> noti = [] {
+        QHash<QString, int> h;
+        for (const Intestazione& i : Intestazioni) {
+            h.insert(QString::fromLatin1(i.nome), i.destinazione);
+        }
+        return h;
+    }();
+    // For each destination, the columns that fill it, in the order of preference.
+    std::array<QList<std::pair<int, int>>, NumeroDestinazioni> colonne; // (rank, column)
+    Lettura esito;
+    const QStringList& intestazione = record.front().campi;
+    int riconosciute = 0;
+    for (int c = 0; c < intestazione.size(); ++c) {
+        const QString forma = formaNormale(intestazione[c]);
+        const auto trovata = noti.constFind(forma);
+        if (trovata == noti.cend()) {
+            if (!intestazione[c].trimmed().isEmpty()) {
+                esito.nonImportati << intestazione[c].trimmed();
+            }
+            continue;
+        }
+        int rango = 0;
+        for (const Intestazione& i : Intestazioni) {
+            if (QLatin1String(i.nome) == forma) {
+                break;
+            }
+            ++rango;
+        }
+        colonne[static_cast<size_t>(*trovata)].append({rango, c});
+        ++riconosciute;
+    }
+    if (riconosciute == 0) {
+        IngressoNonValido(
+            QStringLiteral("Il file non è un CSV di indirizzi: nessuna colonna dell'intestazione "
+                           "(riga 1) è riconosciuta."));
+    }
+    for (auto& l : colonne) {
+        std::sort(l.begin(), l.end());
+    }
+
+    for (size_t k = 1; k < record.size(); ++k) {
+        const RecordCsv& r = record[k];
+        if (vuoto(r.campi)) {
+            continue;
+        }
+        if (r.campi.size() > intestazione.size() && !vuoto(r.campi.mid(intestazione.size()))) {
+            IngressoNonValido(
+                QStringLiteral("Alla riga %1 ci sono %2 campi, ma l'intestazione ne ha %3.")
+                    .arg(r.riga)
+                    .arg(r.campi.size())
+                    .arg(intestazione.size()));
+        }
+        // The first column of a destination with something in it; blanks only if all are so.
+        auto primo = [&](int destinazione) {
+            const auto& candidate = colonne[static_cast<size_t>(destinazione)];
+            for (const auto& [rango, c] : candidate) {
+                const QString v = r.campi.value(c);
+                if (!v.trimmed().isEmpty()) {
+                    return v;
+                }
+            }
+            return candidate.isEmpty() ? QString() : r.campi.value(candidate.front().second);
+        };
+        RecordLetto letto;
+        letto.posizione = r.riga;
+        RigaRubrica& riga = letto.campi;
+        riga[0] = UnisciNonVuoti({primo(Cognome), primo(Nome), primo(SecondoNome)});
+        const QString ditta = primo(Ditta);
+        bool nomeDaDitta = false;
+        if (riga[0].trimmed().isEmpty()) {
+            riga[0] = primo(NomeIntero);
+        }
+        if (riga[0].trimmed().isEmpty()) {
+            riga[0] = ditta;
+            nomeDaDitta = true;
+        }
+        riga[1] = primo(Attivita);
+        if (riga[1].isEmpty() && !nomeDaDitta) {
+            riga[1] = ditta;
+        }
+        riga[2] = primo(Telefono);
+        // The whole address from one group (home, work...): the first with something in it.
+        for (int g = 0; g < GruppiIndirizzo; ++g) {
+            std::array<QString, 4> parti;
+            bool pieno = false;
+            for (int p = 0; p < 4; ++p) {
+                parti[static_cast<size_t>(p)] = primo(indirizzo(g, p));
+                pieno = pieno || !parti[static_cast<size_t>(p)].isEmpty();
+            }
+            if (pieno) {
+                riga[3] = parti[Via];
+                riga[4] = parti[Cap];
+                riga[5] = parti[Citta];
+                riga[6] = parti[Provincia];
+                break;
+            }
+        }
+        riga[7] = primo(Note);
+        esito.record.push_back(std::move(letto));
+    }
+    return esito;
+}

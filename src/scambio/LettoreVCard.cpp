@@ -1,0 +1,370 @@
+#include "scambio/LettoreVCard.h"
+
+#include "scambio/Codifiche.h"
+
+#include <QSet>
+#include <limits>
+#include <map>
+#include <optional>
+
+namespace {
+
+// A property as written, folded lines joined: the line it starts on and its bytes.
+struct RigaLogica {
+    int riga = 0;
+    QByteArray testo;
+};
+
+struct Proprieta {
+    int riga = 0;
+    QByteArray nome; // upper case, group dropped
+    QSet<QByteArray> tipi;
+    int preferenza = std::numeric_limits<int>::max();
+    QByteArray codifica;
+    QByteArray charset;
+    QByteArray valore;
+};
+
+bool iniziaCon(const QByteArray& testo, const char* prefisso) {
+    return testo.startsWith(prefisso) ||
+           testo.left(qsizetype(qstrlen(prefisso))).compare(prefisso, Qt::CaseInsensitive) == 0;
+}
+
+bool quotedPrintable(const QByteArray& riga) {
+    const qsizetype duePunti = riga.indexOf(':');
+    return riga.left(duePunti < 0 ? riga.size() : duePunti).toUpper().contains("QUOTED-PRINTABLE");
+}
+
+// Physical lines to logical ones: a line starting with a blank or a tab goes on the one before,
+// without that blank; a quoted-printable value ending in "=" goes on in the next line.
+std::vector<RigaLogica> righeLogiche(const QByteArray& dati) {
+    std::vector<RigaLogica> righe;
+    qsizetype i = dati.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    int numero = 0;
+    bool continuaQp = false;
+    while (i < dati.size()) {
+        qsizetype fine = i;
+        while (fine < dati.size() && dati[fine] != '\n' && dati[fine] != '\r') {
+            ++fine;
+        }
+        const QByteArray fisica = dati.mid(i, fine - i);
+        i = fine;
+        if (i < dati.size() && dati[i] == '\r') {
+            ++i;
+        }
+        if (i < dati.size() && dati[i] == '\n') {
+            ++i;
+        }
+        ++numero;
+        if (continuaQp && !righe.empty()) {
+            righe.back().testo += fisica;
+        } else if (!righe.empty() && !fisica.isEmpty() && (fisica[0] == ' ' || fisica[0] == '\t')) {
+            righe.back().testo += fisica.mid(1);
+        } else {
+            righe.push_back({numero, fisica});
+        }
+        QByteArray& ultima = righe.back().testo;
+        continuaQp = ultima.endsWith('=') && quotedPrintable(ultima);
+        if (continuaQp) {
+            ultima.chop(1);
+        }
+    }
+    return righe;
+}
+
+QByteArray decodificaQp(const QByteArray& valore) {
+    QByteArray esito;
+    esito.reserve(valore.size());
+    for (qsizetype i = 0; i < valore.size(); ++i) {
+        if (valore[i] == '=' && i + 2 < valore.size()) {
+            bool ok = false;
+            const int byte = valore.mid(i + 1, 2).toInt(&ok, 16);
+            if (ok) {
+                esito += char(byte);
+                i += 2;
+                continue;
+            }
+        }
+        esito += valore[i];
+    }
+    return esito;
+}
+
+// Splits at `separatore` outside double quotes.
+QList<QByteArray> dividiFuoriVirgolette(const QByteArray& testo, char separatore) {
+    QList<QByteArray> parti;
+    QByteArray corrente;
+    bool virgolette = false;
+    for (const char c : testo) {
+        if (c == '"') {
+            virgolette = !virgolette;
+        } else if (c == separatore && !virgolette) {
+            parti << corrente;
+            corrente.clear();
+            continue;
+        }
+        corrente += c;
+    }
+    parti << corrente;
+    return parti;
+}
+
+Proprieta analizza(const RigaLogica& riga) {
+    Proprieta p;
+    p.riga = riga.riga;
+    const QByteArray& t = riga.testo;
+    qsizetype duepunti = -1;
+    bool virgolette = false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i] == '"') {
+            virgolette = !virgolette;
+        } else if (t[i] == ':' && !virgolette) {
+            duepunti = i;
+            break;
+        }
+    }
+    if (duepunti <= 0) {
+        IngressoNonValido(
+            QStringLiteral("Alla riga %1 manca il segno \":\" tra il nome e il valore.")
+                .arg(riga.riga));
+    }
+    p.valore = t.mid(duepunti + 1);
+    const QList<QByteArray> parti = dividiFuoriVirgolette(t.left(duepunti), ';');
+    p.nome = parti[0].trimmed().toUpper();
+    if (const qsizetype punto = p.nome.lastIndexOf('.'); punto >= 0) {
+        p.nome = p.nome.mid(punto + 1);
+    }
+    for (qsizetype k = 1; k < parti.size(); ++k) {
+        const qsizetype uguale = parti[k].indexOf('=');
+        QByteArray nome = (uguale < 0 ? parti[k] : parti[k].left(uguale)).trimmed().toUpper();
+        QByteArray valore = uguale < 0 ? QByteArray() : parti[k].mid(uguale + 1).trimmed();
+        if (uguale < 0) {
+            // vCard 2.1 writes bare parameters: "TEL;WORK;PREF;ENCODING..." or
+            // "...;QUOTED-PRINTABLE".
+            valore = nome;
+            nome = (valore == "QUOTED-PRINTABLE" || valore == "BASE64" || valore == "8BIT" ||
+                    valore == "7BIT")
+                       ? "ENCODING"
+                       : "TYPE";
+        }
+        valore.replace('"', QByteArray());
+        if (nome == "TYPE") {
+            for (const QByteArray& tipo : valore.split(',')) {
+                const QByteArray minuscolo = tipo.trimmed().toLower();
+                p.tipi.insert(minuscolo);
+                if (minuscolo == "pref") {
+                    p.preferenza = std::min(p.preferenza, 1);
+                }
+            }
+        } else if (nome == "PREF") {
+            bool ok = false;
+            const int n = valore.toInt(&ok);
+            p.preferenza = std::min(p.preferenza, ok ? n : 1);
+        } else if (nome == "ENCODING") {
+            p.codifica = valore.toUpper();
+        } else if (nome == "CHARSET") {
+            p.charset = valore.toLower();
+        }
+    }
+    return p;
+}
+
+QString testoDi(const Proprieta& p) {
+    const QByteArray byte = p.codifica == "QUOTED-PRINTABLE" ? decodificaQp(p.valore) : p.valore;
+    if (p.charset.isEmpty() || p.charset == "utf-8" || p.charset == "utf8" ||
+        p.charset == "us-ascii") {
+        if (const qsizetype errore = PrimoErroreUtf8(byte); errore >= 0) {
+            IngressoNonValido(QStringLiteral("Alla riga %1 il testo non è UTF-8 valido (byte %2).")
+                                  .arg(p.riga)
+                                  .arg(errore + 1));
+        }
+        return QString::fromUtf8(byte);
+    }
+    if (p.charset == "iso-8859-1" || p.charset == "iso-8859-15" || p.charset == "latin1" ||
+        p.charset == "windows-1252" || p.charset == "cp1252") {
+        return DaWindows1252(byte);
+    }
+    IngressoNonValido(QStringLiteral("Alla riga %1 il set di caratteri \"%2\" non è gestito.")
+                          .arg(p.riga)
+                          .arg(QString::fromLatin1(p.charset)));
+}
+
+// Text value escapes: \\ \, \; \: and \n or \N. Other backslashes stay as written.
+QString togliEscape(QStringView testo) {
+    QString esito;
+    esito.reserve(testo.size());
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        if (testo[i] == u'\\' && i + 1 < testo.size()) {
+            const QChar c = testo[i + 1];
+            if (c == u'n' || c == u'N') {
+                esito += u'\n';
+                ++i;
+                continue;
+            }
+            if (c == u'\\' || c == u',' || c == u';' || c == u':') {
+                esito += c;
+                ++i;
+                continue;
+            }
+        }
+        esito += testo[i];
+    }
+    return esito;
+}
+
+// The fields of a structured value (N, ADR, ORG), split at the semicolons not escaped.
+QStringList campi(const QString& valore) {
+    QStringList esito;
+    qsizetype inizio = 0;
+    for (qsizetype i = 0; i < valore.size(); ++i) {
+        if (valore[i] == u'\\') {
+            ++i;
+        } else if (valore[i] == u';') {
+            esito << togliEscape(QStringView(valore).mid(inizio, i - inizio));
+            inizio = i + 1;
+        }
+    }
+    esito << togliEscape(QStringView(valore).mid(inizio));
+    return esito;
+}
+
+// One card's properties, as far as the book has places for them.
+class Scheda {
+  public:
+    void aggiungi(const Proprieta& p) {
+        if (p.codifica == "BASE64" || p.codifica == "B") {
+            mIgnorate.insert(QString::fromLatin1(p.nome)); // photos, keys, sounds
+            return;
+        }
+        if (p.nome == "FN") {
+            mFn = togliEscape(testoDi(p));
+        } else if (p.nome == "N") {
+            mN = campi(testoDi(p));
+        } else if (p.nome == "TITLE" || p.nome == "ROLE") {
+            mAttivita.emplace(p.nome == "TITLE" ? 0 : 1, togliEscape(testoDi(p)));
+        } else if (p.nome == "ORG") {
+            mOrg = UnisciNonVuoti(campi(testoDi(p)));
+        } else if (p.nome == "TEL") {
+            QString numero = togliEscape(testoDi(p));
+            if (numero.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) {
+                numero = numero.mid(4);
+            }
+            scegli(mTelefono, mPrefTelefono, p.preferenza, numero);
+        } else if (p.nome == "ADR") {
+            scegli(mIndirizzo, mPrefIndirizzo, p.preferenza, testoDi(p));
+        } else if (p.nome == "NOTE") {
+            mNote << togliEscape(testoDi(p));
+        } else if (p.nome != "BEGIN" && p.nome != "END" && p.nome != "VERSION" &&
+                   !p.nome.isEmpty()) {
+            mIgnorate.insert(QString::fromLatin1(p.nome));
+        }
+    }
+
+    RigaRubrica riga() const {
+        RigaRubrica r;
+        const QString family = mN.value(0);
+        bool nomeDaOrg = false;
+        if (!family.trimmed().isEmpty()) {
+            r[0] = UnisciNonVuoti({family, mN.value(1), mN.value(2)});
+        } else if (!mFn.trimmed().isEmpty()) {
+            r[0] = mFn;
+        } else if (!UnisciNonVuoti(mN).isEmpty()) {
+            r[0] = UnisciNonVuoti({mN.value(1), mN.value(2)});
+        } else {
+            r[0] = mOrg;
+            nomeDaOrg = true;
+        }
+        r[1] = !mAttivita.empty() ? mAttivita.begin()->second : (nomeDaOrg ? QString() : mOrg);
+        r[2] = mTelefono;
+        if (!mIndirizzo.isNull()) {
+            const QStringList a = campi(mIndirizzo);
+            r[3] = UnisciNonVuoti({a.value(2), a.value(1)});
+            if (r[3].isEmpty()) {
+                r[3] = a.value(0);
+            }
+            r[4] = a.value(5);
+            r[5] = a.value(3);
+            r[6] = a.value(4);
+        }
+        r[7] = mNote.join(u'\n');
+        return r;
+    }
+
+    const QSet<QString>& ignorate() const { return mIgnorate; }
+
+  private:
+    static void scegli(QString& scelto, int& preferenzaScelta, int preferenza,
+                       const QString& valore) {
+        if (scelto.isNull() || preferenza < preferenzaScelta) {
+            scelto = valore.isNull() ? QStringLiteral("") : valore;
+            preferenzaScelta = preferenza;
+        }
+    }
+
+    QString mFn;
+    QStringList mN;
+    std::multimap<int, QString> mAttivita;
+    QString mOrg;
+    QString mTelefono;
+    int mPrefTelefono = std::numeric_limits<int>::max();
+    QString mIndirizzo;
+    int mPrefIndirizzo = std::numeric_limits<int>::max();
+    QStringList mNote;
+    QSet<QString> mIgnorate;
+};
+
+} // namespace
+
+Lettura LettoreVCard::leggi(const QByteArray& dati) {
+    Lettura esito;
+    esito.unita = QStringLiteral("scheda");
+    QSet<QString> ignorate;
+    std::optional<Scheda> scheda;
+    int inizioScheda = 0;
+    int annidate = 0;
+    for (const RigaLogica& riga : righeLogiche(dati)) {
+        if (riga.testo.trimmed().isEmpty()) {
+            continue;
+        }
+        const bool inizio = iniziaCon(riga.testo.trimmed(), "BEGIN:VCARD");
+        const bool fine = iniziaCon(riga.testo.trimmed(), "END:VCARD");
+        if (!scheda) {
+            if (!inizio) {
+                IngressoNonValido(
+                    QStringLiteral("Il file non è un vCard: alla riga %1 manca \"BEGIN:VCARD\".")
+                        .arg(riga.riga));
+            }
+            scheda.emplace();
+            inizioScheda = riga.riga;
+            continue;
+        }
+        if (inizio) {
+            ++annidate; // a card inside a card (vCard 2.1 AGENT): not an address of the book
+            continue;
+        }
+        if (fine) {
+            if (annidate > 0) {
+                --annidate;
+                continue;
+            }
+            esito.record.push_back({static_cast<int>(esito.record.size()) + 1, scheda->riga()});
+            ignorate.unite(scheda->ignorate());
+            scheda.reset();
+            continue;
+        }
+        if (annidate == 0) {
+            scheda->aggiungi(analizza(riga));
+        }
+    }
+    if (scheda) {
+        IngressoNonValido(
+            QStringLiteral("La scheda che inizia alla riga %1 non è chiusa da \"END:VCARD\".")
+                .arg(inizioScheda));
+    }
+    if (esito.record.empty()) {
+        IngressoNonValido(QStringLiteral("Il file non contiene nessuna scheda vCard."));
+    }
+    esito.nonImportati = QStringList(ignorate.begin(), ignorate.end());
+    esito.nonImportati.sort();
+    return esito;
+}

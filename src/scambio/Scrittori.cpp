@@ -1,0 +1,138 @@
+#include "scambio/Scrittori.h"
+
+namespace {
+
+constexpr size_t OttettiRiga = 75;
+
+// A vCard text value: backslash, comma, semicolon and line breaks escaped.
+void aggiungiValore(std::string_view testo, std::string& riga) {
+    for (size_t i = 0; i < testo.size(); ++i) {
+        const char c = testo[i];
+        switch (c) {
+        case '\\':
+            riga += "\\\\";
+            break;
+        case ',':
+            riga += "\\,";
+            break;
+        case ';':
+            riga += "\\;";
+            break;
+        case '\r':
+            if (i + 1 < testo.size() && testo[i + 1] == '\n') {
+                ++i;
+            }
+            riga += "\\n";
+            break;
+        case '\n':
+            riga += "\\n";
+            break;
+        case '`':
+            riga += '\'';
+            break;
+        default:
+            riga += c;
+        }
+    }
+}
+
+// A content line folded at 75 octets, never inside a UTF-8 character.
+void aggiungiPiegata(const std::string& riga, std::string& uscita) {
+    size_t da = 0;
+    size_t spazio = OttettiRiga;
+    while (riga.size() - da > spazio) {
+        size_t a = da + spazio;
+        while (a > da && (static_cast<unsigned char>(riga[a]) & 0xC0) == 0x80) {
+            --a;
+        }
+        uscita.append(riga, da, a - da);
+        uscita += "\r\n ";
+        da = a;
+        spazio = OttettiRiga - 1;
+    }
+    uscita.append(riga, da, std::string::npos);
+    uscita += "\r\n";
+}
+
+void proprieta(const char* nome, std::initializer_list<std::string_view> campi, std::string& riga,
+               std::string& uscita) {
+    riga.assign(nome);
+    riga += ':';
+    bool primo = true;
+    for (std::string_view c : campi) {
+        if (!primo) {
+            riga += ';';
+        }
+        primo = false;
+        aggiungiValore(c, riga);
+    }
+    aggiungiPiegata(riga, uscita);
+}
+
+bool daVirgolettare(std::string_view t, char separatore) {
+    for (const char c : t) {
+        if (c == separatore || c == '"' || c == '\n' || c == '\r') {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void ScriviVCard(const TestiRigaUtf8& r, std::string& uscita) {
+    thread_local std::string riga;
+    uscita += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
+    proprieta("FN", {r[0]}, riga, uscita);
+    // The book keeps surname and name in one text and cannot tell them apart: all of it is
+    // the family name.
+    proprieta("N", {r[0], {}, {}, {}, {}}, riga, uscita);
+    if (!r[1].empty()) {
+        proprieta("TITLE", {r[1]}, riga, uscita);
+    }
+    if (!r[2].empty()) {
+        proprieta("TEL;VALUE=text", {r[2]}, riga, uscita);
+    }
+    if (!r[3].empty() || !r[4].empty() || !r[5].empty() || !r[6].empty()) {
+        proprieta("ADR", {{}, {}, r[3], r[5], r[6], r[4], {}}, riga, uscita);
+    }
+    if (!r[7].empty()) {
+        proprieta("NOTE", {r[7]}, riga, uscita);
+    }
+    uscita += "END:VCARD\r\n";
+}
+
+void ScriviIntestazioneCsv(char separatore, std::string& uscita) {
+    uscita += "\xEF\xBB\xBF";
+    for (size_t c = 0; c < ColonneRubrica.size(); ++c) {
+        if (c > 0) {
+            uscita += separatore;
+        }
+        uscita += ColonneRubrica[c].nome;
+    }
+    uscita += "\r\n";
+}
+
+void ScriviRigaCsv(const TestiRigaUtf8& r, char separatore, std::string& uscita) {
+    for (size_t c = 0; c < r.size(); ++c) {
+        if (c > 0) {
+            uscita += separatore;
+        }
+        const std::string_view t = r[c];
+        const bool virgolette = daVirgolettare(t, separatore);
+        if (virgolette) {
+            uscita += '"';
+        }
+        for (const char ch : t) {
+            if (ch == '"') {
+                uscita += "\"\"";
+            } else {
+                uscita += ch == '`' ? '\'' : ch;
+            }
+        }
+        if (virgolette) {
+            uscita += '"';
+        }
+    }
+    uscita += "\r\n";
+}

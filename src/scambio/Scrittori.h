@@ -1,0 +1,15 @@
+#pragma once
+
+#include "store/ArchivioScambio.h"
+
+#include <string>
+
+// A vCard 4.0 of one address row, appended to `uscita`: UTF-8, CRLF, lines folded at 75 octets,
+// values escaped. Surname and name in FN and N, activity in TITLE, telephone in TEL, street,
+// city, province (region) and postcode in ADR, notes in NOTE. Backquotes go out as apostrophes.
+void ScriviVCard(const TestiRigaUtf8& riga, std::string& uscita);
+
+// CSV (RFC 4180) with `separatore`: the header of the eight column names, then one line a row;
+// a field holding the separator, quotes or line breaks is quoted. Lines end in CRLF.
+void ScriviIntestazioneCsv(char separatore, std::string& uscita);
+void ScriviRigaCsv(const TestiRigaUtf8& riga, char separatore, std::string& uscita);

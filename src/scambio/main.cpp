@@ -1,0 +1,259 @@
+// taccuvelo-scambio: addresses of the book out to vCard or CSV, and in from them.
+#include "scambio/Esportazione.h"
+#include "scambio/Importazione.h"
+#include "scambio/LettoreCsv.h"
+#include "scambio/LettoreVCard.h"
+#include "store/ArchivioScambio.h"
+#include "store/OrigineRecord.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Fatto = 0;
+constexpr int Rifiutato = 1;
+constexpr int UsoErrato = 2;
+// Files with more records than this show a progress bar, when standard error is a terminal.
+constexpr int RecordPerAvanzamento = 5000;
+
+const char* const Aiuto =
+    R"(Uso:
+  taccuvelo-scambio esporta --formato vcard|csv [--separatore ;|,] [FILE]
+  taccuvelo-scambio importa FILE [--formato vcard|csv] [--prova]
+
+Sposta gli indirizzi della rubrica di Taccuvelo (Rubrica.mdb) verso altri programmi
+e da altri programmi: telefoni, posta elettronica, fogli di calcolo.
+
+Comandi:
+  esporta       scrive tutti gli indirizzi nel FILE (senza FILE, sull'uscita standard)
+                come vCard 4.0 (una scheda per indirizzo) o come CSV (UTF-8 con BOM,
+                un'intestazione con gli otto nomi delle colonne)
+  importa       aggiunge alla rubrica gli indirizzi del FILE, vCard (4.0, 3.0, 2.1) o CSV
+                (UTF-8 o Windows-1252, separatore ";" o ","), tutti o nessuno; un indirizzo
+                uguale in tutte le colonne a uno già presente viene saltato
+
+Opzioni:
+  --formato vcard|csv    il formato (per importa, se manca, dal nome o dal contenuto del file)
+  --separatore ;|,       il separatore del CSV esportato (predefinito ";")
+  --prova                importa senza scrivere nulla: mostra soltanto il resoconto
+  --archivio PERCORSO    la rubrica da usare (predefinita: Rubrica.mdb accanto al programma)
+  --help                 mostra questo aiuto
+
+Il file della rubrica non viene mai creato; la tabella del mittente non viene mai toccata.
+
+Codici di uscita: 0 fatto, 1 file non valido o operazione rifiutata, 2 uso errato.
+)";
+
+void stampa(std::FILE* dove, const QString& testo) {
+    const QByteArray utf8 = testo.toUtf8();
+    std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), dove);
+    std::fflush(dove);
+}
+
+struct Comando {
+    QString azione;
+    QString file;
+    std::optional<FormatoScambio> formato;
+    char separatore = ';';
+    bool prova = false;
+    QString archivio;
+};
+
+struct UsoNonValido {
+    QString messaggio;
+};
+
+std::optional<FormatoScambio> formatoDa(const QString& nome) {
+    if (nome.compare(QLatin1String("vcard"), Qt::CaseInsensitive) == 0) {
+        return FormatoScambio::VCard;
+    }
+    if (nome.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) {
+        return FormatoScambio::Csv;
+    }
+    return std::nullopt;
+}
+
+Comando leggiComando(const QStringList& argomenti) {
+    Comando c;
+    QStringList posizionali;
+    for (qsizetype i = 1; i < argomenti.size(); ++i) {
+        QString a = argomenti[i];
+        QString valore;
+        bool conValore = false;
+        if (a.startsWith(QLatin1String("--")) && a.contains(u'=')) {
+            valore = a.mid(a.indexOf(u'=') + 1);
+            a = a.left(a.indexOf(u'='));
+            conValore = true;
+        }
+        auto prendiValore = [&]() {
+            if (conValore) {
+                return valore;
+            }
+            if (i + 1 >= argomenti.size()) {
+                throw UsoNonValido{QStringLiteral("Manca il valore dell'opzione %1.").arg(a)};
+            }
+            return argomenti[++i];
+        };
+        if (a == QLatin1String("--formato")) {
+            const QString v = prendiValore();
+            c.formato = formatoDa(v);
+            if (!c.formato) {
+                throw UsoNonValido{
+                    QStringLiteral("Formato \"%1\" sconosciuto: usare vcard o csv.").arg(v)};
+            }
+        } else if (a == QLatin1String("--separatore")) {
+            const QString v = prendiValore();
+            if (v != QLatin1String(";") && v != QLatin1String(",")) {
+                throw UsoNonValido{
+                    QStringLiteral("Separatore \"%1\" non ammesso: usare ; oppure ,.").arg(v)};
+            }
+            c.separatore = v == QLatin1String(",") ? ',' : ';';
+        } else if (a == QLatin1String("--archivio")) {
+            c.archivio = prendiValore();
+        } else if (a == QLatin1String("--prova") && !conValore) {
+            c.prova = true;
+        } else if (a.startsWith(u'-') && a.size() > 1) {
+            throw UsoNonValido{QStringLiteral("Opzione sconosciuta: %1").arg(argomenti[i])};
+        } else {
+            posizionali << argomenti[i];
+        }
+    }
+    if (posizionali.isEmpty()) {
+        throw UsoNonValido{QStringLiteral("Manca il comando: esporta o importa.")};
+    }
+    c.azione = posizionali.takeFirst();
+    if (c.azione == QLatin1String("esporta")) {
+        if (!c.formato) {
+            throw UsoNonValido{QStringLiteral("esporta vuole --formato vcard oppure csv.")};
+        }
+        if (c.prova) {
+            throw UsoNonValido{QStringLiteral("--prova vale solo per importa.")};
+        }
+    } else if (c.azione == QLatin1String("importa")) {
+        if (posizionali.isEmpty()) {
+            throw UsoNonValido{QStringLiteral("importa vuole il FILE da leggere.")};
+        }
+    } else {
+        throw UsoNonValido{
+            QStringLiteral("Comando \"%1\" sconosciuto: usare esporta o importa.").arg(c.azione)};
+    }
+    if (posizionali.size() > 1) {
+        throw UsoNonValido{QStringLiteral("Un solo FILE, per favore: %1 è di troppo.")
+                               .arg(posizionali.mid(1).join(u' '))};
+    }
+    c.file = posizionali.value(0);
+    if (c.archivio.isEmpty()) {
+        c.archivio = PercorsoDatabase();
+    }
+    return c;
+}
+
+int esporta(const Comando& c) {
+    ArchivioScambio archivio(c.archivio);
+    if (c.file.isEmpty()) {
+        QFile uscita;
+        if (!uscita.open(stdout, QIODevice::WriteOnly)) {
+            IngressoNonValido(QStringLiteral("Impossibile scrivere sull'uscita standard."));
+        }
+        Esporta(archivio, *c.formato, c.separatore, uscita);
+        return Fatto;
+    }
+    // Written whole or not at all: a failure leaves an earlier file as it was.
+    QSaveFile uscita(c.file);
+    if (!uscita.open(QIODevice::WriteOnly)) {
+        IngressoNonValido(QStringLiteral("Impossibile scrivere il file '%1'.").arg(c.file));
+    }
+    const int righe = Esporta(archivio, *c.formato, c.separatore, uscita);
+    if (!uscita.commit()) {
+        IngressoNonValido(QStringLiteral("Impossibile scrivere il file '%1'.").arg(c.file));
+    }
+    stampa(stderr, QStringLiteral("Esportati %1 indirizzi in '%2'.\n").arg(righe).arg(c.file));
+    return Fatto;
+}
+
+FormatoScambio formatoDelFile(const QString& file, const QByteArray& dati) {
+    const QString estensione = QFileInfo(file).suffix().toLower();
+    if (estensione == QLatin1String("vcf") || estensione == QLatin1String("vcard")) {
+        return FormatoScambio::VCard;
+    }
+    if (estensione == QLatin1String("csv")) {
+        return FormatoScambio::Csv;
+    }
+    QByteArray inizio = dati.left(64);
+    if (inizio.startsWith("\xEF\xBB\xBF")) {
+        inizio = inizio.mid(3);
+    }
+    return inizio.trimmed().toUpper().startsWith("BEGIN:VCARD") ? FormatoScambio::VCard
+                                                                : FormatoScambio::Csv;
+}
+
+void barra(int fatti, int totale) {
+    constexpr int Larghezza = 40;
+    const int pieni = static_cast<int>(static_cast<qint64>(fatti) * Larghezza / totale);
+    stampa(stderr, QStringLiteral("\rImportazione [%1%2] %3/%4")
+                           .arg(QString(pieni, u'#'), QString(Larghezza - pieni, u' '))
+                           .arg(fatti)
+                           .arg(totale) +
+                       (fatti == totale ? QStringLiteral("\n") : QString()));
+}
+
+int importa(const Comando& c) {
+    QFile file(c.file);
+    if (!QFileInfo(c.file).isFile()) {
+        IngressoNonValido(QStringLiteral("Impossibile trovare il file '%1'.").arg(c.file));
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        IngressoNonValido(QStringLiteral("Impossibile leggere il file '%1'.").arg(c.file));
+    }
+    const QByteArray dati = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        IngressoNonValido(QStringLiteral("Impossibile leggere il file '%1'.").arg(c.file));
+    }
+    if (dati.trimmed().isEmpty()) {
+        IngressoNonValido(QStringLiteral("Il file '%1' è vuoto.").arg(c.file));
+    }
+    const FormatoScambio formato = c.formato.value_or(formatoDelFile(c.file, dati));
+    const Lettura lettura =
+        formato == FormatoScambio::VCard ? LettoreVCard::leggi(dati) : LettoreCsv::leggi(dati);
+
+    ArchivioScambio archivio(c.archivio);
+    Importazione::Avanzamento avanzamento;
+    if (isatty(STDERR_FILENO) && lettura.record.size() > RecordPerAvanzamento) {
+        avanzamento = barra;
+    }
+    const Resoconto r = Importazione::esegui(lettura, archivio, c.prova, avanzamento);
+    stampa(stdout, r.testo());
+    return Fatto;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList argomenti = QCoreApplication::arguments();
+    if (argomenti.contains(QLatin1String("--help")) || argomenti.contains(QLatin1String("-h"))) {
+        stampa(stdout, QString::fromUtf8(Aiuto));
+        return Fatto;
+    }
+    Comando comando;
+    try {
+        comando = leggiComando(argomenti);
+    } catch (const UsoNonValido& e) {
+        stampa(stderr, QStringLiteral("taccuvelo-scambio: %1\nPer l'aiuto: taccuvelo-scambio "
+                                      "--help\n")
+                           .arg(e.messaggio));
+        return UsoErrato;
+    }
+    try {
+        return comando.azione == QLatin1String("esporta") ? esporta(comando) : importa(comando);
+    } catch (const ErroreTaccuvelo& e) {
+        stampa(stderr, QStringLiteral("taccuvelo-scambio: %1\n").arg(e.record().descrizione));
+        return Rifiutato;
+    }
+}

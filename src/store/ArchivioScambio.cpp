@@ -1,0 +1,143 @@
+#include "store/ArchivioScambio.h"
+
+#include "store/Errore.h"
+#include "store/OrigineRecord.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int AttesaBloccoMs = 5000;
+
+[[noreturn]] void lancia(qint32 numero, const QString& descrizione) {
+    throw ErroreTaccuvelo({numero, QStringLiteral("Archivio"), descrizione, {}, 0});
+}
+
+} // namespace
+
+ArchivioScambio::ArchivioScambio(const QString& percorso) : mPercorso(percorso) {
+    // The same checks a window makes when it opens the address rows: the file is there, it is
+    // a database, its address table has the expected columns in their order.
+    OrigineRecord controllo(percorso);
+    controllo.ApriOrigine(QStringLiteral("select * from Rubrica where 0"));
+
+    const QByteArray nome = percorso.toUtf8();
+    const int rc = sqlite3_open_v2(nome.constData(), &mDb, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(mDb);
+        mDb = nullptr;
+        fallisci(rc);
+    }
+    sqlite3_extended_result_codes(mDb, 1);
+    sqlite3_busy_timeout(mDb, AttesaBloccoMs);
+}
+
+ArchivioScambio::~ArchivioScambio() {
+    sqlite3_finalize(mInserimento);
+    if (mInTransazione) {
+        sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(mDb);
+}
+
+void ArchivioScambio::leggiRighe(const std::function<void(const TestiRigaUtf8&)>& perRiga) {
+    sqlite3_stmt* q = nullptr;
+    int rc = sqlite3_prepare_v2(mDb,
+                                "SELECT COGNOME, ATTIVITA, TELEFONO, INDIRIZZO, CAP, CITTA, "
+                                "PROVINCIA, NOTE FROM Rubrica ORDER BY rowid",
+                                -1, &q, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(q);
+        fallisci(rc);
+    }
+    TestiRigaUtf8 testi;
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+        for (int c = 0; c < NumeroColonneRubrica; ++c) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(q, c));
+            testi[static_cast<size_t>(c)] =
+                t ? std::string_view(t, static_cast<size_t>(sqlite3_column_bytes(q, c)))
+                  : std::string_view();
+        }
+        try {
+            perRiga(testi);
+        } catch (...) {
+            sqlite3_finalize(q);
+            throw;
+        }
+    }
+    sqlite3_finalize(q);
+    if (rc != SQLITE_DONE) {
+        fallisci(rc);
+    }
+}
+
+void ArchivioScambio::inizia() {
+    // The write lock is taken at once, so a book another program is updating is refused
+    // before any row is read into the transaction.
+    esegui("BEGIN IMMEDIATE");
+    mInTransazione = true;
+    const int rc = sqlite3_prepare_v2(mDb,
+                                      "INSERT INTO Rubrica (COGNOME, ATTIVITA, TELEFONO, "
+                                      "INDIRIZZO, CAP, CITTA, PROVINCIA, NOTE) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                                      -1, &mInserimento, nullptr);
+    if (rc != SQLITE_OK) {
+        fallisci(rc);
+    }
+}
+
+void ArchivioScambio::aggiungi(const RigaRubrica& riga) {
+    for (int c = 0; c < NumeroColonneRubrica; ++c) {
+        const QString& t = riga[static_cast<size_t>(c)];
+        sqlite3_bind_text16(mInserimento, c + 1, t.utf16(), static_cast<int>(t.size() * 2),
+                            SQLITE_STATIC);
+    }
+    const int rc = sqlite3_step(mInserimento);
+    sqlite3_reset(mInserimento);
+    if (rc != SQLITE_DONE) {
+        fallisci(rc);
+    }
+}
+
+void ArchivioScambio::conferma() {
+    esegui("COMMIT");
+    mInTransazione = false;
+}
+
+void ArchivioScambio::annulla() {
+    if (mInTransazione) {
+        mInTransazione = false;
+        esegui("ROLLBACK");
+    }
+}
+
+void ArchivioScambio::esegui(const char* sql) {
+    const int rc = sqlite3_exec(mDb, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        fallisci(rc);
+    }
+}
+
+void ArchivioScambio::fallisci(int rc) const {
+    switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        lancia(CodiceErrore::DatabaseBloccato,
+               QStringLiteral("Il database è bloccato da un altro programma che lo sta "
+                              "aggiornando. Riprovare tra qualche istante."));
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        lancia(CodiceErrore::SolaLettura,
+               QStringLiteral("Impossibile scrivere nel database '%1': il file o la sua "
+                              "cartella sono di sola lettura.")
+                   .arg(mPercorso));
+    case SQLITE_FULL:
+        lancia(CodiceErrore::Generico,
+               QStringLiteral("Disco pieno: impossibile scrivere nel database."));
+    default:
+        lancia(CodiceErrore::Generico,
+               QStringLiteral("Errore del database '%1': %2")
+                   .arg(mPercorso, QString::fromUtf8(mDb ? sqlite3_errmsg(mDb) : "")));
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "store/ColonneRubrica.h"
+
+#include <QString>
+#include <array>
+#include <functional>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The eight texts of an address row, by position.
+using RigaRubrica = std::array<QString, NumeroColonneRubrica>;
+// An address row as stored: UTF-8 texts, a column without value as an empty text.
+using TestiRigaUtf8 = std::array<std::string_view, NumeroColonneRubrica>;
+
+// The address table as the exchange command reads and fills it, over a connection of its own.
+// Opening checks the file as every window does (never creating it) and the address table's
+// columns; the sender table is never touched. Every failure throws ErroreTaccuvelo.
+class ArchivioScambio final {
+  public:
+    explicit ArchivioScambio(const QString& percorso);
+    ~ArchivioScambio();
+    ArchivioScambio(const ArchivioScambio&) = delete;
+    ArchivioScambio& operator=(const ArchivioScambio&) = delete;
+
+    // Every address row, in the file's order.
+    void leggiRighe(const std::function<void(const TestiRigaUtf8&)>& perRiga);
+
+    // One transaction around every added row: all of them are kept, or none.
+    void inizia();
+    void aggiungi(const RigaRubrica& riga);
+    void conferma();
+    void annulla();
+
+  private:
+    void esegui(const char* sql);
+    [[noreturn]] void fallisci(int rc) const;
+
+    QString mPercorso;
+    sqlite3* mDb = nullptr;
+    sqlite3_stmt* mInserimento = nullptr;
+    bool mInTransazione = false;
+};
