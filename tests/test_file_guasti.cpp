@@ -1,5 +1,6 @@
 #include "comune/DatabaseProva.h"
 #include "comune/DialoghiScriptati.h"
+#include "comune/SolaLetturaProva.h"
 #include "entry/frmRub.h"
 #include "list/frmElenc.h"
 #include "search/frmRicerca.h"
@@ -97,34 +98,6 @@ const Atteso ColonnaMancante{3265,
                              {"Nella tabella 'Rubrica' del database manca la colonna 'TELEFONO'"}};
 const Atteso SolaLettura{3051, {"Impossibile scrivere nel database", "sola lettura"}};
 const Atteso NessunRecord{3021, {"Nessun record corrente"}};
-
-// The file or its folder made read-only for the length of a test. Root ignores permission bits,
-// so the immutable attribute stands in for them; without it the check cannot be made as root.
-class SolaLetturaProva {
-  public:
-    bool imposta(const QString& percorso, bool cartella) {
-        mPercorso = percorso;
-        if (geteuid() != 0) {
-            mChmod = true;
-            return chmod(percorso.toLocal8Bit().constData(), cartella ? 0555 : 0444) == 0;
-        }
-        mAttivo =
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), percorso}) == 0;
-        return mAttivo;
-    }
-    ~SolaLetturaProva() {
-        if (mChmod) {
-            chmod(mPercorso.toLocal8Bit().constData(), 0700);
-        } else if (mAttivo) {
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), mPercorso});
-        }
-    }
-
-  private:
-    QString mPercorso;
-    bool mAttivo = false;
-    bool mChmod = false;
-};
 
 const QList<QStringList> Libro{
     {"ROSSI MARIO", "IDRAULICO", "02 123456", "VIA ROMA 1", "20121", "MILANO", "MI", "CLIENTE"},

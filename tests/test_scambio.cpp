@@ -1,0 +1,543 @@
+#include "comune/DatabaseProva.h"
+#include "comune/SolaLetturaProva.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sqlite3.h>
+
+// The companion command taccuvelo-scambio, run as the user runs it, over address-book files in
+// temporary folders.
+
+namespace {
+
+struct Esito {
+    int codice = -1;
+    QString uscita;
+    QString errori;
+    QByteArray uscitaGrezza;
+};
+
+Esito scambio(const QStringList& argomenti, const QString& programma = COMANDO_SCAMBIO) {
+    QProcess p;
+    p.start(programma, argomenti);
+    Esito e;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return e;
+    }
+    e.codice = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    e.uscitaGrezza = p.readAllStandardOutput();
+    e.uscita = QString::fromUtf8(e.uscitaGrezza);
+    e.errori = QString::fromUtf8(p.readAllStandardError());
+    return e;
+}
+
+QByteArray impronta(const QString& percorso) {
+    QFile f(percorso);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
+}
+
+void scrivi(const QString& percorso, const QByteArray& dati) {
+    QFile f(percorso);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(dati), dati.size());
+}
+
+QByteArray leggiFile(const QString& percorso) {
+    QFile f(percorso);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A column without value and an empty one read the same in every window.
+QList<QStringList> senzaNulli(QList<QStringList> righe) {
+    for (QStringList& r : righe) {
+        for (QString& t : r) {
+            if (t.isNull()) {
+                t = QStringLiteral("");
+            }
+        }
+    }
+    return righe;
+}
+
+QString esempio(const char* nome) {
+    return QStringLiteral(ESEMPI_SCAMBIO "/") + QLatin1String(nome);
+}
+
+// A book with what goes wrong most easily in files: accents, backquotes, line breaks in notes,
+// empty and NULL columns, separators and quotes in texts, a note that must be folded.
+void riempiLibroDifficile(DatabaseProva& db) {
+    db.aggiungiRighe({
+        {"D`AMICO LUCIA", "FIORAIA", "06 123;4", "VIA ROMA, 1", "00100", "ROMA", "RM",
+         "nota uno\nnota \"due\"\n\nterza"},
+        {"O`NEIL \"JR\"", "", "", "CORSO D`ITALIA; 3", "", "", "", "\\ barra, e ; punto"},
+        {"ÀLVARO JOSÉ ÑANDÚ", "CAFFÈ", "+39 333 1234567", "VIA CAVOUR 10", "47121", "FORLÌ", "FC",
+         QString(79, QChar(u'è'))},
+        {"ZETA 🙂", "A,B;C\"D", "1", "2", "3", "4", "5", "fine riga\n"},
+    });
+    db.esegui(QStringLiteral("INSERT INTO Rubrica VALUES ('NULLI', NULL, NULL, NULL, NULL, NULL, "
+                             "NULL, NULL)"));
+    db.esegui(QStringLiteral("UPDATE Mittente SET Mittente = 'BIANCHI ANNA', Cap = '10121'"));
+}
+
+// A message with the path of a file in place of %1, when it names one.
+QString conPercorso(const QString& messaggio, const QString& percorso) {
+    return messaggio.contains(QLatin1String("%1")) ? messaggio.arg(percorso) : messaggio;
+}
+
+} // namespace
+
+class TestScambio : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void andataERitorno_data();
+    void andataERitorno();
+    void esempiPubblicati_data();
+    void esempiPubblicati();
+    void ingressiNonValidi_data();
+    void ingressiNonValidi();
+    void archiviNonValidi_data();
+    void archiviNonValidi();
+    void archivioBloccato();
+    void tuttoONiente();
+    void provaNonScrive();
+    void doppioniSenzaCognomeETagli();
+    void archivioAccantoAlComando();
+    void usoErrato_data();
+    void usoErrato();
+    void aiuto();
+};
+
+void TestScambio::andataERitorno_data() {
+    QTest::addColumn<QStringList>("opzioni");
+    QTest::addColumn<QString>("nomeFile");
+    QTest::newRow("vCard") << QStringList{"--formato", "vcard"} << "rubrica.vcf";
+    QTest::newRow("CSV con ;") << QStringList{"--formato", "csv"} << "rubrica.csv";
+    QTest::newRow("CSV con ,") << QStringList{"--formato", "csv", "--separatore", ","}
+                               << "rubrica.csv";
+}
+
+void TestScambio::andataERitorno() {
+    QFETCH(QStringList, opzioni);
+    QFETCH(QString, nomeFile);
+    DatabaseProva origine;
+    riempiLibroDifficile(origine);
+    const QByteArray improntaOrigine = impronta(origine.percorso());
+    const QString file = origine.cartella() + u'/' + nomeFile;
+
+    Esito e = scambio(QStringList{"esporta"} + opzioni +
+                      QStringList{file, "--archivio", origine.percorso()});
+    QCOMPARE(e.codice, 0);
+    QCOMPARE(e.errori, QStringLiteral("Esportati 5 indirizzi in '%1'.\n").arg(file));
+    QCOMPARE(impronta(origine.percorso()), improntaOrigine);
+
+    const QByteArray dati = leggiFile(file);
+    QVERIFY(!dati.contains('`'));
+    QVERIFY(dati.contains("D'AMICO LUCIA"));
+    if (nomeFile.endsWith(QLatin1String(".vcf"))) {
+        QVERIFY(dati.startsWith("BEGIN:VCARD\r\nVERSION:4.0\r\n"));
+        QVERIFY(dati.endsWith("END:VCARD\r\n"));
+        QList<QByteArray> righe = dati.split('\n');
+        QCOMPARE(righe.takeLast(), QByteArray());
+        QCOMPARE(righe.size(), dati.count("\r\n"));
+        for (const QByteArray& r : righe) {
+            QVERIFY2(r.endsWith('\r') && r.size() - 1 <= 75, r.constData());
+        }
+        QVERIFY(dati.contains("\r\n ")); // the long note is folded
+        QVERIFY(dati.contains("NOTE:nota uno\\nnota \"due\"\\n\\nterza\r\n"));
+        QVERIFY(dati.contains("ADR:;;VIA ROMA\\, 1;ROMA;RM;00100;\r\n"));
+        QVERIFY(dati.contains("TITLE:FIORAIA\r\n"));
+    } else {
+        const char sep = opzioni.contains(QStringLiteral(",")) ? ',' : ';';
+        QByteArray intestazione("\xEF\xBB\xBF"
+                                "COGNOME;ATTIVITA;TELEFONO;INDIRIZZO;CAP;CITTA;PROVINCIA;NOTE\r\n");
+        intestazione.replace(';', sep);
+        QVERIFY(dati.startsWith(intestazione));
+        QVERIFY(dati.contains(QByteArray("\r\nNULLI") + QByteArray(7, sep) + "\r\n"));
+    }
+
+    DatabaseProva destinazione;
+    const QList<QStringList> mittente =
+        destinazione.leggi(QStringLiteral("SELECT * FROM Mittente"));
+    e = scambio({"importa", file, "--archivio", destinazione.percorso()});
+    QCOMPARE(e.codice, 0);
+    QVERIFY2(e.uscita.contains(QStringLiteral("Aggiunti: 5\n")), qPrintable(e.uscita));
+    QCOMPARE(senzaNulli(destinazione.righeRubrica()), senzaNulli(origine.righeRubrica()));
+    QCOMPARE(destinazione.leggi(QStringLiteral("SELECT * FROM Mittente")), mittente);
+
+    // The same file again adds nothing and leaves the book's bytes as they were.
+    const QByteArray dopoPrima = impronta(destinazione.percorso());
+    e = scambio({"importa", file, "--archivio", destinazione.percorso()});
+    QCOMPARE(e.codice, 0);
+    QVERIFY2(e.uscita.contains(QStringLiteral("Aggiunti: 0\nSaltati perché già presenti: 5\n")),
+             qPrintable(e.uscita));
+    QCOMPARE(impronta(destinazione.percorso()), dopoPrima);
+}
+
+void TestScambio::esempiPubblicati_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QList<QStringList>>("righe");
+    QTest::addColumn<QString>("resoconto");
+
+    QTest::newRow("vCard 4.0, esempio della RFC 6350")
+        << esempio("rfc6350.vcf")
+        << QList<QStringList>{{"Perreault Simon", "Viagenie", "+1-418-656-9254;ext=102",
+                               "2875 Laurier Suite D2-630", "G1V 2", "Quebec", "QC", ""}}
+        << "Letti: 1 (schede)\nAggiunti: 1\nSaltati perché già presenti: 0\n"
+           "Saltati perché senza cognome: 0\nTesti tagliati: 1\n"
+           "  scheda 1, CAP: 7 caratteri, tenuti i primi 5\n"
+           "Non importati: ANNIVERSARY, BDAY, EMAIL, GENDER, GEO, KEY, LANG, TZ, URL\n";
+    QTest::newRow("vCard 3.0, esempi della RFC 2426")
+        << esempio("rfc2426.vcf")
+        << QList<QStringList>{{"Frank Dawson", "Lotus Development C", "+1-919-676-9515",
+                               "6544 Battleford Drive", "27613", "Raleigh", "NC", ""},
+                              {"Tim Howes", "Netscape Communicat", "+1-415-937-3419",
+                               "501 E. Middlefield Rd.", " 9404", "Mountain View", "CA", ""}}
+        << "Letti: 2 (schede)\nAggiunti: 2\nSaltati perché già presenti: 0\n"
+           "Saltati perché senza cognome: 0\nTesti tagliati: 4\n"
+           "  scheda 1, ATTIVITA: 29 caratteri, tenuti i primi 19\n"
+           "  scheda 1, CAP: 10 caratteri, tenuti i primi 5\n"
+           "  scheda 2, ATTIVITA: 29 caratteri, tenuti i primi 19\n"
+           "  scheda 2, CAP: 6 caratteri, tenuti i primi 5\n"
+           "Non importati: EMAIL, URL\n";
+    QTest::newRow("vCard 2.1 di un telefono: QUOTED-PRINTABLE, CHARSET, TEL preferito")
+        << esempio("telefono21.vcf")
+        << QList<QStringList>{{"D’Amico Nicolò", "Fotografo", "+39 347 1234567", "Via Cavour 10",
+                               "47121", "Forlì", "FC",
+                               "Chiamare dopo le 18\nportone verde, secondo piano"}}
+        << "Letti: 1 (schede)\nAggiunti: 1\nSaltati perché già presenti: 0\n"
+           "Saltati perché senza cognome: 0\nTesti tagliati: 0\nNon importati: PHOTO\n";
+    QTest::newRow("CSV di un foglio di calcolo italiano: ; e Windows-1252")
+        << esempio("foglio-italiano.csv")
+        << QList<QStringList>{{"Rossi Mario", "Idraulico", "02 123456", "Via Roma 1", "20121",
+                               "Milano", "MI", ""},
+                              {"Dell`Orto Andrèa", "Caffè", "051 22;33", "Piazza Maggiore 2",
+                               "40124", "Bologna", "BO", "Chiuso il lunedì\naperto la domenica"},
+                              {"Bianchi", "", "", "", "", "", "", "Senza niente"}}
+        << "Letti: 4 (righe)\nAggiunti: 3\nSaltati perché già presenti: 0\n"
+           "Saltati perché senza cognome: 1 (riga 7)\nTesti tagliati: 0\n";
+    QTest::newRow("CSV come lo esporta una rubrica di posta: , e UTF-8 senza BOM")
+        << esempio("google.csv")
+        << QList<QStringList>{{"Verdi Lucia", "", "+39 333 7654321", "Corso Italia 5, int. 3",
+                               "10121", "Torino", "TO", "prima riga\nseconda riga"}}
+        << "Letti: 1 (righe)\nAggiunti: 1\nSaltati perché già presenti: 0\n"
+           "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
+           "Non importati: Phone 1 - Type, E-mail 1 - Value\n";
+}
+
+void TestScambio::esempiPubblicati() {
+    QFETCH(QString, file);
+    QFETCH(QList<QStringList>, righe);
+    QFETCH(QString, resoconto);
+    DatabaseProva db;
+    const QByteArray improntaFile = impronta(file);
+    const Esito e = scambio({"importa", file, "--archivio", db.percorso()});
+    QCOMPARE(e.errori, QString());
+    QCOMPARE(e.codice, 0);
+    QCOMPARE(e.uscita, resoconto);
+    QCOMPARE(db.righeRubrica(), righe);
+    QCOMPARE(impronta(file), improntaFile);
+}
+
+void TestScambio::ingressiNonValidi_data() {
+    QTest::addColumn<QByteArray>("dati");
+    QTest::addColumn<QString>("nomeFile");
+    QTest::addColumn<QStringList>("opzioni");
+    QTest::addColumn<QString>("messaggio"); // %1: the file's path
+
+    const QByteArray scheda("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Rossi Mario\r\n");
+    QTest::newRow("testo dato per vCard")
+        << QByteArray("Caro Mario,\nti scrivo...\n") << "lettera.txt"
+        << QStringList{"--formato", "vcard"}
+        << "Il file non è un vCard: alla riga 1 manca \"BEGIN:VCARD\".";
+    QTest::newRow("vCard senza END") << scheda + "TEL:1\r\n"
+                                     << "a.vcf" << QStringList()
+                                     << "La scheda che inizia alla riga 1 non è chiusa da "
+                                        "\"END:VCARD\".";
+    QTest::newRow("vCard, riga senza due punti")
+        << scheda + "TEL 02 123\r\nEND:VCARD\r\n"
+        << "a.vcf" << QStringList() << "Alla riga 4 manca il segno \":\" tra il nome e il valore.";
+    QTest::newRow("vCard, UTF-8 non valido")
+        << scheda + "NOTE:caff\xE8\r\nEND:VCARD\r\n"
+        << "a.vcf" << QStringList() << "Alla riga 4 il testo non è UTF-8 valido (byte 5).";
+    QTest::newRow("vCard, set di caratteri sconosciuto")
+        << scheda + "NOTE;CHARSET=KOI8-R:x\r\nEND:VCARD\r\n"
+        << "a.vcf" << QStringList() << "Alla riga 4 il set di caratteri \"koi8-r\" non è gestito.";
+    QTest::newRow("vCard, testo dopo l'ultima scheda")
+        << scheda + "END:VCARD\r\nciao\r\n"
+        << "a.vcf" << QStringList() << "Il file non è un vCard: alla riga 5 manca \"BEGIN:VCARD\".";
+    QTest::newRow("CSV, virgolette mai chiuse")
+        << QByteArray("COGNOME;NOTE\r\nROSSI;\"nota\r\nsenza fine\r\n") << "a.csv" << QStringList()
+        << "Le virgolette aperte alla riga 2 non sono mai chiuse.";
+    QTest::newRow("CSV, testo dopo le virgolette")
+        << QByteArray("COGNOME;NOTE\r\nROSSI;\"nota\"x;\r\n") << "a.csv" << QStringList()
+        << "Alla riga 2 un campo tra virgolette è seguito da altro testo prima del separatore "
+           "\";\".";
+    QTest::newRow("CSV, virgolette dentro un campo")
+        << QByteArray("COGNOME;NOTE\r\nROSSI;\"a\"\r\nVERDI;12\" tubo\r\n") << "a.csv"
+        << QStringList() << "Alla riga 3 un campo senza virgolette iniziali contiene virgolette.";
+    QTest::newRow("CSV con BOM, UTF-8 non valido")
+        << QByteArray("\xEF\xBB\xBF"
+                      "COGNOME;CITTA\r\nROSSI;ROMA\r\nVERDI;FORL\xCC\r\n")
+        << "a.csv" << QStringList()
+        << "Il file dichiara UTF-8 ma alla riga 3 il testo non è UTF-8 valido.";
+    QTest::newRow("CSV senza colonne riconosciute")
+        << QByteArray("a;b;c\r\n1;2;3\r\n") << "a.csv" << QStringList()
+        << "Il file non è un CSV di indirizzi: nessuna colonna dell'intestazione (riga 1) è "
+           "riconosciuta.";
+    QTest::newRow("CSV, riga con troppi campi")
+        << QByteArray("COGNOME;CITTA\r\nROSSI;ROMA\r\nVERDI;ROMA;LAZIO\r\n") << "a.csv"
+        << QStringList() << "Alla riga 3 ci sono 3 campi, ma l'intestazione ne ha 2.";
+    QTest::newRow("dati binari") << QByteArray("COGNOME;CITTA\r\nRO\0SSI;ROMA\r\n", 26) << "a.csv"
+                                 << QStringList()
+                                 << "Il file non è un CSV: alla riga 2 contiene dati binari.";
+    QTest::newRow("file vuoto") << QByteArray("\r\n") << "a.csv" << QStringList()
+                                << "Il file '%1' è vuoto.";
+    QTest::newRow("file mancante")
+        << QByteArray() << "" << QStringList() << "Impossibile trovare il file '%1'.";
+}
+
+void TestScambio::ingressiNonValidi() {
+    QFETCH(QByteArray, dati);
+    QFETCH(QString, nomeFile);
+    QFETCH(QStringList, opzioni);
+    QFETCH(QString, messaggio);
+    DatabaseProva db;
+    db.aggiungiRighe({{"ROSSI MARIO", "IDRAULICO"}});
+    const QString file = db.cartella() + u'/' + (nomeFile.isEmpty() ? "manca.csv" : nomeFile);
+    if (!nomeFile.isEmpty()) {
+        scrivi(file, dati);
+    }
+    const QByteArray prima = impronta(db.percorso());
+    const Esito e = scambio(QStringList{"importa", file, "--archivio", db.percorso()} + opzioni);
+    QCOMPARE(e.errori, QStringLiteral("taccuvelo-scambio: %1\n").arg(conPercorso(messaggio, file)));
+    QCOMPARE(e.codice, 1);
+    QCOMPARE(e.uscita, QString());
+    QCOMPARE(impronta(db.percorso()), prima);
+}
+
+void TestScambio::archiviNonValidi_data() {
+    QTest::addColumn<QString>("comando");
+    QTest::addColumn<QString>("guasto");
+    QTest::addColumn<QString>("messaggio"); // %1: the database's path
+
+    for (const char* comando : {"esporta", "importa"}) {
+        const QString c = QLatin1String(comando);
+        QTest::addRow("%s, rubrica mancante", comando) << c << "mancante"
+                                                       << "Impossibile trovare il file '%1'.";
+        QTest::addRow("%s, non un database", comando)
+            << c << "testo"
+            << "Il file '%1' non è un database riconosciuto o è danneggiato.";
+        QTest::addRow("%s, senza tabella Rubrica", comando)
+            << c << "senzaRubrica"
+            << "Impossibile trovare la tabella 'Rubrica' nel database.";
+        QTest::addRow("%s, colonna mancante", comando)
+            << c << "senzaTelefono"
+            << "Nella tabella 'Rubrica' del database manca la colonna 'TELEFONO'.";
+    }
+    QTest::newRow("importa, sola lettura")
+        << "importa"
+        << "solaLettura"
+        << "Impossibile scrivere nel database '%1': il file o la sua cartella sono di sola "
+           "lettura.";
+}
+
+void TestScambio::archiviNonValidi() {
+    QFETCH(QString, comando);
+    QFETCH(QString, guasto);
+    QFETCH(QString, messaggio);
+    DatabaseProva db;
+    const QString file = db.cartella() + QStringLiteral("/a.csv");
+    scrivi(file, "COGNOME\r\nROSSI\r\n");
+    SolaLetturaProva solaLettura;
+    if (guasto == QLatin1String("mancante")) {
+        QVERIFY(QFile::remove(db.percorso()));
+    } else if (guasto == QLatin1String("testo")) {
+        QFile::remove(db.percorso());
+        scrivi(db.percorso(), QByteArray("Questo non è un database.\n").repeated(100));
+    } else if (guasto == QLatin1String("senzaRubrica")) {
+        db.esegui(QStringLiteral("DROP TABLE Rubrica"));
+    } else if (guasto == QLatin1String("senzaTelefono")) {
+        db.esegui(QStringLiteral("ALTER TABLE Rubrica DROP COLUMN TELEFONO"));
+    } else if (guasto == QLatin1String("solaLettura")) {
+        if (!solaLettura.imposta(db.percorso(), false)) {
+            QSKIP("Running as root without the immutable attribute (chattr +i)");
+        }
+    }
+    const QByteArray prima = impronta(db.percorso());
+    const QStringList argomenti =
+        comando == QLatin1String("esporta")
+            ? QStringList{"esporta", "--formato", "csv", "--archivio", db.percorso()}
+            : QStringList{"importa", file, "--archivio", db.percorso()};
+    const Esito e = scambio(argomenti);
+    QCOMPARE(e.errori,
+             QStringLiteral("taccuvelo-scambio: %1\n").arg(conPercorso(messaggio, db.percorso())));
+    QCOMPARE(e.codice, 1);
+    QCOMPARE(e.uscita, QString());
+    QCOMPARE(impronta(db.percorso()), prima);
+    QCOMPARE(QFile::exists(db.percorso()), guasto != QLatin1String("mancante"));
+}
+
+void TestScambio::archivioBloccato() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"ROSSI MARIO"}});
+    const QString file = db.cartella() + QStringLiteral("/a.csv");
+    scrivi(file, "COGNOME\r\nVERDI\r\n");
+    const QByteArray prima = impronta(db.percorso());
+    sqlite3* blocco = nullptr;
+    QCOMPARE(sqlite3_open_v2(db.percorso().toUtf8().constData(), &blocco, SQLITE_OPEN_READWRITE,
+                             nullptr),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_exec(blocco, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const Esito e = scambio({"importa", file, "--archivio", db.percorso()});
+    sqlite3_exec(blocco, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(blocco);
+    QCOMPARE(e.errori, QStringLiteral("taccuvelo-scambio: Il database è bloccato da un altro "
+                                      "programma che lo sta aggiornando. Riprovare tra qualche "
+                                      "istante.\n"));
+    QCOMPARE(e.codice, 1);
+    QCOMPARE(impronta(db.percorso()), prima);
+}
+
+void TestScambio::tuttoONiente() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"ROSSI MARIO"}});
+    // Another tool's rule on the table refuses the third record: none of the file goes in.
+    db.esegui(QStringLiteral("CREATE TRIGGER rifiuta BEFORE INSERT ON Rubrica WHEN "
+                             "NEW.COGNOME = 'TERZO' BEGIN SELECT RAISE(ABORT, 'rifiutato'); END"));
+    const QString file = db.cartella() + QStringLiteral("/a.csv");
+    scrivi(file, "COGNOME;CITTA\r\nPRIMO;ROMA\r\nSECONDO;ROMA\r\nTERZO;ROMA\r\nQUARTO;ROMA\r\n");
+    const QByteArray prima = impronta(db.percorso());
+    const Esito e = scambio({"importa", file, "--archivio", db.percorso()});
+    QCOMPARE(e.codice, 1);
+    QCOMPARE(e.errori, QStringLiteral("taccuvelo-scambio: Errore del database '%1': rifiutato\n")
+                           .arg(db.percorso()));
+    QCOMPARE(impronta(db.percorso()), prima);
+    QCOMPARE(db.righeRubrica().size(), 1);
+}
+
+void TestScambio::provaNonScrive() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"ROSSI MARIO", "IDRAULICO"}});
+    const QString file = db.cartella() + QStringLiteral("/a.csv");
+    scrivi(file, "COGNOME;ATTIVITA\r\nROSSI MARIO;IDRAULICO\r\nVERDI LUCIA;FIORAIA\r\n");
+    const QByteArray prima = impronta(db.percorso());
+    const Esito prova = scambio({"importa", file, "--prova", "--archivio", db.percorso()});
+    QCOMPARE(prova.codice, 0);
+    QCOMPARE(impronta(db.percorso()), prima);
+    QVERIFY(!QFile::exists(db.percorso() + QStringLiteral("-journal")));
+
+    const Esito vero = scambio({"importa", file, "--archivio", db.percorso()});
+    QCOMPARE(vero.codice, 0);
+    const QString resoconto =
+        QStringLiteral("Letti: 2 (righe)\nAggiunti: 1\nSaltati perché già presenti: 1\n"
+                       "Saltati perché senza cognome: 0\nTesti tagliati: 0\n");
+    QCOMPARE(vero.uscita, resoconto);
+    QCOMPARE(prova.uscita,
+             resoconto + QStringLiteral("Prova: nessuna modifica è stata scritta nel database.\n"));
+    QCOMPARE(db.righeRubrica().size(), 2);
+}
+
+void TestScambio::doppioniSenzaCognomeETagli() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"ROSSI MARIO", "IDRAULICO", "", "", "", "", "", ""}});
+    const QString file = db.cartella() + QStringLiteral("/a.csv");
+    scrivi(file, "Cognome;Attività;Telefono;Provincia;Email\r\n"
+                 "Rossi Mario;Idraulico;;;\r\n"                 // differs in case: added
+                 "ROSSI MARIO;IDRAULICO;;;\r\n"                 // in the book: skipped
+                 "\"  \";Vigile;113;;x@y\r\n"                   // no surname: skipped
+                 "Bianchi;Elettricista e antennista;;Roma;\r\n" // two cuts
+                 "Bianchi;Elettricista e antennista;;Roma;\r\n" // earlier in the file: skipped
+                 "D'Alba\tLuca;;\"02\r\n123\";;\r\n");          // apostrophe, tab, line break
+    const Esito e = scambio({"importa", file, "--archivio", db.percorso()});
+    QCOMPARE(e.codice, 0);
+    QCOMPARE(e.uscita, QStringLiteral("Letti: 6 (righe)\nAggiunti: 3\n"
+                                      "Saltati perché già presenti: 2\n"
+                                      "Saltati perché senza cognome: 1 (riga 4)\n"
+                                      "Testi tagliati: 4\n"
+                                      "  riga 5, ATTIVITA: 25 caratteri, tenuti i primi 19\n"
+                                      "  riga 5, PROVINCIA: 4 caratteri, tenuti i primi 2\n"
+                                      "  riga 6, ATTIVITA: 25 caratteri, tenuti i primi 19\n"
+                                      "  riga 6, PROVINCIA: 4 caratteri, tenuti i primi 2\n"
+                                      "Non importati: Email\n"));
+    QCOMPARE(db.righeRubrica(), (QList<QStringList>{
+                                    {"ROSSI MARIO", "IDRAULICO", "", "", "", "", "", ""},
+                                    {"Rossi Mario", "Idraulico", "", "", "", "", "", ""},
+                                    {"Bianchi", "Elettricista e ante", "", "", "", "", "Ro", ""},
+                                    {"D`Alba Luca", "", "02 123", "", "", "", "", ""},
+                                }));
+}
+
+void TestScambio::archivioAccantoAlComando() {
+    // Without --archivio the command works on the Rubrica.mdb of its own folder.
+    DatabaseProva db;
+    db.aggiungiRighe({{"ROSSI MARIO", "IDRAULICO"}});
+    const QString copia = db.cartella() + QStringLiteral("/taccuvelo-scambio");
+    QVERIFY(QFile::copy(QStringLiteral(COMANDO_SCAMBIO), copia));
+    Esito e = scambio({"esporta", "--formato", "csv"}, copia);
+    QCOMPARE(e.codice, 0);
+    QCOMPARE(e.uscitaGrezza, QByteArray("\xEF\xBB\xBF"
+                                        "COGNOME;ATTIVITA;TELEFONO;INDIRIZZO;CAP;CITTA;PROVINCIA;"
+                                        "NOTE\r\nROSSI MARIO;IDRAULICO;;;;;;\r\n"));
+
+    // In a folder with no book, nothing is created.
+    QTemporaryDir vuota;
+    const QString altra = vuota.filePath(QStringLiteral("taccuvelo-scambio"));
+    QVERIFY(QFile::copy(QStringLiteral(COMANDO_SCAMBIO), altra));
+    e = scambio({"esporta", "--formato", "vcard"}, altra);
+    QCOMPARE(e.codice, 1);
+    QCOMPARE(e.errori, QStringLiteral("taccuvelo-scambio: Impossibile trovare il file '%1'.\n")
+                           .arg(vuota.filePath(QStringLiteral("Rubrica.mdb"))));
+    QVERIFY(!QFile::exists(vuota.filePath(QStringLiteral("Rubrica.mdb"))));
+}
+
+void TestScambio::usoErrato_data() {
+    QTest::addColumn<QStringList>("argomenti");
+    QTest::addColumn<QString>("messaggio");
+    QTest::newRow("nessun comando") << QStringList() << "Manca il comando: esporta o importa.";
+    QTest::newRow("comando sconosciuto")
+        << QStringList{"copia"} << "Comando \"copia\" sconosciuto: usare esporta o importa.";
+    QTest::newRow("esporta senza formato")
+        << QStringList{"esporta"} << "esporta vuole --formato vcard oppure csv.";
+    QTest::newRow("formato sconosciuto") << QStringList{"esporta", "--formato", "xls"}
+                                         << "Formato \"xls\" sconosciuto: usare vcard o csv.";
+    QTest::newRow("separatore non ammesso")
+        << QStringList{"esporta", "--formato", "csv", "--separatore", "|"}
+        << "Separatore \"|\" non ammesso: usare ; oppure ,.";
+    QTest::newRow("importa senza file")
+        << QStringList{"importa"} << "importa vuole il FILE da leggere.";
+    QTest::newRow("opzione sconosciuta")
+        << QStringList{"importa", "a.csv", "--forza"} << "Opzione sconosciuta: --forza";
+    QTest::newRow("valore mancante") << QStringList{"importa", "a.csv", "--archivio"}
+                                     << "Manca il valore dell'opzione --archivio.";
+    QTest::newRow("due file") << QStringList{"importa", "a.csv", "b.csv"}
+                              << "Un solo FILE, per favore: b.csv è di troppo.";
+}
+
+void TestScambio::usoErrato() {
+    QFETCH(QStringList, argomenti);
+    QFETCH(QString, messaggio);
+    const Esito e = scambio(argomenti);
+    QCOMPARE(e.codice, 2);
+    QCOMPARE(e.errori, QStringLiteral("taccuvelo-scambio: %1\nPer l'aiuto: taccuvelo-scambio "
+                                      "--help\n")
+                           .arg(messaggio));
+}
+
+void TestScambio::aiuto() {
+    const Esito e = scambio({"--help"});
+    QCOMPARE(e.codice, 0);
+    QVERIFY(e.uscita.startsWith(QStringLiteral("Uso:\n  taccuvelo-scambio esporta --formato")));
+    QVERIFY(e.uscita.contains(QStringLiteral("Codici di uscita: 0 fatto")));
+}
+
+QTEST_GUILESS_MAIN(TestScambio)
+#include "test_scambio.moc"
