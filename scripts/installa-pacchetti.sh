@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACCHETTI=(
     g++ cmake ninja-build pkg-config
-    libsqlite3-dev sqlite3
+    libsqlite3-dev sqlite3 libicu-dev
     qt6-base-dev libgl-dev qt6-translations-l10n
     fonts-liberation
     poppler-utils
