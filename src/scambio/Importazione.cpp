@@ -4,20 +4,18 @@
 #include "store/ArchivioScambio.h"
 #include "store/TestoCampi.h"
 
-#include <QHash>
+#include <string>
 #include <unordered_set>
 
 namespace {
 
-struct HashRiga {
-    size_t operator()(const RigaRubrica& r) const noexcept {
-        size_t h = 0;
-        for (const QString& t : r) {
-            h = h * 31 + qHash(t);
-        }
-        return h;
-    }
-};
+// A row as one string: each text's length, then its bytes. Two rows are equal in all eight
+// columns exactly when their keys are.
+void aggiungiAChiave(std::string_view testo, std::string& chiave) {
+    const auto n = static_cast<quint32>(testo.size());
+    chiave.append(reinterpret_cast<const char*>(&n), sizeof n);
+    chiave.append(testo);
+}
 
 } // namespace
 
@@ -49,25 +47,35 @@ Resoconto Importazione::esegui(const Lettura& lettura, ArchivioScambio& archivio
     r.letti = static_cast<int>(lettura.record.size());
 
     // The rows already in the book; a column without value is the same as an empty one.
-    std::unordered_set<RigaRubrica, HashRiga> presenti;
-    archivio.leggiRighe([&presenti](const TestiRigaUtf8& testi) {
-        RigaRubrica riga;
-        for (size_t c = 0; c < riga.size(); ++c) {
-            riga[c] = QString::fromUtf8(testi[c].data(), static_cast<qsizetype>(testi[c].size()));
+    std::unordered_set<std::string> presenti;
+    presenti.reserve(lettura.record.size());
+    std::string chiave;
+    archivio.leggiRighe([&](const TestiRigaUtf8& testi) {
+        chiave.clear();
+        for (std::string_view t : testi) {
+            aggiungiAChiave(t, chiave);
         }
-        presenti.insert(std::move(riga));
+        presenti.insert(chiave);
     });
 
     archivio.inizia();
     int fatti = 0;
+    std::array<QByteArray, NumeroColonneRubrica> utf8;
+    TestiRigaUtf8 testi;
     for (const RecordLetto& record : lettura.record) {
-        RigaRubrica riga = comeInRubrica(record, r.tagli);
+        const RigaRubrica riga = comeInRubrica(record, r.tagli);
+        chiave.clear();
+        for (size_t c = 0; c < riga.size(); ++c) {
+            utf8[c] = riga[c].toUtf8();
+            testi[c] = std::string_view(utf8[c].constData(), static_cast<size_t>(utf8[c].size()));
+            aggiungiAChiave(testi[c], chiave);
+        }
         if (riga[0].trimmed().isEmpty()) {
             r.senzaCognome.push_back(record.posizione);
-        } else if (!presenti.insert(riga).second) {
+        } else if (!presenti.insert(chiave).second) {
             ++r.giaPresenti;
         } else {
-            archivio.aggiungi(riga);
+            archivio.aggiungi(testi);
             ++r.aggiunti;
         }
         if (avanzamento && (++fatti % 1000 == 0 || fatti == r.letti)) {

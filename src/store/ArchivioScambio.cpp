@@ -86,11 +86,11 @@ void ArchivioScambio::inizia() {
     }
 }
 
-void ArchivioScambio::aggiungi(const RigaRubrica& riga) {
+void ArchivioScambio::aggiungi(const TestiRigaUtf8& riga) {
     for (int c = 0; c < NumeroColonneRubrica; ++c) {
-        const QString& t = riga[static_cast<size_t>(c)];
-        sqlite3_bind_text16(mInserimento, c + 1, t.utf16(), static_cast<int>(t.size() * 2),
-                            SQLITE_STATIC);
+        const std::string_view t = riga[static_cast<size_t>(c)];
+        sqlite3_bind_text(mInserimento, c + 1, t.empty() ? "" : t.data(),
+                          static_cast<int>(t.size()), SQLITE_STATIC);
     }
     const int rc = sqlite3_step(mInserimento);
     sqlite3_reset(mInserimento);

@@ -30,7 +30,7 @@ class ArchivioScambio final {
 
     // One transaction around every added row: all of them are kept, or none.
     void inizia();
-    void aggiungi(const RigaRubrica& riga);
+    void aggiungi(const TestiRigaUtf8& riga);
     void conferma();
     void annulla();
 

@@ -34,7 +34,27 @@ char32_t carattereIn(const QString& t, qsizetype i, qsizetype& unita) {
     return c.unicode();
 }
 
+// True when the text has nothing that pulisci would change: the usual case.
+bool giaPulito(const QString& testo, bool multiriga) {
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        const char16_t c = testo[i].unicode();
+        if (c >= 0x20 && c < 0x7F) {
+            continue;
+        }
+        if (c == u'\n' && multiriga) {
+            continue;
+        }
+        if (c < 0xA0 || QChar::isSurrogate(c) || aCapo(c) || invisibile(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QString pulisci(const QString& testo, bool multiriga, qsizetype* cursore) {
+    if (!cursore && giaPulito(testo, multiriga)) {
+        return testo;
+    }
     qsizetype inizio = 0;
     qsizetype fine = testo.size();
     if (!multiriga) {
