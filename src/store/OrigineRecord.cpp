@@ -56,6 +56,14 @@ class Istruzione {
         sqlite3_bind_text(mStmt, indice, utf8.constData(), static_cast<int>(utf8.size()),
                           SQLITE_TRANSIENT);
     }
+    // A value as stored, byte for byte, whatever its type; null when `byte` is.
+    void legaByte(int indice, const char* byte, size_t lunghezza) {
+        if (!byte) {
+            sqlite3_bind_null(mStmt, indice);
+            return;
+        }
+        sqlite3_bind_blob64(mStmt, indice, byte, lunghezza, SQLITE_TRANSIENT);
+    }
 
   private:
     sqlite3_stmt* mStmt = nullptr;
@@ -180,32 +188,10 @@ void OrigineRecord::eseguiQuery() {
     controllaColonne(q.get(), colonne);
     std::vector<Riga> righe;
     righe.reserve(mRighe.size());
-    std::array<const char*, MassimoColonne> testi{};
     int rc;
     while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
-        Riga r;
-        r.rowid = sqlite3_column_int64(q.get(), 0);
-        // Each row's texts in one block: lengths first, then one allocation.
-        for (int c = 0; c < colonne; ++c) {
-            if (sqlite3_column_type(q.get(), c + 1) == SQLITE_NULL) {
-                r.nulli |= 1u << c;
-                testi[static_cast<size_t>(c)] = nullptr;
-                r.fine[c + 1] = r.fine[c];
-            } else {
-                testi[static_cast<size_t>(c)] =
-                    reinterpret_cast<const char*>(sqlite3_column_text(q.get(), c + 1));
-                r.fine[c + 1] =
-                    r.fine[c] + static_cast<quint32>(sqlite3_column_bytes(q.get(), c + 1));
-            }
-        }
-        r.dati.resize(r.fine[static_cast<size_t>(colonne)]);
-        for (int c = 0; c < colonne; ++c) {
-            if (testi[static_cast<size_t>(c)]) {
-                std::memcpy(r.dati.data() + r.fine[c], testi[static_cast<size_t>(c)],
-                            r.fine[c + 1] - r.fine[c]);
-            }
-        }
-        righe.push_back(std::move(r));
+        righe.push_back(rigaLetta(q.get(), 1, colonne));
+        righe.back().rowid = sqlite3_column_int64(q.get(), 0);
     }
     if (rc != SQLITE_DONE) {
         fallisci(rc, mTabella);
@@ -403,15 +389,9 @@ bool OrigineRecord::RileggiCorrente() {
     if (rc != SQLITE_ROW) {
         fallisci(rc, mTabella);
     }
-    std::vector<QString> testi;
-    std::vector<bool> nulli;
-    for (int c = 0; c < mColonne; ++c) {
-        nulli.push_back(sqlite3_column_type(q.get(), c) == SQLITE_NULL);
-        testi.push_back(
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.get(), c)),
-                              sqlite3_column_bytes(q.get(), c)));
-    }
-    r = rigaDa(r.rowid, testi, nulli);
+    Riga letta = rigaLetta(q.get(), 0, mColonne);
+    letta.rowid = r.rowid;
+    r = std::move(letta);
     vaiA(mCorrente);
     return true;
 }
@@ -466,30 +446,40 @@ void OrigineRecord::ScriviCampi() {
         }
         const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                 .arg(virgolette(mTabella), colonne, segni);
-        inTransazione(sql.toUtf8().constData(), mBuffer, mBufferNullo, 0, false);
+        inTransazione(sql, mBuffer, mBufferNullo, nullptr);
         mRighe.push_back(rigaDa(sqlite3_last_insert_rowid(mDb), mBuffer, mBufferNullo));
         if (mCorrente < 0 && mFine) {
             mProssimo = static_cast<int>(mRighe.size()) - 1;
         }
     } else {
         richiediCorrente();
-        QString assegnazioni;
-        for (int c = 0; c < mColonne; ++c) {
-            assegnazioni +=
-                (c ? QStringLiteral(", ") : QString()) + virgolette(mNomiColonne[c]) + " = ?";
-        }
         Riga& r = mRighe[static_cast<size_t>(mCorrente)];
+        // Only the columns whose text changed are written: the others keep their stored
+        // bytes, even those that are not text or not valid UTF-8, and a column without a
+        // value, which reads as an empty text, stays without one while its text is empty.
+        QString assegnazioni;
+        std::vector<QString> testi;
+        std::vector<bool> nulli;
+        quint32 cambiate = 0;
+        for (int c = 0; c < mColonne; ++c) {
+            const size_t i = static_cast<size_t>(c);
+            if (mBufferNullo[i] ? nulloDi(r, c) : mBuffer[i] == campoDi(r, c)) {
+                continue;
+            }
+            cambiate |= 1u << c;
+            assegnazioni += (assegnazioni.isEmpty() ? QString() : QStringLiteral(", ")) +
+                            virgolette(mNomiColonne[c]) + " = ?";
+            testi.push_back(mBuffer[i]);
+            nulli.push_back(mBufferNullo[i]);
+        }
+        if (assegnazioni.isEmpty()) {
+            assegnazioni = virgolette(mNomiColonne[0]) + " = " + virgolette(mNomiColonne[0]);
+        }
         const QString sql =
             QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(virgolette(mTabella), assegnazioni) +
             condizioneRigaIntatta();
-        std::vector<QString> testi = mBuffer;
-        std::vector<bool> nulli = mBufferNullo;
-        for (int c = 0; c < mColonne; ++c) {
-            testi.push_back(campoDi(r, c));
-            nulli.push_back(nulloDi(r, c));
-        }
-        inTransazione(sql.toUtf8().constData(), testi, nulli, r.rowid, true);
-        r = rigaDa(r.rowid, mBuffer, mBufferNullo);
+        inTransazione(sql, testi, nulli, &r);
+        r = rigaScritta(r, cambiate);
     }
     mModo = ModoScrittura::Nessuno;
 }
@@ -499,22 +489,27 @@ void OrigineRecord::AnnullaModifica() {
 }
 
 void OrigineRecord::Elimina() {
+    eliminaCorrente(false);
+}
+
+bool OrigineRecord::EliminaSeNonUltimo() {
+    return eliminaCorrente(true);
+}
+
+bool OrigineRecord::eliminaCorrente(bool tranneUltimo) {
     richiediCorrente();
     const Riga& r = mRighe[static_cast<size_t>(mCorrente)];
     const QString sql =
         QStringLiteral("DELETE FROM %1 WHERE ").arg(virgolette(mTabella)) + condizioneRigaIntatta();
-    std::vector<QString> testi;
-    std::vector<bool> nulli;
-    for (int c = 0; c < mColonne; ++c) {
-        testi.push_back(campoDi(r, c));
-        nulli.push_back(nulloDi(r, c));
+    if (!inTransazione(sql, {}, {}, &r, tranneUltimo)) {
+        return false;
     }
-    inTransazione(sql.toUtf8().constData(), testi, nulli, r.rowid, true);
     mRighe.erase(mRighe.begin() + mCorrente);
     mProssimo = mCorrente;
     mCorrente = -1;
     mFine = false;
     mModo = ModoScrittura::Nessuno;
+    return true;
 }
 
 void OrigineRecord::LegaEditor(EditorLegato* editor) {
@@ -533,17 +528,20 @@ void OrigineRecord::RipristinaCampi() {
 }
 
 // The row as it was read: a write or delete touches it only if nobody changed it meanwhile.
+// Stored bytes are compared, so that a value that is not text, or not valid UTF-8, still
+// matches itself.
 QString OrigineRecord::condizioneRigaIntatta() const {
     QString condizione = QStringLiteral("rowid = ?");
     for (int c = 0; c < mColonne; ++c) {
-        condizione += QStringLiteral(" AND ") + virgolette(mNomiColonne[c]) +
-                      QStringLiteral(" IS ? COLLATE BINARY");
+        condizione += QStringLiteral(" AND CAST(") + virgolette(mNomiColonne[c]) +
+                      QStringLiteral(" AS BLOB) IS ?");
     }
     return condizione;
 }
 
-void OrigineRecord::inTransazione(const char* sql, const std::vector<QString>& testi,
-                                  const std::vector<bool>& nulli, qint64 rowid, bool conRowid) {
+bool OrigineRecord::inTransazione(const QString& sql, const std::vector<QString>& testi,
+                                  const std::vector<bool>& nulli, const Riga* letta,
+                                  bool tranneUltimo) {
     int rc = sqlite3_exec(mDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         fallisci(rc, mTabella);
@@ -555,21 +553,21 @@ void OrigineRecord::inTransazione(const char* sql, const std::vector<QString>& t
         fallisci(codice, mTabella, messaggio);
     };
     {
-        Istruzione q(mDb, QString::fromUtf8(sql));
+        Istruzione q(mDb, sql);
         if (q.rc() != SQLITE_OK) {
             annulla(q.rc());
         }
         // Values to write first, then the rowid and the row as read.
-        const size_t daScrivere =
-            conRowid ? testi.size() - static_cast<size_t>(mColonne) : testi.size();
         int indice = 1;
-        for (size_t i = 0; i < daScrivere; ++i) {
+        for (size_t i = 0; i < testi.size(); ++i) {
             q.legaTesto(indice++, testi[i], nulli[i]);
         }
-        if (conRowid) {
-            sqlite3_bind_int64(q.get(), indice++, rowid);
-            for (size_t i = daScrivere; i < testi.size(); ++i) {
-                q.legaTesto(indice++, testi[i], nulli[i]);
+        if (letta) {
+            sqlite3_bind_int64(q.get(), indice++, letta->rowid);
+            for (int c = 0; c < mColonne; ++c) {
+                q.legaByte(indice++,
+                           nulloDi(*letta, c) ? nullptr : letta->dati.data() + letta->fine[c],
+                           letta->fine[c + 1] - letta->fine[c]);
             }
         }
         rc = sqlite3_step(q.get());
@@ -577,10 +575,10 @@ void OrigineRecord::inTransazione(const char* sql, const std::vector<QString>& t
             annulla(rc);
         }
     }
-    if (conRowid && sqlite3_changes(mDb) != 1) {
+    if (letta && sqlite3_changes(mDb) != 1) {
         Istruzione esiste(
             mDb, QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(virgolette(mTabella)));
-        sqlite3_bind_int64(esiste.get(), 1, rowid);
+        sqlite3_bind_int64(esiste.get(), 1, letta->rowid);
         const bool presente = sqlite3_step(esiste.get()) == SQLITE_ROW;
         sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
         if (presente) {
@@ -591,10 +589,28 @@ void OrigineRecord::inTransazione(const char* sql, const std::vector<QString>& t
         lancia(CodiceErrore::RecordEliminato,
                QStringLiteral("Il record non è più presente nel database."));
     }
+    // The table's own count, under the same write lock: another copy of the program may
+    // have deleted rows since this source counted them.
+    if (tranneUltimo && righeNelFile() == 0) {
+        sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
     rc = sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         annulla(rc);
     }
+    return true;
+}
+
+qint64 OrigineRecord::righeNelFile() const {
+    Istruzione q(mDb, QStringLiteral("SELECT count(*) FROM %1").arg(virgolette(mTabella)));
+    int rc = q.rc();
+    if (rc == SQLITE_OK && (rc = sqlite3_step(q.get())) == SQLITE_ROW) {
+        return sqlite3_column_int64(q.get(), 0);
+    }
+    const QString messaggio = QString::fromUtf8(sqlite3_errmsg(mDb));
+    sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    fallisci(rc, mTabella, messaggio);
 }
 
 void OrigineRecord::scriviEditoriModificati() {
@@ -654,6 +670,56 @@ QString OrigineRecord::campoDi(const Riga& r, int n) const {
     return QString::fromUtf8(r.dati.data() + r.fine[static_cast<size_t>(n)],
                              static_cast<qsizetype>(r.fine[static_cast<size_t>(n) + 1] -
                                                     r.fine[static_cast<size_t>(n)]));
+}
+
+// Columns [prima, prima + colonne) of the statement's row, as stored: each value's bytes in
+// one block, lengths first, then one allocation.
+OrigineRecord::Riga OrigineRecord::rigaLetta(sqlite3_stmt* q, int prima, int colonne) {
+    Riga r;
+    std::array<const char*, MassimoColonne> byte{};
+    for (int c = 0; c < colonne; ++c) {
+        const size_t i = static_cast<size_t>(c);
+        if (sqlite3_column_type(q, prima + c) == SQLITE_NULL) {
+            r.nulli |= 1u << c;
+            r.fine[i + 1] = r.fine[i];
+            continue;
+        }
+        // A blob's own bytes; any other value's as its text.
+        byte[i] = sqlite3_column_type(q, prima + c) == SQLITE_BLOB
+                      ? static_cast<const char*>(sqlite3_column_blob(q, prima + c))
+                      : reinterpret_cast<const char*>(sqlite3_column_text(q, prima + c));
+        r.fine[i + 1] = r.fine[i] + static_cast<quint32>(sqlite3_column_bytes(q, prima + c));
+    }
+    r.dati.resize(r.fine[static_cast<size_t>(colonne)]);
+    for (int c = 0; c < colonne; ++c) {
+        const size_t i = static_cast<size_t>(c);
+        if (byte[i] && r.fine[i + 1] > r.fine[i]) {
+            std::memcpy(r.dati.data() + r.fine[i], byte[i], r.fine[i + 1] - r.fine[i]);
+        }
+    }
+    return r;
+}
+
+// The row after a write of the columns in `cambiate`: those hold the new texts, the others
+// their bytes as read.
+OrigineRecord::Riga OrigineRecord::rigaScritta(const Riga& letta, quint32 cambiate) const {
+    Riga r;
+    r.rowid = letta.rowid;
+    for (int c = 0; c < mColonne; ++c) {
+        const size_t i = static_cast<size_t>(c);
+        if ((cambiate >> c) & 1u) {
+            if (mBufferNullo[i]) {
+                r.nulli |= 1u << c;
+            } else {
+                r.dati += mBuffer[i].toStdString();
+            }
+        } else {
+            r.nulli |= letta.nulli & (1u << c);
+            r.dati.append(letta.dati, letta.fine[i], letta.fine[i + 1] - letta.fine[i]);
+        }
+        r.fine[i + 1] = static_cast<quint32>(r.dati.size());
+    }
+    return r;
 }
 
 OrigineRecord::Riga OrigineRecord::rigaDa(qint64 rowid, const std::vector<QString>& testi,

@@ -73,6 +73,9 @@ class OrigineRecord final {
     void ScriviCampi();
     void AnnullaModifica();
     void Elimina();
+    // Deletes the current row unless it is the table's last one, counted in the file at the
+    // moment of the delete. False, and nothing deleted, when it is the last.
+    bool EliminaSeNonUltimo();
 
     void LegaEditor(EditorLegato* editor);
     void RipristinaCampi();
@@ -95,10 +98,17 @@ class OrigineRecord final {
     void riempiEditori();
     QString condizioneRigaIntatta() const;
     void scriviEditoriModificati();
-    void inTransazione(const char* sql, const std::vector<QString>& testi,
-                       const std::vector<bool>& nulli, qint64 rowid, bool conRowid);
+    // Writes in a transaction of its own. With `letta`, only if that row is still as it was
+    // read. With `tranneUltimo`, false and nothing written when the table would be left empty.
+    bool inTransazione(const QString& sql, const std::vector<QString>& testi,
+                       const std::vector<bool>& nulli, const Riga* letta,
+                       bool tranneUltimo = false);
+    qint64 righeNelFile() const;
+    bool eliminaCorrente(bool tranneUltimo);
     QString campoDi(const Riga& r, int n) const;
     bool nulloDi(const Riga& r, int n) const { return (r.nulli >> n) & 1u; }
+    static Riga rigaLetta(sqlite3_stmt* q, int prima, int colonne);
+    Riga rigaScritta(const Riga& letta, quint32 cambiate) const;
     Riga rigaDa(qint64 rowid, const std::vector<QString>& testi,
                 const std::vector<bool>& nulli) const;
     [[noreturn]] void fallisci(int rc, const QString& contesto = {}, QString messaggio = {}) const;
