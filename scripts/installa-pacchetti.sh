@@ -1,16 +1,32 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need, only those missing.
+# Installs the Debian packages that are missing, only those.
+#   scripts/installa-pacchetti.sh          what building and running need (./run.sh)
+#   scripts/installa-pacchetti.sh --prove  that, plus the test tools (./test.sh)
+# The test tools stay off a user's desktop: cups-pdf, for one, adds a PDF queue to the user's
+# printers, and the program prints to whatever is the default.
 set -euo pipefail
 
+# Building and running.
 PACCHETTI=(
     g++ cmake ninja-build pkg-config
-    libsqlite3-dev sqlite3
+    libsqlite3-dev
     qt6-base-dev libgl-dev qt6-translations-l10n
+    libcups2-dev
     fonts-liberation
+)
+
+# Test tools: an X server with a window manager driven by keys, a private print system with a
+# PDF queue, and readers of the printed pages and of the database.
+PACCHETTI_PROVE=(
+    sqlite3
     poppler-utils
     xvfb xauth xdotool imagemagick openbox x11-utils
     cups printer-driver-cups-pdf
 )
+
+if [ "${1:-}" = "--prove" ]; then
+    PACCHETTI+=("${PACCHETTI_PROVE[@]}")
+fi
 
 mancanti=()
 for p in "${PACCHETTI[@]}"; do
