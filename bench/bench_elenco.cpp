@@ -282,7 +282,9 @@ int main(int argc, char** argv) {
         o.ApriOrigine(QString::fromLatin1(Query));
         origine.migliore(t.pareteMs(), t.cpu());
         t = Cronometro();
-        const auto voci = VociElenco(o);
+        for (int r = 0; r < std::min(40, o.Conteggio()); ++r) {
+            RigaElencoIn(o, r);
+        }
         righeElenco.migliore(t.pareteMs(), t.cpu());
     }
 

@@ -9,7 +9,7 @@ set -euo pipefail
 # Building and running.
 PACCHETTI=(
     g++ cmake ninja-build pkg-config
-    libsqlite3-dev
+    libsqlite3-dev libicu-dev
     qt6-base-dev libgl-dev libxcb1-dev qt6-translations-l10n
     libcups2-dev
     fonts-liberation

@@ -125,8 +125,9 @@ frmRub::~frmRub() = default;
 void frmRub::carica() {
     ConGestioneErrori([this] {
         mData1->ApriOrigine(QStringLiteral("Rubrica"));
-        // A new address book has no rows yet: that is no failure.
-        if (mData1->Conteggio() > 0) {
+        // A new address book has no rows yet: that is no failure. Only the first and last rows
+        // are read, however many the book holds.
+        if (mData1->HaRecordCorrente()) {
             mData1->MuoviPrimo();
             mData1->MuoviUltimo();
         }

@@ -3,6 +3,7 @@
 #include "shell/Dialoghi.h"
 #include "shell/Testi.h"
 #include "store/CampiLegati.h"
+#include "store/Errore.h"
 #include "store/OrigineRecord.h"
 
 #include <QStringBuilder>
@@ -11,37 +12,79 @@ namespace {
 constexpr int LarghezzaCognome = 32;
 constexpr char16_t Spazi[] = u"                                ";
 enum Colonna { Cognome = 0, Telefono = 2, Citta = 5, Provincia = 6 };
+// More than a screenful or two of lines: older texts are dropped.
+constexpr qsizetype MassimoMostrate = 1024;
 } // namespace
 
+ModelloElenco::ModelloElenco(FaiRiga faiRiga, QObject* genitore)
+    : QAbstractListModel(genitore), mFaiRiga(faiRiga) {}
+
 int ModelloElenco::rowCount(const QModelIndex& genitore) const {
-    return genitore.isValid() ? 0 : static_cast<int>(mVoci.size());
+    return genitore.isValid() ? 0 : mRighe;
 }
 
 QVariant ModelloElenco::data(const QModelIndex& indice, int ruolo) const {
-    if (!indice.isValid() || indice.row() >= static_cast<int>(mVoci.size())) {
+    if (!indice.isValid() || indice.row() >= mRighe) {
         return {};
     }
-    const Voce& v = mVoci[static_cast<size_t>(indice.row())];
     switch (ruolo) {
     case Qt::DisplayRole:
-        return v.testo;
+        return testo(indice.row());
     case RuoloRowid:
-        return v.rowid;
+        try {
+            return mOrigine->RowidIn(indice.row());
+        } catch (const ErroreTaccuvelo&) {
+            return {};
+        }
     case RuoloPosizione:
-        return v.posizione;
+        return indice.row();
     default:
         return {};
     }
 }
 
-void ModelloElenco::imposta(std::vector<Voce> voci) {
+// A line that cannot be read (its row deleted elsewhere, the file gone) draws empty.
+QString ModelloElenco::testo(int riga) const {
+    try {
+        if (!mOrigine->PresenteIn(riga)) {
+            return {};
+        }
+        QString t = mFaiRiga(*mOrigine, riga);
+        if (mMostrate.size() >= MassimoMostrate) {
+            mMostrate.clear();
+        }
+        mMostrate.insert(riga, t);
+        return t;
+    } catch (const ErroreTaccuvelo&) {
+        return {};
+    }
+}
+
+void ModelloElenco::imposta(const OrigineRecord& origine) {
     beginResetModel();
-    mVoci = std::move(voci);
+    mOrigine = &origine;
+    mRighe = origine.Conteggio();
+    mMostrate.clear();
+    mMostrate.squeeze();
     endResetModel();
 }
 
 void ModelloElenco::svuota() {
-    imposta({});
+    beginResetModel();
+    mOrigine = nullptr;
+    mRighe = 0;
+    mMostrate.clear();
+    mMostrate.squeeze();
+    endResetModel();
+}
+
+ModelloElenco::Voce ModelloElenco::voce(int riga) const {
+    const qint64 rowid = mOrigine->RowidIn(riga);
+    QString t = testo(riga);
+    if (t.isEmpty()) {
+        t = mMostrate.value(riga);
+    }
+    return {t, rowid, riga};
 }
 
 QString RigaElenco(const QString& cognome, const QString& telefono, const QString& citta,
@@ -51,16 +94,9 @@ QString RigaElenco(const QString& cognome, const QString& telefono, const QStrin
            provincia % u')';
 }
 
-std::vector<ModelloElenco::Voce> VociElenco(const OrigineRecord& origine) {
-    std::vector<ModelloElenco::Voce> voci;
-    const int n = origine.Conteggio();
-    voci.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        voci.push_back({RigaElenco(origine.CampoIn(i, Cognome), origine.CampoIn(i, Telefono),
-                                   origine.CampoIn(i, Citta), origine.CampoIn(i, Provincia)),
-                        origine.RowidIn(i), i});
-    }
-    return voci;
+QString RigaElencoIn(const OrigineRecord& origine, int posizione) {
+    return RigaElenco(origine.CampoIn(posizione, Cognome), origine.CampoIn(posizione, Telefono),
+                      origine.CampoIn(posizione, Citta), origine.CampoIn(posizione, Provincia));
 }
 
 bool ApriRigaDellaVoce(OrigineRecord& origine, const ModelloElenco::Voce& voce) {

@@ -1,16 +1,20 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QString>
-#include <vector>
 
 class OrigineRecord;
 
-// The lines of a list, each with the identity of the row it stands for: its position in the
-// source and its rowid in the file.
+// The lines of a list, one a row of a record source in its order. Filling the list sets only
+// the number of lines; a line's text is made when the view asks for it, from the row read by
+// rowid. A row deleted elsewhere since the run draws as an empty line.
 class ModelloElenco final : public QAbstractListModel {
     Q_OBJECT
   public:
+    // The text of the line for the row at a place of the source.
+    using FaiRiga = QString (*)(const OrigineRecord& origine, int posizione);
+    // A line with the identity of the row it stands for: its place in the source and its rowid.
     struct Voce {
         QString testo;
         qint64 rowid = 0;
@@ -18,28 +22,35 @@ class ModelloElenco final : public QAbstractListModel {
     };
     enum Ruoli { RuoloRowid = Qt::UserRole + 1, RuoloPosizione };
 
-    using QAbstractListModel::QAbstractListModel;
+    ModelloElenco(FaiRiga faiRiga, QObject* genitore);
 
     int rowCount(const QModelIndex& genitore = QModelIndex()) const override;
     QVariant data(const QModelIndex& indice, int ruolo = Qt::DisplayRole) const override;
 
-    void imposta(std::vector<Voce> voci);
+    // One line a row of the source, as many as it counts now.
+    void imposta(const OrigineRecord& origine);
     void svuota();
-    const Voce& voce(int riga) const { return mVoci[static_cast<size_t>(riga)]; }
+    // The line as it stands now; for a row deleted elsewhere, the text it showed last.
+    Voce voce(int riga) const;
 
   private:
-    std::vector<Voce> mVoci;
+    QString testo(int riga) const;
+
+    FaiRiga mFaiRiga;
+    const OrigineRecord* mOrigine = nullptr;
+    int mRighe = 0;
+    // The last text made for the lines shown lately.
+    mutable QHash<int, QString> mMostrate;
 };
 
 // RigaElenco of a row: the surname padded with blanks to 32 characters, "~Tel: ", the
 // telephone, a blank, the city and the province between brackets.
 QString RigaElenco(const QString& cognome, const QString& telefono, const QString& citta,
                    const QString& provincia);
+// RigaElenco of the row at a place of the source, read without moving it.
+QString RigaElencoIn(const OrigineRecord& origine, int posizione);
 
-// The lines of every row of the source, in its order, the source not moved.
-std::vector<ModelloElenco::Voce> VociElenco(const OrigineRecord& origine);
-
-// Makes the line's own row current and reads it again from the file. On false the row is no
+// Makes the line's own row current, read afresh from the file. On false the row is no
 // longer there (deleted elsewhere since the list was filled) and the user is told so, by the
 // surname the line starts with.
 bool ApriRigaDellaVoce(OrigineRecord& origine, const ModelloElenco::Voce& voce);

@@ -35,7 +35,7 @@ frmElenc::frmElenc(const QString& fileDatabase, QWidget* parent)
     DimensioneInternaTwip(this, LarghezzaInterna, AltezzaInterna);
     ImpostaSfondo(this, Colori::CianoChiaro);
 
-    mModello = new ModelloElenco(this);
+    mModello = new ModelloElenco(RigaElencoIn, this);
     List1 = new QListView(this);
     List1->setObjectName(QStringLiteral("List1"));
     PosizionaTwip(List1, 0, 0, 10815, 6150);
@@ -101,7 +101,7 @@ void frmElenc::carica() {
 }
 
 void frmElenc::riempiElenco() {
-    mModello->imposta(VociElenco(*mData1));
+    mModello->imposta(*mData1);
 }
 
 void frmElenc::impostaDidascalia() {

@@ -84,15 +84,8 @@ QString RigaRicerca(const QString& cognome, const QString& telefono) {
     return cognome % u"~Tel. " % telefono;
 }
 
-std::vector<ModelloElenco::Voce> VociRicerca(const OrigineRecord& origine) {
-    std::vector<ModelloElenco::Voce> voci;
-    const int n = origine.Conteggio();
-    voci.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        voci.push_back({RigaRicerca(origine.CampoIn(i, Cognome), origine.CampoIn(i, Telefono)),
-                        origine.RowidIn(i), i});
-    }
-    return voci;
+QString RigaRicercaIn(const OrigineRecord& origine, int posizione) {
+    return RigaRicerca(origine.CampoIn(posizione, Cognome), origine.CampoIn(posizione, Telefono));
 }
 
 frmRicerca::frmRicerca(const QString& fileDatabase, QWidget* parent)
@@ -103,7 +96,7 @@ frmRicerca::frmRicerca(const QString& fileDatabase, QWidget* parent)
     DimensioneInternaTwip(this, 8415, 4125);
     ImpostaSfondo(this, Colori::Verdeacqua);
 
-    mModello = new ModelloElenco(this);
+    mModello = new ModelloElenco(RigaRicercaIn, this);
     List1 = new QListView(this);
     List1->setObjectName(QStringLiteral("List1"));
     PosizionaTwip(List1, 0, 0, 8400, 4155);
@@ -200,7 +193,7 @@ void frmRicerca::risultatoVuoto() {
 }
 
 void frmRicerca::riempiElenco() {
-    mModello->imposta(VociRicerca(*mData1));
+    mModello->imposta(*mData1);
 }
 
 void frmRicerca::impostaDidascalia() {

@@ -26,8 +26,8 @@ QString QueryRicerca(const QString& criterio);
 
 // RigaRicerca of a row: the surname, "~Tel. ", the telephone.
 QString RigaRicerca(const QString& cognome, const QString& telefono);
-// The lines of every row of the source, in its order, the source not moved.
-std::vector<ModelloElenco::Voce> VociRicerca(const OrigineRecord& origine);
+// RigaRicerca of the row at a place of the source, read without moving it.
+QString RigaRicercaIn(const OrigineRecord& origine, int posizione);
 
 // The search window: the rows that meet the search typed in the main window, one line a row.
 // Enter opens a line's row in the detail panel, where it is edited or printed on an envelope.

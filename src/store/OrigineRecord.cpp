@@ -2,12 +2,17 @@
 
 #include "store/Confronto.h"
 #include "store/Errore.h"
+#include "store/Interrogazione.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <cstring>
+#include <algorithm>
 #include <sqlite3.h>
+#include <unordered_set>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -71,7 +76,14 @@ QString PercorsoDatabase() {
 OrigineRecord::OrigineRecord(QString percorsoFile) : mPercorso(std::move(percorsoFile)) {}
 
 OrigineRecord::~OrigineRecord() {
+    sqlite3_finalize(mLettura);
+    sqlite3_finalize(mVersione);
     sqlite3_close_v2(mDb);
+    std::vector<qint64>().swap(mChiavi);
+#ifdef __GLIBC__
+    // A window closing gives its memory back to the system, not only to the heap.
+    malloc_trim(0);
+#endif
 }
 
 void OrigineRecord::ApriOrigine(const QString& query, const QStringList& parametri) {
@@ -81,9 +93,17 @@ void OrigineRecord::ApriOrigine(const QString& query, const QStringList& paramet
 }
 
 void OrigineRecord::Apri() {
+    sqlite3_finalize(mLettura);
+    sqlite3_finalize(mVersione);
+    mLettura = nullptr;
+    mVersione = nullptr;
     sqlite3_close_v2(mDb);
     mDb = nullptr;
-    mRighe.clear();
+    mChiavi.clear();
+    mChiaviPronte = true;
+    for (VoceCache& v : mCache) {
+        v.valida = false;
+    }
     mCorrente = -1;
     mFine = true;
     mGuasto.reset();
@@ -123,6 +143,11 @@ void OrigineRecord::apriFile() {
     if (esito != SQLITE_ROW) {
         fallisci(esito);
     }
+    esito = sqlite3_prepare_v3(mDb, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT,
+                               &mVersione, nullptr);
+    if (esito != SQLITE_OK) {
+        fallisci(esito);
+    }
 }
 
 void OrigineRecord::ImpostaQuery(const QString& query, const QStringList& parametri) {
@@ -139,7 +164,9 @@ void OrigineRecord::ImpostaQuery(const QString& query, const QStringList& parame
     } else {
         lancia(CodiceErrore::Generico, QStringLiteral("Interrogazione non valida: %1").arg(query));
     }
-    mSqlEsecuzione = QStringLiteral("SELECT rowid, * FROM ") + virgolette(mTabella) + resto;
+    mDifferita = resto.trimmed().isEmpty();
+    mSqlChiavi = QStringLiteral("SELECT rowid FROM ") + virgolette(mTabella) +
+                 ConConfrontiDelProgramma(resto);
     mParametri = parametri;
     mQueryImpostata = true;
 }
@@ -165,61 +192,69 @@ void OrigineRecord::Riesegui() {
 }
 
 void OrigineRecord::eseguiQuery() {
-    Istruzione q(mDb, mSqlEsecuzione);
-    if (q.rc() != SQLITE_OK) {
-        fallisci(q.rc(), mTabella);
-    }
-    for (int i = 0; i < mParametri.size(); ++i) {
-        q.legaTesto(i + 1, mParametri[i]);
-    }
-    const int colonne = sqlite3_column_count(q.get()) - 1;
-    if (colonne > MassimoColonne) {
-        lancia(CodiceErrore::Generico,
-               QStringLiteral("La tabella '%1' ha troppe colonne.").arg(mTabella));
-    }
-    controllaColonne(q.get(), colonne);
-    std::vector<Riga> righe;
-    righe.reserve(mRighe.size());
-    std::array<const char*, MassimoColonne> testi{};
-    int rc;
-    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
-        Riga r;
-        r.rowid = sqlite3_column_int64(q.get(), 0);
-        // Each row's texts in one block: lengths first, then one allocation.
-        for (int c = 0; c < colonne; ++c) {
-            if (sqlite3_column_type(q.get(), c + 1) == SQLITE_NULL) {
-                r.nulli |= 1u << c;
-                testi[static_cast<size_t>(c)] = nullptr;
-                r.fine[c + 1] = r.fine[c];
-            } else {
-                testi[static_cast<size_t>(c)] =
-                    reinterpret_cast<const char*>(sqlite3_column_text(q.get(), c + 1));
-                r.fine[c + 1] =
-                    r.fine[c] + static_cast<quint32>(sqlite3_column_bytes(q.get(), c + 1));
-            }
-        }
-        r.dati.resize(r.fine[static_cast<size_t>(colonne)]);
-        for (int c = 0; c < colonne; ++c) {
-            if (testi[static_cast<size_t>(c)]) {
-                std::memcpy(r.dati.data() + r.fine[c], testi[static_cast<size_t>(c)],
-                            r.fine[c + 1] - r.fine[c]);
-            }
-        }
-        righe.push_back(std::move(r));
-    }
-    if (rc != SQLITE_DONE) {
+    // The statement that reads a row by rowid gives the table's columns.
+    sqlite3_stmt* lettura = nullptr;
+    const QByteArray sqlLettura = (QStringLiteral("SELECT * FROM ") + virgolette(mTabella) +
+                                   QStringLiteral(" WHERE rowid = ?"))
+                                      .toUtf8();
+    int rc = sqlite3_prepare_v3(mDb, sqlLettura.constData(), static_cast<int>(sqlLettura.size()),
+                                SQLITE_PREPARE_PERSISTENT, &lettura, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(lettura);
         fallisci(rc, mTabella);
     }
+    const int colonne = sqlite3_column_count(lettura);
+    try {
+        if (colonne > MassimoColonne) {
+            lancia(CodiceErrore::Generico,
+                   QStringLiteral("La tabella '%1' ha troppe colonne.").arg(mTabella));
+        }
+        controllaColonne(lettura, colonne);
+    } catch (...) {
+        sqlite3_finalize(lettura);
+        throw;
+    }
+    std::vector<qint64> chiavi;
+    if (!mDifferita) {
+        Istruzione q(mDb, mSqlChiavi);
+        if (q.rc() != SQLITE_OK) {
+            sqlite3_finalize(lettura);
+            fallisci(q.rc(), mTabella);
+        }
+        for (int i = 0; i < mParametri.size(); ++i) {
+            q.legaTesto(i + 1, mParametri[i]);
+        }
+        chiavi.reserve(mChiavi.size());
+        while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
+            chiavi.push_back(sqlite3_column_int64(q.get(), 0));
+        }
+        if (rc != SQLITE_DONE) {
+            sqlite3_finalize(lettura);
+            fallisci(rc, mTabella);
+        }
+    }
+    sqlite3_finalize(mLettura);
+    mLettura = lettura;
     mColonne = colonne;
     mNomiColonne.clear();
     for (int c = 0; c < colonne; ++c) {
-        mNomiColonne << QString::fromUtf8(sqlite3_column_name(q.get(), c + 1));
+        mNomiColonne << QString::fromUtf8(sqlite3_column_name(mLettura, c));
     }
-    mRighe = std::move(righe);
+    for (VoceCache& v : mCache) {
+        v.valida = false;
+    }
+    mChiavi = std::move(chiavi);
+    mChiaviPronte = !mDifferita;
     mModo = ModoScrittura::Nessuno;
-    if (mRighe.empty()) {
-        mCorrente = -1;
-        mFine = true;
+    if (mDifferita) {
+        if (const auto primo = rowidEstremo(false)) {
+            vaiARowid(*primo, 0);
+        } else {
+            nessunaCorrente(true);
+            riempiEditori();
+        }
+    } else if (mChiavi.empty()) {
+        nessunaCorrente(true);
         riempiEditori();
     } else {
         vaiA(0);
@@ -235,7 +270,7 @@ void OrigineRecord::controllaColonne(sqlite3_stmt* q, int colonne) const {
         }
         QStringList trovate;
         for (int c = 0; c < colonne; ++c) {
-            trovate << QString::fromUtf8(sqlite3_column_name(q, c + 1));
+            trovate << QString::fromUtf8(sqlite3_column_name(q, c));
         }
         for (const QString& attesa : t.colonne) {
             if (!trovate.contains(attesa, Qt::CaseInsensitive)) {
@@ -256,9 +291,65 @@ void OrigineRecord::controllaColonne(sqlite3_stmt* q, int colonne) const {
     }
 }
 
+// The first or last rowid of the table, for a set in rowid order whose keys are not read yet.
+std::optional<qint64> OrigineRecord::rowidEstremo(bool ultimo) const {
+    Istruzione q(mDb, QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid %2 LIMIT 1")
+                          .arg(virgolette(mTabella), ultimo ? QStringLiteral("DESC") : QString()));
+    if (q.rc() != SQLITE_OK) {
+        fallisci(q.rc(), mTabella);
+    }
+    const int rc = sqlite3_step(q.get());
+    if (rc == SQLITE_ROW) {
+        return sqlite3_column_int64(q.get(), 0);
+    }
+    if (rc != SQLITE_DONE) {
+        fallisci(rc, mTabella);
+    }
+    return std::nullopt;
+}
+
+// A set in rowid order reads its keys when a step first needs places in it. The current row
+// keeps its place even if it was deleted elsewhere meanwhile.
+void OrigineRecord::caricaChiavi() const {
+    if (mChiaviPronte) {
+        return;
+    }
+    Istruzione q(mDb,
+                 QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(virgolette(mTabella)));
+    if (q.rc() != SQLITE_OK) {
+        fallisci(q.rc(), mTabella);
+    }
+    std::vector<qint64> chiavi;
+    int rc;
+    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
+        chiavi.push_back(sqlite3_column_int64(q.get(), 0));
+    }
+    if (rc != SQLITE_DONE) {
+        fallisci(rc, mTabella);
+    }
+    if (mCorrente != -1) {
+        auto it = std::lower_bound(chiavi.begin(), chiavi.end(), mRiga.rowid);
+        if (it == chiavi.end() || *it != mRiga.rowid) {
+            it = chiavi.insert(it, mRiga.rowid);
+        }
+        mCorrente = static_cast<int>(it - chiavi.begin());
+    }
+    mChiavi = std::move(chiavi);
+    mChiaviPronte = true;
+}
+
 void OrigineRecord::MuoviPrimo() {
     richiediConnessione();
-    if (mRighe.empty()) {
+    if (!mChiaviPronte) {
+        const auto primo = rowidEstremo(false);
+        if (!primo) {
+            nessunaCorrente(true);
+            richiediCorrente();
+        }
+        vaiARowid(*primo, 0);
+        return;
+    }
+    if (mChiavi.empty()) {
         richiediCorrente();
     }
     vaiA(0);
@@ -266,10 +357,19 @@ void OrigineRecord::MuoviPrimo() {
 
 void OrigineRecord::MuoviUltimo() {
     richiediConnessione();
-    if (mRighe.empty()) {
+    if (!mChiaviPronte) {
+        const auto ultimo = rowidEstremo(true);
+        if (!ultimo) {
+            nessunaCorrente(true);
+            richiediCorrente();
+        }
+        vaiARowid(*ultimo, PosizioneDaTrovare);
+        return;
+    }
+    if (mChiavi.empty()) {
         richiediCorrente();
     }
-    vaiA(static_cast<int>(mRighe.size()) - 1);
+    vaiA(static_cast<int>(mChiavi.size()) - 1);
 }
 
 void OrigineRecord::MuoviSuccessivo() {
@@ -277,27 +377,26 @@ void OrigineRecord::MuoviSuccessivo() {
     if (mFine) {
         richiediCorrente();
     }
+    caricaChiavi();
     const int prossimo = mCorrente >= 0 ? mCorrente + 1 : mProssimo;
-    if (prossimo < static_cast<int>(mRighe.size())) {
+    if (prossimo < static_cast<int>(mChiavi.size())) {
         vaiA(prossimo);
     } else {
-        mModo = ModoScrittura::Nessuno;
-        mCorrente = -1;
-        mFine = true;
+        nessunaCorrente(true);
     }
 }
 
 void OrigineRecord::MuoviPrecedente() {
     richiediConnessione();
+    caricaChiavi();
     if (mCorrente > 0) {
         vaiA(mCorrente - 1);
-    } else if (mFine && !mRighe.empty()) {
-        vaiA(static_cast<int>(mRighe.size()) - 1);
+    } else if (mFine && !mChiavi.empty()) {
+        vaiA(static_cast<int>(mChiavi.size()) - 1);
     } else {
         richiediCorrente();
         // Before the first row: no current row, the next move forward goes to the first.
-        mModo = ModoScrittura::Nessuno;
-        mCorrente = -1;
+        nessunaCorrente(false);
         mProssimo = 0;
     }
 }
@@ -307,41 +406,60 @@ bool OrigineRecord::FineRecord() const {
 }
 
 bool OrigineRecord::HaRecordCorrente() const {
-    return mCorrente >= 0;
+    return mCorrente != -1;
 }
 
 int OrigineRecord::Conteggio() const {
-    return static_cast<int>(mRighe.size());
+    if (mDb && !mGuasto) {
+        caricaChiavi();
+    }
+    return static_cast<int>(mChiavi.size());
+}
+
+int OrigineRecord::Posizione() const {
+    if (mCorrente == PosizioneDaTrovare) {
+        caricaChiavi();
+    }
+    return mCorrente;
 }
 
 QString OrigineRecord::Campo(int n) const {
     richiediCorrente();
-    if (n < 0 || n >= mColonne) {
-        lancia(CodiceErrore::ColonnaMancante,
-               QStringLiteral("Nella tabella '%1' manca la colonna numero %2.")
-                   .arg(mTabella)
-                   .arg(n + 1));
-    }
+    richiediColonna(n);
     if (mModo != ModoScrittura::Nessuno) {
         return mBuffer[static_cast<size_t>(n)];
     }
-    return campoDi(mRighe[static_cast<size_t>(mCorrente)], n);
+    richiediPresente();
+    return testoDi(mRiga.valori[static_cast<size_t>(n)]);
 }
 
 bool OrigineRecord::TrovaPrimo(int colonna, const QString& valore) {
     richiediConnessione();
-    if (colonna < 0 || colonna >= mColonne) {
-        lancia(CodiceErrore::ColonnaMancante,
-               QStringLiteral("Nella tabella '%1' manca la colonna numero %2.")
-                   .arg(mTabella)
-                   .arg(colonna + 1));
+    richiediColonna(colonna);
+    caricaChiavi();
+    // The rows of the file that meet the criteria, then the first of them in the set's order.
+    Istruzione q(mDb, QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ? COLLATE %3")
+                          .arg(virgolette(mTabella), virgolette(mNomiColonne[colonna]),
+                               QLatin1String(CollazioneSenzaMaiuscole)));
+    if (q.rc() != SQLITE_OK) {
+        fallisci(q.rc(), mTabella);
     }
-    for (size_t i = 0; i < mRighe.size(); ++i) {
-        const Riga& r = mRighe[i];
-        if (!nulloDi(r, colonna) && UgualiSenzaMaiuscole(campoDi(r, colonna), valore)) {
-            mNessunaCorrispondenza = false;
-            vaiA(static_cast<int>(i));
-            return true;
+    q.legaTesto(1, valore);
+    std::unordered_set<qint64> trovate;
+    int rc;
+    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
+        trovate.insert(sqlite3_column_int64(q.get(), 0));
+    }
+    if (rc != SQLITE_DONE) {
+        fallisci(rc, mTabella);
+    }
+    if (!trovate.empty()) {
+        for (size_t i = 0; i < mChiavi.size(); ++i) {
+            if (trovate.count(mChiavi[i])) {
+                mNessunaCorrispondenza = false;
+                vaiA(static_cast<int>(i));
+                return true;
+            }
         }
     }
     mNessunaCorrispondenza = true;
@@ -350,88 +468,63 @@ bool OrigineRecord::TrovaPrimo(int colonna, const QString& valore) {
 
 qint64 OrigineRecord::RowidCorrente() const {
     richiediCorrente();
-    return mRighe[static_cast<size_t>(mCorrente)].rowid;
+    return mRiga.rowid;
 }
 
 void OrigineRecord::VaiA(int posizione) {
     richiediConnessione();
-    if (posizione < 0 || posizione >= static_cast<int>(mRighe.size())) {
-        lancia(CodiceErrore::NessunRecordCorrente, QStringLiteral("Nessun record corrente."));
-    }
+    richiediPosizione(posizione);
     vaiA(posizione);
 }
 
 QString OrigineRecord::CampoIn(int posizione, int n) const {
     richiediConnessione();
-    if (posizione < 0 || posizione >= static_cast<int>(mRighe.size())) {
-        lancia(CodiceErrore::NessunRecordCorrente, QStringLiteral("Nessun record corrente."));
-    }
-    if (n < 0 || n >= mColonne) {
-        lancia(CodiceErrore::ColonnaMancante,
-               QStringLiteral("Nella tabella '%1' manca la colonna numero %2.")
-                   .arg(mTabella)
-                   .arg(n + 1));
-    }
-    return campoDi(mRighe[static_cast<size_t>(posizione)], n);
+    richiediPosizione(posizione);
+    richiediColonna(n);
+    return testoDi(rigaIn(posizione).valori[static_cast<size_t>(n)]);
 }
 
 qint64 OrigineRecord::RowidIn(int posizione) const {
     richiediConnessione();
-    if (posizione < 0 || posizione >= static_cast<int>(mRighe.size())) {
-        lancia(CodiceErrore::NessunRecordCorrente, QStringLiteral("Nessun record corrente."));
-    }
-    return mRighe[static_cast<size_t>(posizione)].rowid;
+    richiediPosizione(posizione);
+    return mChiavi[static_cast<size_t>(posizione)];
+}
+
+bool OrigineRecord::PresenteIn(int posizione) const {
+    richiediConnessione();
+    richiediPosizione(posizione);
+    return rigaIn(posizione).presente;
 }
 
 bool OrigineRecord::RileggiCorrente() {
     richiediCorrente();
-    Riga& r = mRighe[static_cast<size_t>(mCorrente)];
-    QString sql = QStringLiteral("SELECT ");
-    for (int c = 0; c < mColonne; ++c) {
-        sql += (c ? QStringLiteral(", ") : QString()) + virgolette(mNomiColonne[c]);
+    if (mCorrente >= 0) {
+        vaiA(mCorrente);
+    } else {
+        vaiARowid(mRiga.rowid, mCorrente);
     }
-    sql += QStringLiteral(" FROM ") + virgolette(mTabella) + QStringLiteral(" WHERE rowid = ?");
-    Istruzione q(mDb, sql);
-    if (q.rc() != SQLITE_OK) {
-        fallisci(q.rc(), mTabella);
-    }
-    sqlite3_bind_int64(q.get(), 1, r.rowid);
-    const int rc = sqlite3_step(q.get());
-    if (rc == SQLITE_DONE) {
-        return false;
-    }
-    if (rc != SQLITE_ROW) {
-        fallisci(rc, mTabella);
-    }
-    std::vector<QString> testi;
-    std::vector<bool> nulli;
-    for (int c = 0; c < mColonne; ++c) {
-        nulli.push_back(sqlite3_column_type(q.get(), c) == SQLITE_NULL);
-        testi.push_back(
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.get(), c)),
-                              sqlite3_column_bytes(q.get(), c)));
-    }
-    r = rigaDa(r.rowid, testi, nulli);
-    vaiA(mCorrente);
-    return true;
+    return mRiga.presente;
 }
 
 void OrigineRecord::AggiungiNuovo() {
     richiediConnessione();
     mBuffer.assign(static_cast<size_t>(mColonne), QString());
     mBufferNullo.assign(static_cast<size_t>(mColonne), true);
+    mImpostato.assign(static_cast<size_t>(mColonne), false);
     mModo = ModoScrittura::Nuovo;
 }
 
 void OrigineRecord::Modifica() {
     richiediCorrente();
-    const Riga& r = mRighe[static_cast<size_t>(mCorrente)];
+    richiediPresente();
     mBuffer.clear();
     mBufferNullo.clear();
     for (int c = 0; c < mColonne; ++c) {
-        mBuffer.push_back(campoDi(r, c));
-        mBufferNullo.push_back(nulloDi(r, c));
+        const Valore& v = mRiga.valori[static_cast<size_t>(c)];
+        mBuffer.push_back(testoDi(v));
+        mBufferNullo.push_back(v.tipo == SQLITE_NULL);
     }
+    mImpostato.assign(static_cast<size_t>(mColonne), false);
     mModo = ModoScrittura::Modifica;
 }
 
@@ -441,14 +534,10 @@ void OrigineRecord::ImpostaCampo(int n, const QString& testo) {
                QStringLiteral("Modifica del record non avviata: nessun nuovo record o "
                               "modifica in corso."));
     }
-    if (n < 0 || n >= mColonne) {
-        lancia(CodiceErrore::ColonnaMancante,
-               QStringLiteral("Nella tabella '%1' manca la colonna numero %2.")
-                   .arg(mTabella)
-                   .arg(n + 1));
-    }
+    richiediColonna(n);
     mBuffer[static_cast<size_t>(n)] = testo;
     mBufferNullo[static_cast<size_t>(n)] = false;
+    mImpostato[static_cast<size_t>(n)] = true;
 }
 
 void OrigineRecord::ScriviCampi() {
@@ -464,32 +553,41 @@ void OrigineRecord::ScriviCampi() {
             colonne += (c ? QStringLiteral(", ") : QString()) + virgolette(mNomiColonne[c]);
             segni += c ? QStringLiteral(", ?") : QStringLiteral("?");
         }
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(virgolette(mTabella), colonne, segni);
-        inTransazione(sql.toUtf8().constData(), mBuffer, mBufferNullo, 0, false);
-        mRighe.push_back(rigaDa(sqlite3_last_insert_rowid(mDb), mBuffer, mBufferNullo));
-        if (mCorrente < 0 && mFine) {
-            mProssimo = static_cast<int>(mRighe.size()) - 1;
+        inTransazione(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(virgolette(mTabella), colonne, segni),
+                      mBuffer, mBufferNullo, false);
+        // A set in rowid order that is not read yet finds the new row when it is.
+        if (mChiaviPronte) {
+            mChiavi.push_back(sqlite3_last_insert_rowid(mDb));
+            if (mCorrente == -1 && mFine) {
+                mProssimo = static_cast<int>(mChiavi.size()) - 1;
+            }
         }
     } else {
         richiediCorrente();
+        richiediPresente();
+        // Only the columns set are written: the others stay as stored, byte for byte.
         QString assegnazioni;
+        std::vector<QString> testi;
+        std::vector<bool> nulli;
         for (int c = 0; c < mColonne; ++c) {
-            assegnazioni +=
-                (c ? QStringLiteral(", ") : QString()) + virgolette(mNomiColonne[c]) + " = ?";
+            if (!mImpostato[static_cast<size_t>(c)]) {
+                continue;
+            }
+            assegnazioni += (assegnazioni.isEmpty() ? QString() : QStringLiteral(", ")) +
+                            virgolette(mNomiColonne[c]) + QStringLiteral(" = ?");
+            testi.push_back(mBuffer[static_cast<size_t>(c)]);
+            nulli.push_back(mBufferNullo[static_cast<size_t>(c)]);
         }
-        Riga& r = mRighe[static_cast<size_t>(mCorrente)];
-        const QString sql =
-            QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(virgolette(mTabella), assegnazioni) +
-            condizioneRigaIntatta();
-        std::vector<QString> testi = mBuffer;
-        std::vector<bool> nulli = mBufferNullo;
-        for (int c = 0; c < mColonne; ++c) {
-            testi.push_back(campoDi(r, c));
-            nulli.push_back(nulloDi(r, c));
+        if (!assegnazioni.isEmpty()) {
+            inTransazione(
+                QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(virgolette(mTabella), assegnazioni) +
+                    condizioneRigaIntatta(),
+                testi, nulli, true);
+            dimenticaInCache(mRiga.rowid);
+            // The row as now stored becomes the row as read.
+            leggiRiga(mRiga.rowid, mRiga);
         }
-        inTransazione(sql.toUtf8().constData(), testi, nulli, r.rowid, true);
-        r = rigaDa(r.rowid, mBuffer, mBufferNullo);
     }
     mModo = ModoScrittura::Nessuno;
 }
@@ -500,39 +598,31 @@ void OrigineRecord::AnnullaModifica() {
 
 void OrigineRecord::Elimina() {
     richiediCorrente();
-    const Riga& r = mRighe[static_cast<size_t>(mCorrente)];
-    const QString sql =
-        QStringLiteral("DELETE FROM %1 WHERE ").arg(virgolette(mTabella)) + condizioneRigaIntatta();
-    std::vector<QString> testi;
-    std::vector<bool> nulli;
-    for (int c = 0; c < mColonne; ++c) {
-        testi.push_back(campoDi(r, c));
-        nulli.push_back(nulloDi(r, c));
-    }
-    inTransazione(sql.toUtf8().constData(), testi, nulli, r.rowid, true);
-    mRighe.erase(mRighe.begin() + mCorrente);
+    richiediPresente();
+    caricaChiavi();
+    inTransazione(QStringLiteral("DELETE FROM %1 WHERE ").arg(virgolette(mTabella)) +
+                      condizioneRigaIntatta(),
+                  {}, {}, true);
+    dimenticaInCache(mRiga.rowid);
+    mChiavi.erase(mChiavi.begin() + mCorrente);
     mProssimo = mCorrente;
-    mCorrente = -1;
-    mFine = false;
-    mModo = ModoScrittura::Nessuno;
+    nessunaCorrente(false);
 }
 
 void OrigineRecord::LegaEditor(EditorLegato* editor) {
     mEditori.push_back(editor);
-    if (mCorrente >= 0) {
-        editor->riempi(Campo(editor->colonna()));
+    if (mCorrente != -1) {
+        editor->riempi(mModo != ModoScrittura::Nessuno || mRiga.presente ? Campo(editor->colonna())
+                                                                         : QString());
     }
 }
 
 void OrigineRecord::RipristinaCampi() {
-    for (EditorLegato* e : mEditori) {
-        e->riempi(mCorrente >= 0 && e->colonna() < mColonne
-                      ? campoDi(mRighe[mCorrente], e->colonna())
-                      : QString());
-    }
+    riempiEditori();
 }
 
 // The row as it was read: a write or delete touches it only if nobody changed it meanwhile.
+// Each column is compared with the value read, of the same type and the same bytes.
 QString OrigineRecord::condizioneRigaIntatta() const {
     QString condizione = QStringLiteral("rowid = ?");
     for (int c = 0; c < mColonne; ++c) {
@@ -542,8 +632,28 @@ QString OrigineRecord::condizioneRigaIntatta() const {
     return condizione;
 }
 
-void OrigineRecord::inTransazione(const char* sql, const std::vector<QString>& testi,
-                                  const std::vector<bool>& nulli, qint64 rowid, bool conRowid) {
+void OrigineRecord::legaValore(sqlite3_stmt* q, int indice, const Valore& v) const {
+    const int n = static_cast<int>(v.byte.size());
+    switch (v.tipo) {
+    case SQLITE_INTEGER:
+        sqlite3_bind_int64(q, indice, v.intero);
+        break;
+    case SQLITE_FLOAT:
+        sqlite3_bind_double(q, indice, v.reale);
+        break;
+    case SQLITE_TEXT:
+        sqlite3_bind_text(q, indice, v.byte.data(), n, SQLITE_TRANSIENT);
+        break;
+    case SQLITE_BLOB:
+        sqlite3_bind_blob(q, indice, v.byte.data(), n, SQLITE_TRANSIENT);
+        break;
+    default:
+        sqlite3_bind_null(q, indice);
+    }
+}
+
+void OrigineRecord::inTransazione(const QString& sql, const std::vector<QString>& testi,
+                                  const std::vector<bool>& nulli, bool conRigaLetta) {
     int rc = sqlite3_exec(mDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         fallisci(rc, mTabella);
@@ -555,21 +665,19 @@ void OrigineRecord::inTransazione(const char* sql, const std::vector<QString>& t
         fallisci(codice, mTabella, messaggio);
     };
     {
-        Istruzione q(mDb, QString::fromUtf8(sql));
+        Istruzione q(mDb, sql);
         if (q.rc() != SQLITE_OK) {
             annulla(q.rc());
         }
         // Values to write first, then the rowid and the row as read.
-        const size_t daScrivere =
-            conRowid ? testi.size() - static_cast<size_t>(mColonne) : testi.size();
         int indice = 1;
-        for (size_t i = 0; i < daScrivere; ++i) {
+        for (size_t i = 0; i < testi.size(); ++i) {
             q.legaTesto(indice++, testi[i], nulli[i]);
         }
-        if (conRowid) {
-            sqlite3_bind_int64(q.get(), indice++, rowid);
-            for (size_t i = daScrivere; i < testi.size(); ++i) {
-                q.legaTesto(indice++, testi[i], nulli[i]);
+        if (conRigaLetta) {
+            sqlite3_bind_int64(q.get(), indice++, mRiga.rowid);
+            for (int c = 0; c < mColonne; ++c) {
+                legaValore(q.get(), indice++, mRiga.valori[static_cast<size_t>(c)]);
             }
         }
         rc = sqlite3_step(q.get());
@@ -577,10 +685,10 @@ void OrigineRecord::inTransazione(const char* sql, const std::vector<QString>& t
             annulla(rc);
         }
     }
-    if (conRowid && sqlite3_changes(mDb) != 1) {
+    if (conRigaLetta && sqlite3_changes(mDb) != 1) {
         Istruzione esiste(
             mDb, QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(virgolette(mTabella)));
-        sqlite3_bind_int64(esiste.get(), 1, rowid);
+        sqlite3_bind_int64(esiste.get(), 1, mRiga.rowid);
         const bool presente = sqlite3_step(esiste.get()) == SQLITE_ROW;
         sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
         if (presente) {
@@ -598,7 +706,7 @@ void OrigineRecord::inTransazione(const char* sql, const std::vector<QString>& t
 }
 
 void OrigineRecord::scriviEditoriModificati() {
-    if (mCorrente < 0) {
+    if (mCorrente == -1) {
         return;
     }
     bool modificati = false;
@@ -617,18 +725,104 @@ void OrigineRecord::scriviEditoriModificati() {
     ScriviCampi();
 }
 
+// Reads a row by rowid through the one prepared statement. False when it is not in the file.
+bool OrigineRecord::leggiRiga(qint64 rowid, Riga& r) const {
+    sqlite3_reset(mLettura);
+    sqlite3_bind_int64(mLettura, 1, rowid);
+    const int rc = sqlite3_step(mLettura);
+    r.rowid = rowid;
+    r.presente = rc == SQLITE_ROW;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        sqlite3_reset(mLettura);
+        fallisci(rc, mTabella);
+    }
+    for (int c = 0; c < MassimoColonne; ++c) {
+        Valore& v = r.valori[static_cast<size_t>(c)];
+        v.tipo = r.presente && c < mColonne ? sqlite3_column_type(mLettura, c) : SQLITE_NULL;
+        v.byte.clear();
+        v.intero = 0;
+        v.reale = 0;
+        if (v.tipo == SQLITE_INTEGER) {
+            v.intero = sqlite3_column_int64(mLettura, c);
+        } else if (v.tipo == SQLITE_FLOAT) {
+            v.reale = sqlite3_column_double(mLettura, c);
+        }
+        if (v.tipo == SQLITE_BLOB) {
+            const auto* b = static_cast<const char*>(sqlite3_column_blob(mLettura, c));
+            v.byte.assign(b ? b : "", static_cast<size_t>(sqlite3_column_bytes(mLettura, c)));
+        } else if (v.tipo != SQLITE_NULL) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(mLettura, c));
+            v.byte.assign(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(mLettura, c)));
+        }
+    }
+    sqlite3_reset(mLettura);
+    return r.presente;
+}
+
+// The row at a place of the set for a list line: from the cache while no other connection has
+// committed since it was read.
+const OrigineRecord::Riga& OrigineRecord::rigaIn(int posizione) const {
+    const int rc = sqlite3_step(mVersione);
+    const qint64 versione = rc == SQLITE_ROW ? sqlite3_column_int64(mVersione, 0) : -2;
+    sqlite3_reset(mVersione);
+    if (versione != mVersioneNota) {
+        for (VoceCache& v : mCache) {
+            v.valida = false;
+        }
+        mVersioneNota = versione;
+    }
+    const qint64 rowid = mChiavi[static_cast<size_t>(posizione)];
+    VoceCache* scelta = &mCache[0];
+    for (VoceCache& v : mCache) {
+        if (v.valida && v.riga.rowid == rowid) {
+            v.uso = ++mUsi;
+            return v.riga;
+        }
+        if (!v.valida || (scelta->valida && v.uso < scelta->uso)) {
+            scelta = &v;
+        }
+    }
+    scelta->valida = false;
+    leggiRiga(rowid, scelta->riga);
+    scelta->valida = true;
+    scelta->uso = ++mUsi;
+    return scelta->riga;
+}
+
+void OrigineRecord::dimenticaInCache(qint64 rowid) const {
+    for (VoceCache& v : mCache) {
+        if (v.valida && v.riga.rowid == rowid) {
+            v.valida = false;
+        }
+    }
+}
+
 void OrigineRecord::vaiA(int posizione) {
+    vaiARowid(mChiavi[static_cast<size_t>(posizione)], posizione);
+}
+
+// Makes the row current, read afresh from the file.
+void OrigineRecord::vaiARowid(qint64 rowid, int posizione) {
     mModo = ModoScrittura::Nessuno;
     mCorrente = posizione;
     mFine = false;
+    dimenticaInCache(rowid);
+    leggiRiga(rowid, mRiga);
     riempiEditori();
 }
 
-// With no current row (a run that found nothing) the editors show empty texts.
+void OrigineRecord::nessunaCorrente(bool fine) {
+    mModo = ModoScrittura::Nessuno;
+    mCorrente = -1;
+    mFine = fine;
+}
+
+// With no current row (a run that found nothing), or one deleted elsewhere, the editors show
+// empty texts.
 void OrigineRecord::riempiEditori() {
     for (EditorLegato* e : mEditori) {
-        e->riempi(mCorrente >= 0 && e->colonna() < mColonne
-                      ? campoDi(mRighe[static_cast<size_t>(mCorrente)], e->colonna())
+        e->riempi(mCorrente != -1 && mRiga.presente && e->colonna() < mColonne
+                      ? testoDi(mRiga.valori[static_cast<size_t>(e->colonna())])
                       : QString());
     }
 }
@@ -645,30 +839,36 @@ void OrigineRecord::richiediConnessione() const {
 
 void OrigineRecord::richiediCorrente() const {
     richiediConnessione();
-    if (mCorrente < 0) {
+    if (mCorrente == -1) {
         lancia(CodiceErrore::NessunRecordCorrente, QStringLiteral("Nessun record corrente."));
     }
 }
 
-QString OrigineRecord::campoDi(const Riga& r, int n) const {
-    return QString::fromUtf8(r.dati.data() + r.fine[static_cast<size_t>(n)],
-                             static_cast<qsizetype>(r.fine[static_cast<size_t>(n) + 1] -
-                                                    r.fine[static_cast<size_t>(n)]));
+void OrigineRecord::richiediPresente() const {
+    if (!mRiga.presente) {
+        lancia(CodiceErrore::RecordEliminato,
+               QStringLiteral("Il record non è più presente nel database."));
+    }
 }
 
-OrigineRecord::Riga OrigineRecord::rigaDa(qint64 rowid, const std::vector<QString>& testi,
-                                          const std::vector<bool>& nulli) const {
-    Riga r;
-    r.rowid = rowid;
-    for (int c = 0; c < mColonne; ++c) {
-        if (nulli[static_cast<size_t>(c)]) {
-            r.nulli |= 1u << c;
-        } else {
-            r.dati += testi[static_cast<size_t>(c)].toStdString();
-        }
-        r.fine[static_cast<size_t>(c) + 1] = static_cast<quint32>(r.dati.size());
+void OrigineRecord::richiediColonna(int n) const {
+    if (n < 0 || n >= mColonne) {
+        lancia(CodiceErrore::ColonnaMancante,
+               QStringLiteral("Nella tabella '%1' manca la colonna numero %2.")
+                   .arg(mTabella)
+                   .arg(n + 1));
     }
-    return r;
+}
+
+void OrigineRecord::richiediPosizione(int posizione) const {
+    caricaChiavi();
+    if (posizione < 0 || posizione >= static_cast<int>(mChiavi.size())) {
+        lancia(CodiceErrore::NessunRecordCorrente, QStringLiteral("Nessun record corrente."));
+    }
+}
+
+QString OrigineRecord::testoDi(const Valore& v) {
+    return QString::fromUtf8(v.byte.data(), static_cast<qsizetype>(v.byte.size()));
 }
 
 void OrigineRecord::fallisci(int rc, const QString& contesto, QString messaggio) const {
