@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -94,10 +95,14 @@ int importa(const std::string& libro, const QString& file, FormatoScambio format
     QFile f(file);
     f.open(QIODevice::ReadOnly);
     const QByteArray dati = f.readAll();
-    const Lettura l =
-        formato == FormatoScambio::VCard ? LettoreVCard::leggi(dati) : LettoreCsv::leggi(dati);
+    std::unique_ptr<Lettore> l;
+    if (formato == FormatoScambio::VCard) {
+        l = std::make_unique<LettoreVCard>(dati);
+    } else {
+        l = std::make_unique<LettoreCsv>(dati);
+    }
     ArchivioScambio archivio(QString::fromStdString(libro));
-    return Importazione::esegui(l, archivio, false).aggiunti;
+    return Importazione::esegui(*l, archivio, false).aggiunti;
 }
 
 long long righeIn(const std::string& libro) {

@@ -4,6 +4,7 @@
 #include "store/ArchivioScambio.h"
 #include "store/TestoCampi.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 
@@ -38,17 +39,15 @@ RigaRubrica Importazione::comeInRubrica(const RecordLetto& record,
     return riga;
 }
 
-Resoconto Importazione::esegui(const Lettura& lettura, ArchivioScambio& archivio, bool prova,
+Resoconto Importazione::esegui(Lettore& lettore, ArchivioScambio& archivio, bool prova,
                                const Avanzamento& avanzamento) {
     Resoconto r;
-    r.unita = lettura.unita;
-    r.nonImportati = lettura.nonImportati;
+    r.unita = lettore.unita();
     r.prova = prova;
-    r.letti = static_cast<int>(lettura.record.size());
 
     // The rows already in the book; a column without value is the same as an empty one.
     std::unordered_set<std::string> presenti;
-    presenti.reserve(lettura.record.size());
+    presenti.reserve(static_cast<size_t>(lettore.stimaRecord()));
     std::string chiave;
     archivio.leggiRighe([&](const TestiRigaUtf8& testi) {
         chiave.clear();
@@ -58,11 +57,14 @@ Resoconto Importazione::esegui(const Lettura& lettura, ArchivioScambio& archivio
         presenti.insert(chiave);
     });
 
+    // The file is read as it goes in: a bad record further on rolls back all before it.
     archivio.inizia();
-    int fatti = 0;
     std::array<QByteArray, NumeroColonneRubrica> utf8;
     TestiRigaUtf8 testi;
-    for (const RecordLetto& record : lettura.record) {
+    RecordLetto record;
+    const int stima = std::max(1, lettore.stimaRecord());
+    while (lettore.prossimo(record)) {
+        ++r.letti;
         const RigaRubrica riga = comeInRubrica(record, r.tagli);
         chiave.clear();
         for (size_t c = 0; c < riga.size(); ++c) {
@@ -78,10 +80,14 @@ Resoconto Importazione::esegui(const Lettura& lettura, ArchivioScambio& archivio
             archivio.aggiungi(testi);
             ++r.aggiunti;
         }
-        if (avanzamento && (++fatti % 1000 == 0 || fatti == r.letti)) {
-            avanzamento(fatti, r.letti);
+        if (avanzamento && r.letti % 1000 == 0) {
+            avanzamento(std::min(r.letti, stima), stima);
         }
     }
+    if (avanzamento) {
+        avanzamento(stima, stima);
+    }
+    r.nonImportati = lettore.nonImportati();
     if (prova) {
         archivio.annulla();
     } else {

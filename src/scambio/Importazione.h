@@ -38,7 +38,7 @@ class Importazione final {
   public:
     using Avanzamento = std::function<void(int fatti, int totale)>;
 
-    static Resoconto esegui(const Lettura& lettura, ArchivioScambio& archivio, bool prova,
+    static Resoconto esegui(Lettore& lettore, ArchivioScambio& archivio, bool prova,
                             const Avanzamento& avanzamento = {});
 
     // The record as the book keeps it; the cuts made are added to `tagli`.

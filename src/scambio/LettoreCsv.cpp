@@ -8,11 +8,6 @@
 
 namespace {
 
-struct RecordCsv {
-    int riga = 0;
-    QStringList campi;
-};
-
 // The header names this reader knows, by what they fill. Compared in a normal form: lower case,
 // no accents, every run of other characters one blank.
 enum Destinazione {
@@ -199,25 +194,93 @@ QChar separatore(const QString& testo) {
     return virgola > puntoVirgola ? u',' : u';';
 }
 
-std::vector<RecordCsv> analizza(const QString& testo, QChar sep) {
-    std::vector<RecordCsv> record;
-    RecordCsv corrente{1, {}};
-    QString campo;
-    int riga = 1;
-    qsizetype i = 0;
+bool vuoto(const QStringList& campi) {
+    for (const QString& c : campi) {
+        if (!c.trimmed().isEmpty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+LettoreCsv::LettoreCsv(const QByteArray& dati) : mTesto(decodifica(dati)) {
+    if (mTesto.trimmed().isEmpty()) {
+        IngressoNonValido(QStringLiteral("Il file è vuoto."));
+    }
+    mSeparatore = separatore(mTesto);
+    mStima = static_cast<int>(mTesto.count(u'\n'));
+
+    static const QHash<QString, int> noti = [] {
+        QHash<QString, int> h;
+        for (const Intestazione& i : Intestazioni) {
+            h.insert(QString::fromLatin1(i.nome), i.destinazione);
+        }
+        return h;
+    }();
+    RecordCsv intestazione;
+    leggiRecord(intestazione);
+    mCampiIntestazione = static_cast<int>(intestazione.campi.size());
+    std::vector<QList<std::pair<int, int>>> colonne(NumeroDestinazioni); // (rank, column)
+    int riconosciute = 0;
+    for (int c = 0; c < intestazione.campi.size(); ++c) {
+        const QString forma = formaNormale(intestazione.campi[c]);
+        const auto trovata = noti.constFind(forma);
+        if (trovata == noti.cend()) {
+            if (!intestazione.campi[c].trimmed().isEmpty()) {
+                mNonImportati << intestazione.campi[c].trimmed();
+            }
+            continue;
+        }
+        int rango = 0;
+        for (const Intestazione& i : Intestazioni) {
+            if (QLatin1String(i.nome) == forma) {
+                break;
+            }
+            ++rango;
+        }
+        colonne[static_cast<size_t>(*trovata)].append({rango, c});
+        ++riconosciute;
+    }
+    if (riconosciute == 0) {
+        IngressoNonValido(
+            QStringLiteral("Il file non è un CSV di indirizzi: nessuna colonna dell'intestazione "
+                           "(riga 1) è riconosciuta."));
+    }
+    for (auto& l : colonne) {
+        std::sort(l.begin(), l.end());
+        QList<int> soloColonne;
+        for (const auto& [rango, c] : l) {
+            soloColonne << c;
+        }
+        mColonne.push_back(soloColonne);
+    }
+}
+
+// One record of the text from the current place: false at the end of the text.
+bool LettoreCsv::leggiRecord(RecordCsv& record) {
+    const QString& testo = mTesto;
+    const QChar sep = mSeparatore;
     const qsizetype n = testo.size();
+    qsizetype& i = mPos;
+    if (i >= n) {
+        return false;
+    }
+    record.riga = mRiga;
+    record.campi.clear();
     auto fineRiga = [&](qsizetype& k) {
         if (testo[k] == u'\r' && k + 1 < n && testo[k + 1] == u'\n') {
             ++k;
         }
         ++k;
-        ++riga;
+        ++mRiga;
     };
-    while (i < n) {
-        // One field: quoted or not.
+    QString campo;
+    for (;;) {
         campo.clear();
-        if (testo[i] == u'"') {
-            const int inizio = riga;
+        if (i < n && testo[i] == u'"') {
+            const int inizio = mRiga;
             ++i;
             for (;;) {
                 if (i >= n) {
@@ -247,9 +310,10 @@ std::vector<RecordCsv> analizza(const QString& testo, QChar sep) {
                 IngressoNonValido(
                     QStringLiteral("Alla riga %1 un campo tra virgolette è seguito da altro testo "
                                    "prima del separatore \"%2\".")
-                        .arg(riga)
+                        .arg(mRiga)
                         .arg(sep));
             }
+            record.campi << campo;
         } else {
             const qsizetype inizio = i;
             while (i < n && testo[i] != sep && testo[i] != u'\n' && testo[i] != u'\r') {
@@ -257,152 +321,88 @@ std::vector<RecordCsv> analizza(const QString& testo, QChar sep) {
                     IngressoNonValido(
                         QStringLiteral("Alla riga %1 un campo senza virgolette iniziali contiene "
                                        "virgolette.")
-                            .arg(riga));
+                            .arg(mRiga));
                 }
                 if (testo[i] == QChar(0)) {
                     IngressoNonValido(
                         QStringLiteral("Il file non è un CSV: alla riga %1 contiene dati binari.")
-                            .arg(riga));
+                            .arg(mRiga));
                 }
                 ++i;
             }
-            campo = testo.mid(inizio, i - inizio);
+            record.campi << testo.mid(inizio, i - inizio);
         }
-        corrente.campi << campo;
         if (i < n && testo[i] == sep) {
             ++i;
-            if (i == n) {
-                corrente.campi << QString();
-            }
             continue;
         }
-        record.push_back(std::move(corrente));
         if (i < n) {
             fineRiga(i);
         }
-        corrente = RecordCsv{riga, {}};
+        return true;
     }
-    return record;
 }
 
-bool vuoto(const QStringList& campi) {
-    for (const QString& c : campi) {
-        if (!c.trimmed().isEmpty()) {
+bool LettoreCsv::prossimo(RecordLetto& letto) {
+    RecordCsv& r = mRecord;
+    do {
+        if (!leggiRecord(r)) {
             return false;
         }
-    }
-    return true;
-}
-
-} // namespace
-
-Lettura LettoreCsv::leggi(const QByteArray& dati) {
-    const QString testo = decodifica(dati);
-    if (testo.trimmed().isEmpty()) {
-        IngressoNonValido(QStringLiteral("Il file è vuoto."));
-    }
-    const QChar sep = separatore(testo);
-    std::vector<RecordCsv> record = analizza(testo, sep);
-
-    static const QHash<QString, int> noti = [] {
-        QHash<QString, int> h;
-        for (const Intestazione& i : Intestazioni) {
-            h.insert(QString::fromLatin1(i.nome), i.destinazione);
-        }
-        return h;
-    }();
-    // For each destination, the columns that fill it, in the order of preference.
-    std::array<QList<std::pair<int, int>>, NumeroDestinazioni> colonne; // (rank, column)
-    Lettura esito;
-    const QStringList& intestazione = record.front().campi;
-    int riconosciute = 0;
-    for (int c = 0; c < intestazione.size(); ++c) {
-        const QString forma = formaNormale(intestazione[c]);
-        const auto trovata = noti.constFind(forma);
-        if (trovata == noti.cend()) {
-            if (!intestazione[c].trimmed().isEmpty()) {
-                esito.nonImportati << intestazione[c].trimmed();
-            }
-            continue;
-        }
-        int rango = 0;
-        for (const Intestazione& i : Intestazioni) {
-            if (QLatin1String(i.nome) == forma) {
-                break;
-            }
-            ++rango;
-        }
-        colonne[static_cast<size_t>(*trovata)].append({rango, c});
-        ++riconosciute;
-    }
-    if (riconosciute == 0) {
+    } while (vuoto(r.campi));
+    if (r.campi.size() > mCampiIntestazione && !vuoto(r.campi.mid(mCampiIntestazione))) {
         IngressoNonValido(
-            QStringLiteral("Il file non è un CSV di indirizzi: nessuna colonna dell'intestazione "
-                           "(riga 1) è riconosciuta."));
+            QStringLiteral("Alla riga %1 ci sono %2 campi, ma l'intestazione ne ha %3.")
+                .arg(r.riga)
+                .arg(r.campi.size())
+                .arg(mCampiIntestazione));
     }
-    for (auto& l : colonne) {
-        std::sort(l.begin(), l.end());
-    }
-
-    for (size_t k = 1; k < record.size(); ++k) {
-        const RecordCsv& r = record[k];
-        if (vuoto(r.campi)) {
-            continue;
-        }
-        if (r.campi.size() > intestazione.size() && !vuoto(r.campi.mid(intestazione.size()))) {
-            IngressoNonValido(
-                QStringLiteral("Alla riga %1 ci sono %2 campi, ma l'intestazione ne ha %3.")
-                    .arg(r.riga)
-                    .arg(r.campi.size())
-                    .arg(intestazione.size()));
-        }
-        // The first column of a destination with something in it; blanks only if all are so.
-        auto primo = [&](int destinazione) {
-            const auto& candidate = colonne[static_cast<size_t>(destinazione)];
-            for (const auto& [rango, c] : candidate) {
-                const QString v = r.campi.value(c);
-                if (!v.trimmed().isEmpty()) {
-                    return v;
-                }
-            }
-            return candidate.isEmpty() ? QString() : r.campi.value(candidate.front().second);
-        };
-        RecordLetto letto;
-        letto.posizione = r.riga;
-        RigaRubrica& riga = letto.campi;
-        riga[0] = UnisciNonVuoti({primo(Cognome), primo(Nome), primo(SecondoNome)});
-        const QString ditta = primo(Ditta);
-        bool nomeDaDitta = false;
-        if (riga[0].trimmed().isEmpty()) {
-            riga[0] = primo(NomeIntero);
-        }
-        if (riga[0].trimmed().isEmpty()) {
-            riga[0] = ditta;
-            nomeDaDitta = true;
-        }
-        riga[1] = primo(Attivita);
-        if (riga[1].isEmpty() && !nomeDaDitta) {
-            riga[1] = ditta;
-        }
-        riga[2] = primo(Telefono);
-        // The whole address from one group (home, work...): the first with something in it.
-        for (int g = 0; g < GruppiIndirizzo; ++g) {
-            std::array<QString, 4> parti;
-            bool pieno = false;
-            for (int p = 0; p < 4; ++p) {
-                parti[static_cast<size_t>(p)] = primo(indirizzo(g, p));
-                pieno = pieno || !parti[static_cast<size_t>(p)].isEmpty();
-            }
-            if (pieno) {
-                riga[3] = parti[Via];
-                riga[4] = parti[Cap];
-                riga[5] = parti[Citta];
-                riga[6] = parti[Provincia];
-                break;
+    // The first column of a destination with something in it; blanks only if all are so.
+    auto primo = [&](int destinazione) {
+        const QList<int>& candidate = mColonne[static_cast<size_t>(destinazione)];
+        for (const int c : candidate) {
+            if (c < r.campi.size() && !r.campi[c].trimmed().isEmpty()) {
+                return r.campi[c];
             }
         }
-        riga[7] = primo(Note);
-        esito.record.push_back(std::move(letto));
+        return candidate.isEmpty() ? QString() : r.campi.value(candidate.front());
+    };
+    letto.posizione = r.riga;
+    RigaRubrica& riga = letto.campi;
+    riga[0] = UnisciNonVuoti({primo(Cognome), primo(Nome), primo(SecondoNome)});
+    const QString ditta = primo(Ditta);
+    bool nomeDaDitta = false;
+    if (riga[0].trimmed().isEmpty()) {
+        riga[0] = primo(NomeIntero);
     }
-    return esito;
+    if (riga[0].trimmed().isEmpty()) {
+        riga[0] = ditta;
+        nomeDaDitta = true;
+    }
+    riga[1] = primo(Attivita);
+    if (riga[1].isEmpty() && !nomeDaDitta) {
+        riga[1] = ditta;
+    }
+    riga[2] = primo(Telefono);
+    // The whole address from one group (home, work...): the first with something in it.
+    for (int k = 3; k <= 6; ++k) {
+        riga[static_cast<size_t>(k)].clear();
+    }
+    for (int g = 0; g < GruppiIndirizzo; ++g) {
+        std::array<QString, 4> parti;
+        bool pieno = false;
+        for (int p = 0; p < 4; ++p) {
+            parti[static_cast<size_t>(p)] = primo(indirizzo(g, p));
+            pieno = pieno || !parti[static_cast<size_t>(p)].isEmpty();
+        }
+        if (pieno) {
+            riga[3] = parti[Via];
+            riga[4] = parti[Cap];
+            riga[5] = parti[Citta];
+            riga[6] = parti[Provincia];
+            break;
+        }
+    }
+    riga[7] = primo(Note);
+    return true;
 }

@@ -3,13 +3,36 @@
 #include "scambio/Lettura.h"
 
 #include <QByteArray>
+#include <vector>
 
 // Reads a CSV of addresses with a header row: UTF-8 (with or without BOM) or Windows-1252,
 // ";" or "," as separator (told from the header), quoted fields with line breaks inside. The
 // header is this program's own eight names or those of the common contact exports; what it
-// cannot place is named in the Lettura. Throws ErroreTaccuvelo naming the line when the file is
+// cannot place is named at the end. Throws ErroreTaccuvelo naming the line when the file is
 // not such a CSV.
-class LettoreCsv final {
+class LettoreCsv final : public Lettore {
   public:
-    static Lettura leggi(const QByteArray& dati);
+    explicit LettoreCsv(const QByteArray& dati);
+    bool prossimo(RecordLetto& record) override;
+    QStringList nonImportati() const override { return mNonImportati; }
+    QString unita() const override { return QStringLiteral("riga"); }
+    int stimaRecord() const override { return mStima; }
+
+  private:
+    struct RecordCsv {
+        int riga = 0;
+        QStringList campi;
+    };
+    bool leggiRecord(RecordCsv& record);
+
+    QString mTesto;
+    qsizetype mPos = 0;
+    int mRiga = 1;
+    QChar mSeparatore;
+    int mStima = 0;
+    int mCampiIntestazione = 0;
+    QStringList mNonImportati;
+    // For each destination, the columns that fill it, in the order of preference.
+    std::vector<QList<int>> mColonne;
+    RecordCsv mRecord;
 };

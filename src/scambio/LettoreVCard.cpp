@@ -9,12 +9,6 @@
 
 namespace {
 
-// A property as written, folded lines joined: the line it starts on and its bytes.
-struct RigaLogica {
-    int riga = 0;
-    QByteArray testo;
-};
-
 struct Proprieta {
     int riga = 0;
     QByteArray nome; // upper case, group dropped
@@ -33,43 +27,6 @@ bool iniziaCon(const QByteArray& testo, const char* prefisso) {
 bool quotedPrintable(const QByteArray& riga) {
     const qsizetype duePunti = riga.indexOf(':');
     return riga.left(duePunti < 0 ? riga.size() : duePunti).toUpper().contains("QUOTED-PRINTABLE");
-}
-
-// Physical lines to logical ones: a line starting with a blank or a tab goes on the one before,
-// without that blank; a quoted-printable value ending in "=" goes on in the next line.
-std::vector<RigaLogica> righeLogiche(const QByteArray& dati) {
-    std::vector<RigaLogica> righe;
-    qsizetype i = dati.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    int numero = 0;
-    bool continuaQp = false;
-    while (i < dati.size()) {
-        qsizetype fine = i;
-        while (fine < dati.size() && dati[fine] != '\n' && dati[fine] != '\r') {
-            ++fine;
-        }
-        const QByteArray fisica = dati.mid(i, fine - i);
-        i = fine;
-        if (i < dati.size() && dati[i] == '\r') {
-            ++i;
-        }
-        if (i < dati.size() && dati[i] == '\n') {
-            ++i;
-        }
-        ++numero;
-        if (continuaQp && !righe.empty()) {
-            righe.back().testo += fisica;
-        } else if (!righe.empty() && !fisica.isEmpty() && (fisica[0] == ' ' || fisica[0] == '\t')) {
-            righe.back().testo += fisica.mid(1);
-        } else {
-            righe.push_back({numero, fisica});
-        }
-        QByteArray& ultima = righe.back().testo;
-        continuaQp = ultima.endsWith('=') && quotedPrintable(ultima);
-        if (continuaQp) {
-            ultima.chop(1);
-        }
-    }
-    return righe;
 }
 
 QByteArray decodificaQp(const QByteArray& valore) {
@@ -109,10 +66,9 @@ QList<QByteArray> dividiFuoriVirgolette(const QByteArray& testo, char separatore
     return parti;
 }
 
-Proprieta analizza(const RigaLogica& riga) {
+Proprieta analizza(int numeroRiga, const QByteArray& t) {
     Proprieta p;
-    p.riga = riga.riga;
-    const QByteArray& t = riga.testo;
+    p.riga = numeroRiga;
     qsizetype duepunti = -1;
     bool virgolette = false;
     for (qsizetype i = 0; i < t.size(); ++i) {
@@ -126,7 +82,7 @@ Proprieta analizza(const RigaLogica& riga) {
     if (duepunti <= 0) {
         IngressoNonValido(
             QStringLiteral("Alla riga %1 manca il segno \":\" tra il nome e il valore.")
-                .arg(riga.riga));
+                .arg(numeroRiga));
     }
     p.valore = t.mid(duepunti + 1);
     const QList<QByteArray> parti = dividiFuoriVirgolette(t.left(duepunti), ';');
@@ -315,19 +271,88 @@ class Scheda {
 
 } // namespace
 
-Lettura LettoreVCard::leggi(const QByteArray& dati) {
-    Lettura esito;
-    esito.unita = QStringLiteral("scheda");
-    QSet<QString> ignorate;
+LettoreVCard::LettoreVCard(const QByteArray& dati) : mDati(dati) {
+    if (mDati.startsWith("\xEF\xBB\xBF")) {
+        mPos = 3;
+    }
+    for (qsizetype i = mDati.indexOf(':'); i >= 0; i = mDati.indexOf(':', i + 1)) {
+        if (i >= 5 && qstrnicmp(mDati.constData() + i - 5, "BEGIN", 5) == 0) {
+            ++mStima;
+        }
+    }
+}
+
+bool LettoreVCard::rigaFisica(QByteArrayView& riga) {
+    if (mHaSospesa) {
+        mHaSospesa = false;
+        riga = mSospesa;
+        return true;
+    }
+    const qsizetype n = mDati.size();
+    if (mPos >= n) {
+        return false;
+    }
+    qsizetype fine = mPos;
+    while (fine < n && mDati[fine] != '\n' && mDati[fine] != '\r') {
+        ++fine;
+    }
+    riga = QByteArrayView(mDati).sliced(mPos, fine - mPos);
+    mPos = fine;
+    if (mPos < n && mDati[mPos] == '\r') {
+        ++mPos;
+    }
+    if (mPos < n && mDati[mPos] == '\n') {
+        ++mPos;
+    }
+    ++mNumero;
+    return true;
+}
+
+// Physical lines to a logical one: a line starting with a blank or a tab goes on the one before,
+// without that blank; a quoted-printable value ending in "=" goes on in the next line.
+bool LettoreVCard::rigaLogica(RigaLogica& riga) {
+    QByteArrayView fisica;
+    if (!rigaFisica(fisica)) {
+        return false;
+    }
+    riga.riga = mNumero;
+    riga.testo = fisica.toByteArray();
+    bool qp = quotedPrintable(riga.testo);
+    for (;;) {
+        const bool continuaQp = qp && riga.testo.endsWith('=');
+        QByteArrayView dopo;
+        if (!rigaFisica(dopo)) {
+            if (continuaQp) {
+                riga.testo.chop(1);
+            }
+            return true;
+        }
+        if (continuaQp) {
+            riga.testo.chop(1);
+            riga.testo += dopo;
+        } else if (!dopo.isEmpty() && (dopo[0] == ' ' || dopo[0] == '\t')) {
+            riga.testo += dopo.sliced(1);
+            qp = qp || quotedPrintable(riga.testo);
+        } else {
+            mHaSospesa = true;
+            mSospesa = dopo;
+            return true;
+        }
+    }
+}
+
+bool LettoreVCard::prossimo(RecordLetto& record) {
     std::optional<Scheda> scheda;
     int inizioScheda = 0;
     int annidate = 0;
-    for (const RigaLogica& riga : righeLogiche(dati)) {
-        if (riga.testo.trimmed().isEmpty()) {
+    RigaLogica& riga = mRiga;
+    while (rigaLogica(riga)) {
+        const QByteArray pulita = riga.testo.trimmed();
+        if (pulita.isEmpty()) {
             continue;
         }
-        const bool inizio = iniziaCon(riga.testo.trimmed(), "BEGIN:VCARD");
-        const bool fine = iniziaCon(riga.testo.trimmed(), "END:VCARD");
+        const bool inizio = iniziaCon(pulita, "BEGIN:VCARD");
+        const bool fine = iniziaCon(pulita, "END:VCARD");
         if (!scheda) {
             if (!inizio) {
                 IngressoNonValido(
@@ -347,13 +372,13 @@ Lettura LettoreVCard::leggi(const QByteArray& dati) {
                 --annidate;
                 continue;
             }
-            esito.record.push_back({static_cast<int>(esito.record.size()) + 1, scheda->riga()});
-            ignorate.unite(scheda->ignorate());
-            scheda.reset();
-            continue;
+            record.posizione = ++mSchede;
+            record.campi = scheda->riga();
+            mIgnorate.unite(scheda->ignorate());
+            return true;
         }
         if (annidate == 0) {
-            scheda->aggiungi(analizza(riga));
+            scheda->aggiungi(analizza(riga.riga, riga.testo));
         }
     }
     if (scheda) {
@@ -361,10 +386,14 @@ Lettura LettoreVCard::leggi(const QByteArray& dati) {
             QStringLiteral("La scheda che inizia alla riga %1 non è chiusa da \"END:VCARD\".")
                 .arg(inizioScheda));
     }
-    if (esito.record.empty()) {
+    if (mSchede == 0) {
         IngressoNonValido(QStringLiteral("Il file non contiene nessuna scheda vCard."));
     }
-    esito.nonImportati = QStringList(ignorate.begin(), ignorate.end());
-    esito.nonImportati.sort();
-    return esito;
+    return false;
+}
+
+QStringList LettoreVCard::nonImportati() const {
+    QStringList nomi(mIgnorate.begin(), mIgnorate.end());
+    nomi.sort();
+    return nomi;
 }

@@ -14,13 +14,19 @@ struct RecordLetto {
     RigaRubrica campi;
 };
 
-// What a reader gives: the records, in the file's order, and the columns or properties it found
-// and could not place in the book.
-struct Lettura {
-    std::vector<RecordLetto> record;
-    QStringList nonImportati;
-    // "riga" for a CSV, "scheda" for a vCard: how the report names a record's place.
-    QString unita = QStringLiteral("riga");
+// A file's records, one at a time, in the file's order. A reader throws ErroreTaccuvelo naming
+// the line where the file stops being of its format.
+class Lettore {
+  public:
+    virtual ~Lettore() = default;
+    // The next record; false after the last one.
+    virtual bool prossimo(RecordLetto& record) = 0;
+    // Columns or properties found and not placed in the book, once every record is read.
+    virtual QStringList nonImportati() const = 0;
+    // How the report names a record's place: "riga" for a CSV, "scheda" for a vCard.
+    virtual QString unita() const = 0;
+    // About how many records the file holds, for a progress bar.
+    virtual int stimaRecord() const = 0;
 };
 
 // The parts that hold more than blanks, one blank between them: name parts into one name.

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -219,15 +220,19 @@ int importa(const Comando& c) {
         IngressoNonValido(QStringLiteral("Il file '%1' è vuoto.").arg(c.file));
     }
     const FormatoScambio formato = c.formato.value_or(formatoDelFile(c.file, dati));
-    const Lettura lettura =
-        formato == FormatoScambio::VCard ? LettoreVCard::leggi(dati) : LettoreCsv::leggi(dati);
+    std::unique_ptr<Lettore> lettore;
+    if (formato == FormatoScambio::VCard) {
+        lettore = std::make_unique<LettoreVCard>(dati);
+    } else {
+        lettore = std::make_unique<LettoreCsv>(dati);
+    }
 
     ArchivioScambio archivio(c.archivio);
     Importazione::Avanzamento avanzamento;
-    if (isatty(STDERR_FILENO) && lettura.record.size() > RecordPerAvanzamento) {
+    if (isatty(STDERR_FILENO) && lettore->stimaRecord() > RecordPerAvanzamento) {
         avanzamento = barra;
     }
-    const Resoconto r = Importazione::esegui(lettura, archivio, c.prova, avanzamento);
+    const Resoconto r = Importazione::esegui(*lettore, archivio, c.prova, avanzamento);
     stampa(stdout, r.testo());
     return Fatto;
 }
