@@ -320,6 +320,51 @@ D\`AMICO ANNA|FIORISTA|06 5551234|VIA DELL\`ORSO 7|00186|ROMA|RM|CLIENTE DAL 201
 MITT=$(sqlite3 -separator '|' "$DB" "SELECT * FROM Mittente")
 confronta "riga di Mittente" "Studio Verdi|via dell\`Arco 3|40100|Bologna|BO" "$MITT"
 
+# --- Addresses brought in by taccuvelo-scambio: the list and search windows show them and open
+# them like any other row.
+passo "righe importate con taccuvelo-scambio"
+cp "$COSTRUZIONE/taccuvelo-scambio" "$LAVORO/"
+printf '%s\r\n' 'BEGIN:VCARD' 'VERSION:3.0' 'N:Zanetti;Carla;;;' 'FN:Carla Zanetti' 'TITLE:Sarta' \
+    'TEL;TYPE=CELL:333 1112223' "ADR;TYPE=HOME:;;Via dell'Orto 9;Padova;PD;35122;Italia" \
+    'END:VCARD' >"$LAVORO/nuovi.vcf"
+(cd "$LAVORO" && ./taccuvelo-scambio importa nuovi.vcf) >"$LAVORO/scambio.log" 2>&1 ||
+    fallisci "importazione rifiutata: $(cat "$LAVORO/scambio.log")"
+grep -qx 'Aggiunti: 1' "$LAVORO/scambio.log" || fallisci "importazione: $(cat "$LAVORO/scambio.log")"
+avvia_programma
+voce_menu 1
+attendi_attiva '^Elenco: '
+confronta "titolo dell'elenco con la riga importata" \
+    "Elenco: 3 records. Invio per aprire un record, Esc per tornare al menu principale." \
+    "$(xdotool getwindowname "$ATTIVA")"
+tasti End          # Zanetti Carla comes last
+apri_riga
+foto elenco-importata
+tasti Tab Tab Tab
+scrivi "Via Nuova 1"
+tasti Escape
+attendi_attiva "$TITOLO_BOX"
+tasti alt+s
+attendi_chiusa "$TITOLO_BOX"
+attendi_attiva '^Elenco: '
+tasti Escape
+attendi_chiusa '^Elenco: '
+voce_menu 3
+scrivi "sarta"
+tasti Return
+attendi_attiva '^Risultato della ricerca'
+confronta "titolo della ricerca della riga importata" "$TITOLO_RICERCA" \
+    "$(xdotool getwindowname "$ATTIVA")"
+apri_riga
+foto ricerca-importata
+tasti Escape Escape  # the row, unchanged, then the window
+attendi_chiusa '^Risultato della ricerca'
+attendi_attiva "$TITOLO_MENU"
+tasti Escape Escape  # the search box, then the program
+attendi_fine_programma
+confronta "riga importata, aperta e salvata dall'elenco" \
+    "Zanetti Carla|Sarta|333 1112223|Via Nuova 1|35122|Padova|PD|" \
+    "$(sqlite3 -separator '|' "$DB" "SELECT * FROM Rubrica WHERE COGNOME = 'Zanetti Carla'")"
+
 # --- Printing: a private CUPS server with PDF queues, its failing states, paper and margins.
 # Where the server cannot be started the whole test reports SKIP (77) to CTest: the run above
 # has passed, the printing is not proved.
