@@ -354,7 +354,13 @@ tasti Return
 attendi_attiva '^Risultato della ricerca'
 confronta "titolo della ricerca della riga importata" "$TITOLO_RICERCA" \
     "$(xdotool getwindowname "$ATTIVA")"
-apri_riga
+# The search window shows the open row under a caption of its own.
+tasti Return
+fine=$((SECONDS + ATTESA))
+while [ "$(xdotool getwindowname "$ATTIVA")" = "$TITOLO_RICERCA" ]; do
+    [ $SECONDS -lt $fine ] || fallisci "la riga importata non si apre dalla ricerca"
+    sleep 0.1
+done
 foto ricerca-importata
 tasti Escape Escape  # the row, unchanged, then the window
 attendi_chiusa '^Risultato della ricerca'
