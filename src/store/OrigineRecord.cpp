@@ -18,6 +18,7 @@ namespace {
 
 const QString OrigineArchivio = QStringLiteral("Archivio");
 constexpr int AttesaBloccoMs = 5000;
+constexpr size_t RigheDiUnSetGrande = 65536;
 
 // The windows read and write the two tables' columns by position: their order is the format.
 struct TabellaAttesa {
@@ -79,10 +80,13 @@ OrigineRecord::~OrigineRecord() {
     sqlite3_finalize(mLettura);
     sqlite3_finalize(mVersione);
     sqlite3_close_v2(mDb);
+    const bool grande = mChiavi.capacity() >= RigheDiUnSetGrande;
     std::vector<qint64>().swap(mChiavi);
 #ifdef __GLIBC__
-    // A window closing gives its memory back to the system, not only to the heap.
-    malloc_trim(0);
+    // A window that held a large set gives its memory back to the system, not only to the heap.
+    if (grande) {
+        malloc_trim(0);
+    }
 #endif
 }
 
