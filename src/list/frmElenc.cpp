@@ -181,11 +181,14 @@ void frmElenc::tornaAllElenco() {
 }
 
 void frmElenc::cancellaRecord() {
-    ConGestioneErrori([this] {
+    const auto ultimoRecord = [] {
+        dialoghi().messaggio(
+            QString(), Pulsanti::Ok,
+            QStringLiteral("Non è possibile eliminare l'ultimo record del database"));
+    };
+    ConGestioneErrori([this, ultimoRecord] {
         if (mData1->Conteggio() == 1) {
-            dialoghi().messaggio(
-                QString(), Pulsanti::Ok,
-                QStringLiteral("Non è possibile eliminare l'ultimo record del database"));
+            ultimoRecord();
             return;
         }
         const QString riga = rigaAperta() ? mModello->voce(mRigaAperta).testo : QString();
@@ -199,8 +202,13 @@ void frmElenc::cancellaRecord() {
             Frame1->DATO(0)->setFocus();
             return;
         }
-        // Edits held by the editors go with the deleted row.
-        mData1->Elimina();
+        // Edits held by the editors go with the deleted row. The file's own count decides:
+        // another copy of the program may have deleted rows since this list was filled.
+        if (!mData1->EliminaSeNonUltimo()) {
+            ultimoRecord();
+            Frame1->DATO(0)->setFocus();
+            return;
+        }
         mData1->ImpostaQuery(QueryElenco);
         mData1->Riesegui();
         riempiElenco();

@@ -502,11 +502,8 @@ bool OrigineRecord::PresenteIn(int posizione) const {
 
 bool OrigineRecord::RileggiCorrente() {
     richiediCorrente();
-    if (mCorrente >= 0) {
-        vaiA(mCorrente);
-    } else {
-        vaiARowid(mRiga.rowid, mCorrente);
-    }
+    // By rowid: a set in rowid order may not have read its keys yet.
+    vaiARowid(mRiga.rowid, mCorrente);
     return mRiga.presente;
 }
 
@@ -570,12 +567,15 @@ void OrigineRecord::ScriviCampi() {
     } else {
         richiediCorrente();
         richiediPresente();
-        // Only the columns set are written: the others stay as stored, byte for byte.
+        // Only the columns set to another text are written: the others stay as stored, byte
+        // for byte, even those that are not text or not valid UTF-8; a column without a value,
+        // which reads as an empty text, stays without one while its text is empty.
         QString assegnazioni;
         std::vector<QString> testi;
         std::vector<bool> nulli;
         for (int c = 0; c < mColonne; ++c) {
-            if (!mImpostato[static_cast<size_t>(c)]) {
+            const size_t i = static_cast<size_t>(c);
+            if (!mImpostato[i] || (!mBufferNullo[i] && mBuffer[i] == testoDi(mRiga.valori[i]))) {
                 continue;
             }
             assegnazioni += (assegnazioni.isEmpty() ? QString() : QStringLiteral(", ")) +
@@ -601,16 +601,27 @@ void OrigineRecord::AnnullaModifica() {
 }
 
 void OrigineRecord::Elimina() {
+    eliminaCorrente(false);
+}
+
+bool OrigineRecord::EliminaSeNonUltimo() {
+    return eliminaCorrente(true);
+}
+
+bool OrigineRecord::eliminaCorrente(bool tranneUltimo) {
     richiediCorrente();
     richiediPresente();
     caricaChiavi();
-    inTransazione(QStringLiteral("DELETE FROM %1 WHERE ").arg(virgolette(mTabella)) +
-                      condizioneRigaIntatta(),
-                  {}, {}, true);
+    if (!inTransazione(QStringLiteral("DELETE FROM %1 WHERE ").arg(virgolette(mTabella)) +
+                           condizioneRigaIntatta(),
+                       {}, {}, true, tranneUltimo)) {
+        return false;
+    }
     dimenticaInCache(mRiga.rowid);
     mChiavi.erase(mChiavi.begin() + mCorrente);
     mProssimo = mCorrente;
     nessunaCorrente(false);
+    return true;
 }
 
 void OrigineRecord::LegaEditor(EditorLegato* editor) {
@@ -656,8 +667,9 @@ void OrigineRecord::legaValore(sqlite3_stmt* q, int indice, const Valore& v) con
     }
 }
 
-void OrigineRecord::inTransazione(const QString& sql, const std::vector<QString>& testi,
-                                  const std::vector<bool>& nulli, bool conRigaLetta) {
+bool OrigineRecord::inTransazione(const QString& sql, const std::vector<QString>& testi,
+                                  const std::vector<bool>& nulli, bool conRigaLetta,
+                                  bool tranneUltimo) {
     int rc = sqlite3_exec(mDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         fallisci(rc, mTabella);
@@ -703,10 +715,28 @@ void OrigineRecord::inTransazione(const QString& sql, const std::vector<QString>
         lancia(CodiceErrore::RecordEliminato,
                QStringLiteral("Il record non è più presente nel database."));
     }
+    // The table's own count, under the same write lock: another copy of the program may
+    // have deleted rows since this set was counted.
+    if (tranneUltimo && righeNelFile() == 0) {
+        sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
     rc = sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         annulla(rc);
     }
+    return true;
+}
+
+qint64 OrigineRecord::righeNelFile() const {
+    Istruzione q(mDb, QStringLiteral("SELECT count(*) FROM %1").arg(virgolette(mTabella)));
+    int rc = q.rc();
+    if (rc == SQLITE_OK && (rc = sqlite3_step(q.get())) == SQLITE_ROW) {
+        return sqlite3_column_int64(q.get(), 0);
+    }
+    const QString messaggio = QString::fromUtf8(sqlite3_errmsg(mDb));
+    sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    fallisci(rc, mTabella, messaggio);
 }
 
 void OrigineRecord::scriviEditoriModificati() {

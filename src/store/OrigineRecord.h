@@ -83,6 +83,9 @@ class OrigineRecord final {
     void ScriviCampi();
     void AnnullaModifica();
     void Elimina();
+    // Deletes the current row unless it is the table's last one, counted in the file at the
+    // moment of the delete. False, and nothing deleted, when it is the last.
+    bool EliminaSeNonUltimo();
 
     void LegaEditor(EditorLegato* editor);
     void RipristinaCampi();
@@ -130,8 +133,14 @@ class OrigineRecord final {
     QString condizioneRigaIntatta() const;
     void scriviEditoriModificati();
     void legaValore(sqlite3_stmt* q, int indice, const Valore& v) const;
-    void inTransazione(const QString& sql, const std::vector<QString>& testi,
-                       const std::vector<bool>& nulli, bool conRigaLetta);
+    // Writes in a transaction of its own; with `conRigaLetta`, only if the current row is still
+    // as it was read. With `tranneUltimo`, false and nothing written when the table would be
+    // left empty.
+    bool inTransazione(const QString& sql, const std::vector<QString>& testi,
+                       const std::vector<bool>& nulli, bool conRigaLetta,
+                       bool tranneUltimo = false);
+    qint64 righeNelFile() const;
+    bool eliminaCorrente(bool tranneUltimo);
     static QString testoDi(const Valore& v);
     [[noreturn]] void fallisci(int rc, const QString& contesto = {}, QString messaggio = {}) const;
 
