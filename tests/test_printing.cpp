@@ -1,5 +1,6 @@
 #include "comune/DatabaseProva.h"
 #include "comune/DialoghiScriptati.h"
+#include "comune/LetturaPdf.h"
 #include "printing/Stampe.h"
 #include "printing/SuperficieRegistrata.h"
 #include "printing/SuperficieStampante.h"
@@ -9,12 +10,10 @@
 #include "store/OrigineRecord.h"
 
 #include <QFontMetricsF>
-#include <QPrinterInfo>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <cups/cups.h>
 
 namespace {
 
@@ -63,57 +62,6 @@ void verificaCarattere(const TestoStampato& t, double dimensione, bool orizzonta
     QCOMPARE(t.dimensione, dimensione);
     QCOMPARE(t.grassetto, false);
     QCOMPARE(t.orizzontale, orizzontale);
-}
-
-// A word of `pdftotext -bbox`, in inches from the page's top-left corner.
-struct Parola {
-    QString testo;
-    double x;
-    double y;
-};
-struct PaginaPdf {
-    double larghezza;
-    double altezza;
-    QList<Parola> parole;
-};
-
-QList<PaginaPdf> leggiPdf(const QString& pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        return {};
-    }
-    const QString html = QString::fromUtf8(p.readAllStandardOutput());
-    QList<PaginaPdf> pagine;
-    static const QRegularExpression pagina(
-        QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)">)re"));
-    static const QRegularExpression parola(QStringLiteral(
-        R"re(<word xMin="(-?[\d.]+)" yMin="(-?[\d.]+)" xMax="-?[\d.]+" yMax="-?[\d.]+">([^<]*)</word>)re"));
-    const QStringList parti = html.split(QStringLiteral("</page>"));
-    for (const QString& parte : parti) {
-        const auto m = pagina.match(parte);
-        if (!m.hasMatch()) {
-            continue;
-        }
-        PaginaPdf pg{m.captured(1).toDouble() / 72, m.captured(2).toDouble() / 72, {}};
-        auto it = parola.globalMatch(parte);
-        while (it.hasNext()) {
-            const auto w = it.next();
-            pg.parole << Parola{w.captured(3), w.captured(1).toDouble() / 72,
-                                w.captured(2).toDouble() / 72};
-        }
-        pagine << pg;
-    }
-    return pagine;
-}
-
-const Parola* trova(const PaginaPdf& p, const QString& testo) {
-    for (const Parola& w : p.parole) {
-        if (w.testo == testo) {
-            return &w;
-        }
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -538,28 +486,24 @@ void TestPrinting::guastoANuovoDocumentoAnnullato() {
     QVERIFY(dialoghi.boxes[1].testo.startsWith(erroreStampante({})));
 }
 
+// The real print system, looked for where no server listens: a clear failure, nothing printed.
 void TestPrinting::nessunaStampante() {
-    if (!QPrinterInfo::defaultPrinter().isNull()) {
-        QSKIP("this machine has a default printer");
-    }
-    try {
-        NuovaSuperficieStampa();
-        QFAIL("a surface with no printer");
-    } catch (const ErroreTaccuvelo& e) {
-        QCOMPARE(e.record().origine, QStringLiteral("Stampante"));
-        QVERIFY(e.record().descrizione.startsWith(QStringLiteral("Nessuna stampante installata")));
-    }
+    QTemporaryDir cartella;
+    cupsSetServer(cartella.filePath(QStringLiteral("nessuno.sock")).toUtf8().constData());
     DatabaseProva db;
     db.aggiungiRighe(righeNumerate(1));
     DialoghiScriptati dialoghi;
     dialoghi.rispondiTesto(QStringLiteral("Gentile"));
     OrigineRecord origine(db.percorso());
     origine.ApriOrigine(QueryElenco);
-    QVERIFY(!EseguiStampaBusta(origine, FormaBusta::Elenco));
+    const bool fatta = EseguiStampaBusta(origine, FormaBusta::Elenco);
+    cupsSetServer(nullptr);
+    QVERIFY(!fatta);
     QCOMPARE(dialoghi.boxes.size(), 2);
     QCOMPARE(dialoghi.boxes[1].titolo, QStringLiteral("Errore"));
     QVERIFY(dialoghi.boxes[1].testo.startsWith(
-        erroreStampante(QStringLiteral("Nessuna stampante installata"))));
+        erroreStampante(QStringLiteral("Il servizio di stampa del sistema (CUPS) non è in "
+                                       "esecuzione"))));
 }
 
 // Envelope and short list painted into PDF files and read back with pdftotext. Each line's

@@ -28,6 +28,7 @@ void StampaBusta(OrigineRecord& origine, FormaBusta forma) {
     auto superficie = NuovaSuperficieStampa();
     SuperficieStampa& s = *superficie;
     NelDocumento(s, [&] {
+        s.ImpostaNomeLavoro(NomiLavoro::Busta);
         s.ScalaPollici();
         s.ImpostaFont(CourierNew);
         s.ImpostaGrassetto(false);
@@ -52,6 +53,7 @@ void StampaMittente(OrigineRecord& origine) {
     auto superficie = NuovaSuperficieStampa();
     SuperficieStampa& s = *superficie;
     NelDocumento(s, [&] {
+        s.ImpostaNomeLavoro(NomiLavoro::Mittente);
         s.ScalaPollici();
         s.ImpostaFont(CourierNew);
         s.ImpostaGrassetto(false);

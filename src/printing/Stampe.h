@@ -4,6 +4,8 @@
 #include <QtGlobal>
 
 class OrigineRecord;
+class QDate;
+class QLocale;
 
 // State of the list printouts, owned by the list window while it is loaded.
 struct StatoStampaElenco {
@@ -30,6 +32,17 @@ inline const QString IntestazioneTroppoLunga =
 inline constexpr int LunghezzaMassimaIntestazione = 44;
 } // namespace TestiStampa
 
+// Names of the printouts in the printer's queue.
+namespace NomiLavoro {
+inline const QString Elenco = QStringLiteral("Taccuvelo - Elenco");
+inline const QString ElencoCompleto = QStringLiteral("Taccuvelo - Elenco completo");
+inline const QString Busta = QStringLiteral("Taccuvelo - Busta");
+inline const QString Mittente = QStringLiteral("Taccuvelo - Mittente");
+} // namespace NomiLavoro
+
+// `data` in the short date form of `locale`; where no language is set (C, POSIX), the Italian
+// one, dd/mm/yyyy.
+QString DataBreve(const QLocale& locale, const QDate& data);
 // Today's date as the headers print it: the system's short date form.
 QString DataDiOggi();
 

@@ -13,8 +13,16 @@ const QString Stelle = QStringLiteral("**********");
 const QString CourierNew = QStringLiteral("Courier New");
 } // namespace
 
+QString DataBreve(const QLocale& locale, const QDate& data) {
+    // A system with no language set (C, POSIX) would write it in English.
+    if (locale.language() == QLocale::C) {
+        return data.toString(QStringLiteral("dd/MM/yyyy"));
+    }
+    return locale.toString(data, QLocale::ShortFormat);
+}
+
 QString DataDiOggi() {
-    return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    return DataBreve(QLocale::system(), QDate::currentDate());
 }
 
 void SceltaStampaElenco(OrigineRecord& origine, StatoStampaElenco& stato) {
@@ -36,6 +44,7 @@ void StampaElenco(OrigineRecord& origine, StatoStampaElenco& stato) {
     auto superficie = NuovaSuperficieStampa();
     SuperficieStampa& s = *superficie;
     NelDocumento(s, [&] {
+        s.ImpostaNomeLavoro(NomiLavoro::Elenco);
         s.ScalaPollici();
         s.ImpostaFont(CourierNew);
         s.ImpostaOrizzontale();
@@ -72,6 +81,7 @@ void StampaElencoCompleto(OrigineRecord& origine, StatoStampaElenco& stato) {
     auto superficie = NuovaSuperficieStampa();
     SuperficieStampa& s = *superficie;
     NelDocumento(s, [&] {
+        s.ImpostaNomeLavoro(NomiLavoro::ElencoCompleto);
         s.ScalaPollici();
         s.ImpostaFont(CourierNew);
         s.ImpostaGrassetto(false);

@@ -39,6 +39,7 @@ void SuperficieRegistrata::disegna(const QString& testo) {
     }
     DocumentoStampato& d = documento();
     d.inPollici = InPollici();
+    d.nomeLavoro = NomeLavoro();
     d.testi.append(
         TestoStampato{testo, Font(), Dimensione(), Grassetto(), Orizzontale(), X(), Y(), d.pagine});
 }

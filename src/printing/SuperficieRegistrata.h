@@ -24,6 +24,7 @@ struct DocumentoStampato {
     QList<TestoStampato> testi;
     int pagine = 1;
     bool inPollici = false;
+    QString nomeLavoro;
     bool consegnato = false; // reached the end of document
     bool annullato = false;  // dropped by a failure
     QStringList righe() const;

@@ -22,6 +22,9 @@ class SuperficieStampa {
     void ImpostaGrassetto(bool grassetto) { mGrassetto = grassetto; }
     // Landscape pages from here on.
     void ImpostaOrizzontale() { mOrizzontale = true; }
+    // The name the document has in the printer's queue.
+    void ImpostaNomeLavoro(const QString& nome) { mNomeLavoro = nome; }
+    const QString& NomeLavoro() const { return mNomeLavoro; }
     const QString& Font() const { return mFont; }
     double Dimensione() const { return mDimensione; }
     bool Grassetto() const { return mGrassetto; }
@@ -58,6 +61,7 @@ class SuperficieStampa {
     double mDimensione = 10.0;
     bool mGrassetto = false;
     bool mOrizzontale = false;
+    QString mNomeLavoro = QStringLiteral("Taccuvelo");
     double mX = 0.0;
     double mY = 0.0;
 };

@@ -3,20 +3,17 @@
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
-#include <QPrinterInfo>
+#include <QTemporaryDir>
 
-SuperficieStampante::SuperficieStampante() {
-    const QPrinterInfo predefinita = QPrinterInfo::defaultPrinter();
-    if (predefinita.isNull()) {
-        FallisciStampante(QStringLiteral("Nessuna stampante installata. Installare una "
-                                         "stampante e impostarla come predefinita."));
-    }
-    mPropria = std::make_unique<QPrinter>(predefinita, QPrinter::HighResolution);
-    if (!mPropria->isValid()) {
-        FallisciStampante(QStringLiteral("La stampante ") + predefinita.printerName() +
-                          QStringLiteral(" non è disponibile."));
-    }
-    mPropria->setDocName(QStringLiteral("Taccuvelo"));
+SuperficieStampante::SuperficieStampante()
+    : mPronta(std::make_unique<StampantePronta>(VerificaPredefinita(sistemaStampa().Stato()))) {
+    // Painted into a PDF file of the printer's paper, edge to edge; the print system takes it.
+    mPropria = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    mPropria->setOutputFormat(QPrinter::PdfFormat);
+    const QPageSize carta = mPronta->carta.isValid() ? mPronta->carta : QPageSize(QPageSize::A4);
+    mPropria->setPageLayout(
+        QPageLayout(carta, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+    mPropria->setFullPage(true);
     mStampante = mPropria.get();
 }
 
@@ -53,7 +50,31 @@ void SuperficieStampante::FineDocumento() {
     const std::vector<Pagina> pagine = std::move(mPagine);
     mAperto = false;
     mPagine.clear();
+    if (!mPronta) {
+        dipingi(pagine);
+        return;
+    }
+    QTemporaryDir cartella;
+    if (!cartella.isValid()) {
+        FallisciStampante(QStringLiteral("Impossibile preparare la stampa: la cartella dei file "
+                                         "temporanei non è scrivibile."));
+    }
+    const QString pdf = cartella.filePath(QStringLiteral("stampa.pdf"));
+    mStampante->setOutputFileName(pdf);
+    mStampante->setDocName(NomeLavoro());
     dipingi(pagine);
+    VerificaInvio(sistemaStampa().Invia(mPronta->nome, pdf, NomeLavoro()), mPronta->nome);
+}
+
+QPointF SuperficieStampante::origine(bool orizzontale) const {
+    if (!mPronta) {
+        return {};
+    }
+    // Landscape turns the page a quarter anticlockwise on the paper: its top is the paper's
+    // left edge, its left the paper's bottom edge.
+    const QMarginsF& m = mPronta->margini;
+    return orizzontale ? QPointF(m.bottom() / 72.0, m.left() / 72.0)
+                       : QPointF(m.left() / 72.0, m.top() / 72.0);
 }
 
 void SuperficieStampante::Annulla() {
@@ -89,11 +110,13 @@ void SuperficieStampante::dipingi(const std::vector<Pagina>& pagine) {
                                           "stampa annullata."));
             }
         }
+        const QPointF o = origine(pagine[i].orizzontale);
         for (const Voce& v : pagine[i].voci) {
             pittore.setFont(v.font);
             // The top-left corner at the position: the baseline one ascent below it.
             const QFontMetricsF metriche(v.font, mStampante);
-            pittore.drawText(QPointF(v.x * dpiX, v.y * dpiY + metriche.ascent()), v.testo);
+            pittore.drawText(
+                QPointF((o.x() + v.x) * dpiX, (o.y() + v.y) * dpiY + metriche.ascent()), v.testo);
         }
         if (mStampante->printerState() == QPrinter::Error) {
             interrompi(QStringLiteral("Errore della stampante: stampa annullata."));

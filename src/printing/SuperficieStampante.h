@@ -1,8 +1,10 @@
 #pragma once
 
+#include "printing/SistemaStampa.h"
 #include "printing/SuperficieStampa.h"
 
 #include <QList>
+#include <QPointF>
 #include <QPrinter>
 #include <memory>
 #include <vector>
@@ -11,9 +13,11 @@
 // and handed to the printer in one go, so a printout that fails half way sends nothing.
 class SuperficieStampante final : public SuperficieStampa {
   public:
-    // The system's default printer; with none installed it throws the printer's failure.
+    // The default printer of the print system, on its default paper, with (0, 0) at the corner
+    // of its printable area. Throws the printer's failure when it cannot take a printout now.
     SuperficieStampante();
-    // A printer set up by the caller (not owned), e.g. one writing a PDF file.
+    // A printer set up by the caller (not owned), e.g. one writing a PDF file; (0, 0) is the
+    // corner of its page rectangle.
     explicit SuperficieStampante(QPrinter* stampante);
     ~SuperficieStampante() override;
     SuperficieStampante(const SuperficieStampante&) = delete;
@@ -41,9 +45,12 @@ class SuperficieStampante final : public SuperficieStampa {
 
     void apriSeChiuso();
     void dipingi(const std::vector<Pagina>& pagine);
+    // Corner of the printable area on the paper, in inches, for a page so turned.
+    QPointF origine(bool orizzontale) const;
 
     std::unique_ptr<QPrinter> mPropria;
     QPrinter* mStampante = nullptr;
+    std::unique_ptr<StampantePronta> mPronta; // the print system's printer, when it is that
     bool mAperto = false;
     std::vector<Pagina> mPagine;
 };

@@ -271,13 +271,56 @@ D\`AMICO ANNA|FIORISTA|06 5551234|VIA DELL\`ORSO 7|00186|ROMA|RM|CLIENTE DAL 201
 MITT=$(sqlite3 -separator '|' "$DB" "SELECT * FROM Mittente")
 confronta "riga di Mittente" "Studio Verdi|via dell\`Arco 3|40100|Bologna|BO" "$MITT"
 
-# --- Second run: an envelope from the list window on a PDF printer.
-# A private CUPS server in the work folder, with one cups-pdf queue as its default printer.
+# --- Printing: a private CUPS server with PDF queues, its failing states, paper and margins.
+# Where the server cannot be started the whole test reports SKIP (77) to CTest: the run above
+# has passed, the printing is not proved.
+SALTA=77
+C="$LAVORO/cups"
+PDF_USCITA="$LAVORO/pdf"      # where every cups-pdf queue of this test writes
+CODA_PDF="taccuvelo-e2e-$$"   # cups-pdf:/<this> reads /etc/cups/cups-pdf-<this>.conf
+
+avvia_cupsd() {
+    /usr/sbin/cupsd -f -c "$C/etc/cupsd.conf" -s "$C/etc/cups-files.conf" >>"$C/log/cupsd.out" 2>&1 &
+    PID_CUPSD=$!
+    # lpstat -r answers 0 also while the scheduler is not running yet: read what it says.
+    local fine=$((SECONDS + 30))
+    until [ -S "$C/cups.sock" ] && [ "$(lpstat -r 2>/dev/null)" = "scheduler is running" ]; do
+        if [ $SECONDS -ge $fine ] || ! kill -0 "$PID_CUPSD" 2>/dev/null; then
+            echo "cupsd non risponde:"; tail -5 "$C/log/cupsd.out" "$C/log/error_log" 2>/dev/null
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
+ferma_cupsd() {
+    kill "$PID_CUPSD" 2>/dev/null || true
+    wait "$PID_CUPSD" 2>/dev/null || true
+    PID_CUPSD=""
+    rm -f "$C/cups.sock"
+}
+
+# A cups-pdf queue: name, PPD, then lpadmin options.
+crea_coda() {
+    local nome=$1 ppd=$2
+    shift 2
+    lpadmin -p "$nome" -E -v "cups-pdf:/$CODA_PDF" -P "$ppd" \
+        -o pdftops-renderer-default=pdftocairo "$@" || return 1
+}
+
+predefinita() {
+    lpadmin -d "$1" || return 1
+    [ "$(lpstat -d)" = "system default destination: $1" ]
+}
+
+PPD=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
 prepara_cups() {
-    local C="$LAVORO/cups"
-    mkdir -p "$C/etc/ppd" "$C/spool" "$C/cache" "$C/state" "$C/log" "$C/tmp" "$LAVORO/pdf"
+    [ -x /usr/sbin/cupsd ] || { echo "cupsd non installato"; return 1; }
+    [ -f "$PPD" ] || { echo "printer-driver-cups-pdf non installato"; return 1; }
+    [ "$(id -u)" -eq 0 ] || { echo "serve root: il backend cups-pdf e /etc/cups lo chiedono"; return 1; }
+    mkdir -p "$C/etc/ppd" "$C/spool" "$C/cache" "$C/state" "$C/log" "$C/tmp" "$PDF_USCITA"
     chmod 755 "$C" "$C"/*
-    chmod 1777 "$C/tmp" "$LAVORO/pdf"
+    chmod 1777 "$C/tmp" "$PDF_USCITA"
     cat >"$C/etc/cups-files.conf" <<FINE
 ServerRoot $C/etc
 RequestRoot $C/spool
@@ -296,109 +339,246 @@ LogLevel info
 Browsing No
 WebInterface No
 DefaultAuthType None
+PreserveJobHistory Yes
+PageLogFormat %j|%{job-name}
 <Policy default>
   <Limit All>
     Order deny,allow
   </Limit>
 </Policy>
 FINE
-    local PPD=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
-    [ -x /usr/sbin/cupsd ] || { echo "cupsd non installato"; return 1; }
-    [ -f "$PPD" ] || { echo "printer-driver-cups-pdf non installato"; return 1; }
-    [ "$(id -u)" -eq 0 ] || { echo "serve root: il backend cups-pdf e /etc/cups lo chiedono"; return 1; }
-    /usr/sbin/cupsd -f -c "$C/etc/cupsd.conf" -s "$C/etc/cups-files.conf" >"$C/log/cupsd.out" 2>&1 &
-    PID_CUPSD=$!
     export CUPS_SERVER="$C/cups.sock"
-    local fine=$((SECONDS + 10))
-    until lpstat -r >/dev/null 2>&1; do
-        if [ $SECONDS -ge $fine ] || ! kill -0 "$PID_CUPSD" 2>/dev/null; then
-            echo "cupsd non risponde:"; tail -5 "$C/log/cupsd.out" "$C/log/error_log" 2>/dev/null
-            return 1
-        fi
-        sleep 0.1
-    done
-    # cups-pdf reads /etc/cups/cups-pdf-<coda>.conf for the queue cups-pdf:/<coda>: the output folder.
-    local coda="taccuvelo-e2e-$$"
-    CONF_CUPS_PDF="/etc/cups/cups-pdf-$coda.conf"
-    printf 'Out %s\nAnonDirName %s\n' "$LAVORO/pdf" "$LAVORO/pdf" >"$CONF_CUPS_PDF"
-    # The program's PDF reaches cups-pdf as PostScript: pdftocairo keeps the fonts' text readable.
-    lpadmin -p TaccuveloPDF -E -v "cups-pdf:/$coda" -P "$PPD" \
-        -o pdftops-renderer-default=pdftocairo 2>/dev/null || return 1
-    lpadmin -d TaccuveloPDF || return 1
-    lpoptions -d TaccuveloPDF >/dev/null || return 1
-    [ "$(lpstat -d)" = "system default destination: TaccuveloPDF" ] || return 1
+    avvia_cupsd || return 1
+    CONF_CUPS_PDF="/etc/cups/cups-pdf-$CODA_PDF.conf"
+    printf 'Out %s\nAnonDirName %s\n' "$PDF_USCITA" "$PDF_USCITA" >"$CONF_CUPS_PDF"
+    # A copy of the cups-pdf PPD whose printer keeps half an inch on every side.
+    perl -pe 's/^\*HWMargins: .*/*HWMargins: 36 36 36 36/;
+        s/^(\*ImageableArea [^:]*: )"0 0 ([\d.]+) ([\d.]+)"/$1 . sprintf(q{"36 36 %g %g"}, $2 - 36, $3 - 36)/e' \
+        "$PPD" >"$C/margini.ppd"
+    grep -q '^\*ImageableArea A4/A4: "36 36 559 806"' "$C/margini.ppd" || return 1
+    crea_coda TaccuveloPDF "$PPD" || return 1
+    crea_coda TaccuveloDL "$PPD" -o media-default=EnvDL -o PageSize=EnvDL || return 1
+    crea_coda TaccuveloMargini "$C/margini.ppd" || return 1
+    predefinita TaccuveloPDF
 }
 
-passo "busta su stampante PDF"
+passo "server CUPS privato"
 if ! prepara_cups >"$LAVORO/cups.log" 2>&1; then
-    echo "SALTATO: non è stato possibile avviare un server CUPS con una stampante PDF su questa" \
-        "macchina, la stampa della busta non è provata. Motivo:"
+    echo "SALTATO: non è stato possibile avviare un server CUPS con stampanti PDF su questa" \
+        "macchina, le stampe non sono provate. Motivo:"
     sed 's/^/  /' "$LAVORO/cups.log"
-    exit 0
+    exit $SALTA
 fi
 
+# Jobs the server knows, finished ones too.
+lavori() { lpstat -W all -o 2>/dev/null | grep -c . || true; }
+
+# Waits for the one PDF of the job just sent and for the queue to empty; moves it to $1.
+attendi_pdf() {
+    local fine=$((SECONDS + 60)) pdf=""
+    while [ -z "$pdf" ] || [ -n "$(lpstat -o 2>/dev/null)" ]; do
+        [ $SECONDS -lt $fine ] || fallisci "nessun PDF completo dalla stampante dopo 60 s"
+        sleep 0.2
+        pdf=$(find "$PDF_USCITA" -name '*.pdf' -size +0 2>/dev/null | head -1)
+    done
+    mv "$pdf" "$1"
+    cp "$1" "$FOTO/"
+    pdftoppm -png -r 50 "$1" "$FOTO/$(basename "$1" .pdf)"
+}
+
+# Paper of the first page, in points: "width height".
+carta_pdf() { pdfinfo "$1" | awk '/^Page size:/ { print $3, $5 }'; }
+
+confronta_carta() {
+    local cosa=$1 attesa=$2 pdf=$3 trovata
+    trovata=$(carta_pdf "$pdf")
+    awk -v a="$attesa" -v t="$trovata" 'BEGIN {
+        split(a, x, " "); split(t, y, " ")
+        exit !((x[1] - y[1]) ^ 2 < 1 && (x[2] - y[2]) ^ 2 < 1) }' ||
+        fallisci "$cosa: carta di $trovata pt, attesa di $attesa pt"
+    echo "   ok: $cosa, carta di $trovata pt"
+}
+
+# Each "word x y" (inches from the page's top-left corner): the first word of the first page so
+# written stands there within 0.02 in (pdftotext's box top stands for the line's top). With
+# GIRATA=1 the page is a landscape one turned a quarter anticlockwise onto portrait paper, as
+# the print system puts it: its top is the paper's left edge, its left the paper's bottom edge.
+confronta_posizioni() {
+    local cosa=$1 pdf=$2
+    shift 2
+    pdftotext -f 1 -l 1 -bbox "$pdf" "$LAVORO/posizioni.html"
+    printf '%s\n' "$@" | awk -v html="$LAVORO/posizioni.html" -v girata="${GIRATA:-0}" '
+        BEGIN {
+            while ((getline riga < html) > 0) {
+                split(riga, c, "\"")
+                if (riga ~ /<page /) altezza = c[4]
+                if (riga !~ /<word /) continue
+                t = riga; sub(/.*">/, "", t); sub(/<\/word>.*/, "", t)
+                if (t in x) continue
+                if (girata) { x[t] = (altezza - c[8]) / 72; y[t] = c[2] / 72 }
+                else { x[t] = c[2] / 72; y[t] = c[4] / 72 }
+            }
+        }
+        {
+            if (!($1 in x)) { printf "   manca %s\n", $1; errori++; next }
+            dx = x[$1] - $2; dy = y[$1] - $3
+            stato = (dx * dx > 0.0004 || dy * dy > 0.0004) ? "FUORI POSTO" : "ok"
+            if (stato != "ok") errori++
+            printf "   %s a (%.3f, %.3f) in, atteso (%.3f, %.3f): %s\n", $1, x[$1], y[$1], $2, $3, stato
+        }
+        END { exit errori > 0 }' || fallisci "posizioni: $cosa"
+}
+
+# The list window with its second line (D`AMICO ANNA) open; its geometry in APERTA.
+apri_damico() {
+    voce_menu 1
+    attendi_attiva '^Elenco: '
+    tasti Down
+    apri_riga
+    APERTA=$(xdotool getwindowgeometry "$ATTIVA" | grep Geometry)
+}
+
+# Envelope button, heading typed, Enter.
+chiedi_busta() {
+    tasti alt+b
+    attendi_attiva "$TITOLO_BOX"
+    scrivi "$1"
+    tasti Return
+    attendi_chiusa "$TITOLO_BOX"
+}
+
+# The list window closed from its open row, back to the main menu.
+chiudi_elenco() {
+    attendi_attiva '^Elenco: '
+    tasti Escape
+    attendi_attiva '^Elenco: '
+    tasti Escape
+    attendi_chiusa '^Elenco: '
+    attendi_attiva "$TITOLO_MENU"
+}
+
+# --- The print system refuses: each state gives its "Errore" box, no job, the row still open.
+imposta_stato() {
+    case $1 in
+    rifiuta) cupsreject TaccuveloPDF ;;
+    ferma) cupsdisable TaccuveloPDF ;;
+    senza-predefinita) lpadmin -x TaccuveloPDF ;;  # the default goes with it
+    servizio-spento) ferma_cupsd ;;
+    esac
+}
+ripristina_stato() {
+    case $1 in
+    rifiuta) cupsaccept TaccuveloPDF ;;
+    ferma) cupsenable TaccuveloPDF ;;
+    senza-predefinita) crea_coda TaccuveloPDF "$PPD" >>"$LAVORO/cups.log" 2>&1 ;;
+    servizio-spento) avvia_cupsd >>"$LAVORO/cups.log" 2>&1 ;;
+    esac
+    predefinita TaccuveloPDF >/dev/null || fallisci "la stampante predefinita non torna dopo $1"
+}
+
+passo "stampa rifiutata: coda che rifiuta, nessuna predefinita, servizio spento, coda ferma"
+TITOLO_ERRORE=$(esatto 'Errore')
 avvia_programma
-voce_menu 1
-attendi_attiva '^Elenco: '
-tasti Down             # the second line: D`AMICO ANNA
-apri_riga
-tasti alt+b
-attendi_attiva "$TITOLO_BOX"
-scrivi "Alla cortese attenzione di"
-foto intestazione-busta
-tasti Return
-attendi_chiusa "$TITOLO_BOX"
-# The job is done when the queue is empty again; then cups-pdf has closed its file.
-fine=$((SECONDS + 60))
-PDF=""
-while [ -z "$PDF" ] || [ -n "$(lpstat -o 2>/dev/null)" ]; do
-    [ $SECONDS -lt $fine ] || fallisci "nessun PDF completo dalla stampante dopo 60 s"
-    sleep 0.2
-    PDF=$(find "$LAVORO/pdf" -name '*.pdf' -size +0 2>/dev/null | head -1)
+apri_damico
+for stato in rifiuta senza-predefinita servizio-spento ferma; do
+    prima=$(lavori)
+    imposta_stato "$stato" >>"$LAVORO/cups.log" 2>&1
+    [ "$stato" != senza-predefinita ] || [ -z "$(lpstat -d 2>/dev/null | grep 'destination:')" ] ||
+        fallisci "una stampante resta predefinita"
+    chiedi_busta "Stato $stato"
+    attendi_attiva "$TITOLO_ERRORE"
+    foto "errore-$stato"
+    tasti Return
+    attendi_chiusa "$TITOLO_ERRORE"
+    attendi_attiva '^Elenco: '
+    confronta "riga ancora aperta ($stato)" "$APERTA" \
+        "$(xdotool getwindowgeometry "$ATTIVA" | grep Geometry)"
+    ripristina_stato "$stato"
+    sleep 1   # a job let through would reach cups-pdf by now
+    confronta "lavori in coda ($stato)" "$prima" "$(lavori)"
+    confronta "PDF usciti ($stato)" "" "$(ls "$PDF_USCITA")"
 done
-attendi_attiva '^Elenco: '
+if grep -q 'not accepting jobs' "$C/log/error_log" 2>/dev/null; then
+    fallisci "un lavoro è arrivato alla coda che rifiutava"
+fi
+chiudi_elenco
 tasti Escape
-attendi_chiusa "$TITOLO_BOX"
-tasti Escape
-attendi_chiusa '^Elenco: '
+attendi_fine_programma
+
+passo "busta e mittente su una coda con carta Envelope DL, senza margini"
+predefinita TaccuveloDL || fallisci "TaccuveloDL non diventa predefinita"
+avvia_programma
+apri_damico
+chiedi_busta "Alla cortese attenzione di"
+attendi_pdf "$LAVORO/busta-dl.pdf"
+chiudi_elenco
+voce_menu 5
+attendi_attiva "$TITOLO_BOX"
+tasti Return
+attendi_pdf "$LAVORO/mittente-dl.pdf"
 attendi_attiva "$TITOLO_MENU"
 tasti Escape
 attendi_fine_programma
-cp "$PDF" "$FOTO/busta.pdf"
-
-passo "testo e posizioni della busta"
-pdftotext -bbox "$PDF" "$LAVORO/busta.html"
-# One line a distinct top: "top left text", top to bottom.
-RIGHE_BUSTA=$(awk -F'"' '/<word /{
-        y = sprintf("%.1f", $4); t = $0; sub(/.*">/, "", t); sub(/<\/word>.*/, "", t)
-        if (!(y in testo)) { testo[y] = t; sx[y] = $2; n++; ys[n] = y } else testo[y] = testo[y] " " t
-    } END { for (i = 1; i <= n; i++) print ys[i], sx[ys[i]], testo[ys[i]] }' "$LAVORO/busta.html" |
-    sort -n)
-echo "$RIGHE_BUSTA" | sed 's/^/   /'
+pdftotext "$LAVORO/busta-dl.pdf" - | tr -d '\f' | grep . >"$LAVORO/busta.txt"
 confronta "testo della busta" "ALLA CORTESE ATTENZIONE DI
 D\`AMICO ANNA
 VIA DELL\`ORSO 7
-00186 ROMA (RM)" "$(echo "$RIGHE_BUSTA" | cut -d' ' -f3-)"
-# Lines at 1.25 in from the left, 1.5, 1.7, 1.9 and 2.1 in from the top (72 pt to the inch),
-# measured from the printable area's corner: the printer shifts them all by its margin (Qt keeps
-# 10 pt on a CUPS page; pdftotext's box top differs from the painter's ascent by about 1 pt).
-# So: the four lines 14.4 pt apart and flush left, within 0.5 pt; the whole block moved right and
-# down by the same margin, from 0 to 12 pt (1/6 in).
-echo "$RIGHE_BUSTA" | awk '
-    { y[NR] = $1; x[NR] = $2 }
-    END {
-        dx = x[1] - 90; dy = y[1] - 108; errori = 0
-        printf "   margine: %.2f pt a sinistra, %.2f pt in alto\n", dx, dy
-        if (dx < 0 || dx > 12 || dy < 0 || dy > 12) { print "   blocco fuori posto"; errori++ }
-        if (dx - dy > 1.5 || dy - dx > 1.5) { print "   margini diversi in x e in y"; errori++ }
-        for (i = 1; i <= 4; i++) {
-            ey = 108 + 14.4 * (i - 1) + dy
-            if (x[i] - x[1] > 0.5 || x[1] - x[i] > 0.5 || y[i] - ey > 0.5 || ey - y[i] > 0.5) {
-                printf "   riga %d a (%.2f, %.2f), attesa a (%.2f, %.2f)\n", i, x[i], y[i], x[1], ey
-                errori++
-            }
-        }
-        exit errori > 0
-    }' || fallisci "posizioni della busta"
-echo "   ok: posizioni della busta"
+00186 ROMA (RM)" "$(cat "$LAVORO/busta.txt")"
+confronta_carta "busta" "311.81 623.62" "$LAVORO/busta-dl.pdf"
+confronta_posizioni "busta su Envelope DL" "$LAVORO/busta-dl.pdf" \
+    "ALLA 1.25 1.5" "D\`AMICO 1.25 1.7" "VIA 1.25 1.9" "00186 1.25 2.1"
+confronta "testo del mittente" "Studio Verdi
+via dell\`Arco 3
+40100 Bologna (BO)" "$(pdftotext "$LAVORO/mittente-dl.pdf" - | tr -d '\f' | grep .)"
+confronta_carta "mittente" "311.81 623.62" "$LAVORO/mittente-dl.pdf"
+confronta_posizioni "mittente su Envelope DL" "$LAVORO/mittente-dl.pdf" \
+    "Studio 1.75 0.15" "via 1.75 0.30" "40100 1.75 0.45"
+
+passo "busta su una coda A4 il cui PPD dichiara margini di mezzo pollice"
+predefinita TaccuveloMargini || fallisci "TaccuveloMargini non diventa predefinita"
+avvia_programma
+apri_damico
+chiedi_busta "Alla cortese attenzione di"
+attendi_pdf "$LAVORO/busta-margini.pdf"
+chiudi_elenco
+tasti Escape
+attendi_fine_programma
+confronta_carta "busta con margini" "595.28 841.89" "$LAVORO/busta-margini.pdf"
+confronta_posizioni "busta con margini" "$LAVORO/busta-margini.pdf" \
+    "ALLA 1.75 2.0" "D\`AMICO 1.75 2.2" "VIA 1.75 2.4" "00186 1.75 2.6"
+
+passo "elenchi sulla coda A4 senza margini"
+predefinita TaccuveloPDF || fallisci "TaccuveloPDF non diventa predefinita"
+avvia_programma
+for scelta in 1 2; do
+    voce_menu 1
+    attendi_attiva '^Elenco: '
+    tasti alt+e
+    attendi_attiva "$(esatto 'STAMPA ELENCHI')"
+    tasti BackSpace
+    scrivi "$scelta"
+    tasti Return
+    attendi_pdf "$LAVORO/elenco-$scelta.pdf"
+    attendi_attiva '^Elenco: '
+    tasti Escape
+    attendi_chiusa '^Elenco: '
+done
+attendi_attiva "$TITOLO_MENU"
+tasti Escape
+attendi_fine_programma
+OGGI=$(date +%d/%m/%Y)
+confronta "intestazione dell'elenco" "STAMPA RUBRICA**********$OGGI" \
+    "$(pdftotext -layout "$LAVORO/elenco-1.pdf" - | grep -m1 -o 'STAMPA RUBRICA.*' | sed 's/ *$//')"
+# The short list's landscape page comes out turned on the queue's upright A4 paper.
+confronta_carta "elenco" "595.28 841.89" "$LAVORO/elenco-1.pdf"
+GIRATA=1 confronta_posizioni "elenco" "$LAVORO/elenco-1.pdf" "STAMPA 0.2 0" "1 0.2 0.38" "2 0.2 0.56"
+confronta_carta "elenco completo" "595.28 841.89" "$LAVORO/elenco-2.pdf"
+confronta_posizioni "elenco completo" "$LAVORO/elenco-2.pdf" "STAMPA 0.2 0.25" "1 0.2 0.45"
+
+passo "nomi dei lavori"
+confronta "nomi nel registro delle pagine" "Taccuvelo - Busta
+Taccuvelo - Mittente
+Taccuvelo - Busta
+Taccuvelo - Elenco
+Taccuvelo - Elenco completo" "$(awk -F'|' '!($1 in visto) { visto[$1] = 1; print $2 }' "$C/log/page_log")"
 echo "FINE: tutto a posto"

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "printing/SistemaStampa.h"
+
+#include <QList>
+#include <QTemporaryDir>
+
+// A print system for tests: it says what `stato` holds, answers every document with `esito`
+// and keeps a copy of each document it was handed. Installed on construction, the real one put
+// back on destruction.
+class SistemaStampaFinto final : public SistemaStampa {
+  public:
+    struct Lavoro {
+        QString stampante;
+        QString nomeLavoro;
+        QString pdf; // the copy, in this object's folder
+    };
+
+    // A running service with one printer "Ufficio", the default, on A4 with no margins.
+    SistemaStampaFinto();
+    ~SistemaStampaFinto() override;
+
+    StatoSistemaStampa Stato() override { return stato; }
+    EsitoInvio Invia(const QString& stampante, const QString& filePdf,
+                     const QString& nomeLavoro) override;
+
+    StatoSistemaStampa stato;
+    EsitoInvio esito;
+    QList<Lavoro> lavori; // documents handed over, refused ones too
+    QList<Lavoro> accettati() const;
+
+  private:
+    QTemporaryDir mCartella;
+};

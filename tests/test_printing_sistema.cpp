@@ -1,0 +1,329 @@
+// The printouts on the print system: its states and refusals, the printer's paper and printable
+// area, the job names, and the header date.
+#include "comune/DatabaseProva.h"
+#include "comune/DialoghiScriptati.h"
+#include "comune/LetturaPdf.h"
+#include "comune/SistemaStampaFinto.h"
+#include "printing/Stampe.h"
+#include "printing/SuperficieRegistrata.h"
+#include "shell/Modulo1.h"
+#include "store/OrigineRecord.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QtTest>
+#include <cmath>
+
+namespace {
+
+enum Stampa { Busta, Elenco, ElencoCompleto, Mittente };
+
+// Runs one printout as its handler does, on a database with two address rows and a sender.
+bool esegui(int stampa) {
+    DatabaseProva db;
+    db.aggiungiRighe({{"ROSSI MARIO", "", "06-1", "VIA VERDI 3", "00199", "ROMA", "RM"},
+                      {"VERDI LUCA", "", "02-2", "VIA PO 1", "20100", "MILANO", "MI"}});
+    db.esegui(QStringLiteral("UPDATE Mittente SET Mittente='STUDIO BIANCHI', "
+                             "Indirizzo='VIA GARIBALDI 7', Cap='50100', Citta='FIRENZE', "
+                             "Provincia='FI'"));
+    OrigineRecord origine(db.percorso());
+    StatoStampaElenco stato;
+    switch (stampa) {
+    case Busta:
+        origine.ApriOrigine(QStringLiteral("select * from Rubrica order by cognome"));
+        return EseguiStampaBusta(origine, FormaBusta::Elenco);
+    case Elenco:
+    case ElencoCompleto:
+        origine.ApriOrigine(QStringLiteral("select * from Rubrica order by cognome"));
+        return EseguiSceltaStampaElenco(origine, stato);
+    default:
+        origine.ApriOrigine(QStringLiteral("select * from Mittente"));
+        origine.MuoviPrimo();
+        return EseguiStampaMittente(origine);
+    }
+}
+
+// The answers each printout asks for.
+void rispondiPer(DialoghiScriptati& dialoghi, int stampa) {
+    if (stampa == Busta) {
+        dialoghi.rispondiTesto(QStringLiteral("Egregio"));
+    } else if (stampa == Elenco) {
+        dialoghi.rispondiTesto(QStringLiteral("1"));
+    } else if (stampa == ElencoCompleto) {
+        dialoghi.rispondiTesto(QStringLiteral("2"));
+    }
+}
+
+QString testoErrore(const QString& descrizione) {
+    RecordErrore r;
+    r.numero = 482;
+    r.origine = QStringLiteral("Stampante");
+    r.descrizione = descrizione;
+    return TestoErrore(r);
+}
+
+// Checks that the first word reading `parola` stands at (x, y) inches within 0.02 inch.
+void verificaParola(const PaginaPdf& p, const QString& parola, double x, double y) {
+    const Parola* w = trova(p, parola);
+    QVERIFY2(w, qPrintable(parola));
+    QVERIFY2(std::abs(w->x - x) <= 0.02 && std::abs(w->y - y) <= 0.02,
+             qPrintable(QStringLiteral("%1 a (%2, %3), attesa (%4, %5)")
+                            .arg(parola)
+                            .arg(w->x)
+                            .arg(w->y)
+                            .arg(x)
+                            .arg(y)));
+}
+
+const QString NonInEsecuzione = QStringLiteral(
+    "Il servizio di stampa del sistema (CUPS) non è in esecuzione: la stampa non è stata "
+    "inviata. Avviare il servizio di stampa e ripetere la stampa.");
+const QString NonAccetta = QStringLiteral(
+    "La stampante \"Ufficio\" non accetta lavori: la stampa non è stata inviata. Abilitare la "
+    "stampante ad accettare lavori nelle impostazioni di stampa del sistema e ripetere la "
+    "stampa.");
+
+} // namespace
+
+class TestPrintingSistema : public QObject {
+    Q_OBJECT
+  private slots:
+    void statiDelSistema_data();
+    void statiDelSistema();
+    void invioRifiutato_data();
+    void invioRifiutato();
+    void cartaEdOrigine_data();
+    void cartaEdOrigine();
+    void elencoOrizzontaleDentroIMargini();
+    void nomiDeiLavori_data();
+    void nomiDeiLavori();
+    void dataBreve_data();
+    void dataBreve();
+    void dataDiOggiSenzaLingua();
+};
+
+void TestPrintingSistema::statiDelSistema_data() {
+    QTest::addColumn<int>("stampa");
+    QTest::addColumn<bool>("servizio");
+    QTest::addColumn<QStringList>("stampanti");
+    QTest::addColumn<QString>("predefinita");
+    QTest::addColumn<bool>("accetta");
+    QTest::addColumn<bool>("ferma");
+    QTest::addColumn<QString>("descrizione");
+    const QStringList una{"Ufficio"};
+    const QString ferma = QStringLiteral(
+        "La stampante \"Ufficio\" è ferma: una stampa inviata resterebbe in coda senza uscire, "
+        "perciò non è stata inviata. Riavviare la stampante nelle impostazioni di stampa del "
+        "sistema e ripetere la stampa.");
+    QTest::newRow("servizio spento, busta")
+        << int(Busta) << false << QStringList() << QString() << true << false << NonInEsecuzione;
+    QTest::newRow("servizio spento, mittente")
+        << int(Mittente) << false << QStringList() << QString() << true << false << NonInEsecuzione;
+    QTest::newRow("nessuna stampante")
+        << int(Busta) << true << QStringList() << QString() << true << false
+        << QStringLiteral("Nessuna stampante installata. Installare una stampante e impostarla "
+                          "come predefinita.");
+    QTest::newRow("stampanti senza predefinita")
+        << int(Elenco) << true << QStringList{"Ufficio", "Buste DL"} << QString() << true << false
+        << QStringLiteral("Nessuna stampante è impostata come predefinita. Stampanti "
+                          "installate: \"Ufficio\", \"Buste DL\". Impostarne una come "
+                          "predefinita nelle impostazioni di stampa del sistema e ripetere la "
+                          "stampa.");
+    QTest::newRow("non accetta lavori, busta")
+        << int(Busta) << true << una << "Ufficio" << false << false << NonAccetta;
+    QTest::newRow("non accetta lavori, elenco completo")
+        << int(ElencoCompleto) << true << una << "Ufficio" << false << false << NonAccetta;
+    QTest::newRow("ferma, busta") << int(Busta) << true << una << "Ufficio" << true << true
+                                  << ferma;
+    QTest::newRow("ferma, mittente")
+        << int(Mittente) << true << una << "Ufficio" << true << true << ferma;
+}
+
+// Each state is told before anything is painted: one box "Errore" with its cause, no job.
+void TestPrintingSistema::statiDelSistema() {
+    QFETCH(int, stampa);
+    QFETCH(bool, servizio);
+    QFETCH(QStringList, stampanti);
+    QFETCH(QString, predefinita);
+    QFETCH(bool, accetta);
+    QFETCH(bool, ferma);
+    QFETCH(QString, descrizione);
+    SistemaStampaFinto sistema;
+    sistema.stato.servizioAttivo = servizio;
+    sistema.stato.stampanti = stampanti;
+    sistema.stato.predefinita = predefinita;
+    sistema.stato.accettaLavori = accetta;
+    sistema.stato.ferma = ferma;
+    DialoghiScriptati dialoghi;
+    rispondiPer(dialoghi, stampa);
+    QVERIFY(!esegui(stampa));
+    QVERIFY(sistema.lavori.isEmpty());
+    QVERIFY(!dialoghi.boxes.isEmpty());
+    QCOMPARE(dialoghi.boxes.last().titolo, QStringLiteral("Errore"));
+    QCOMPARE(dialoghi.boxes.last().testo, testoErrore(descrizione));
+    QCOMPARE(dialoghi.titoli().count(QStringLiteral("Errore")), 1);
+}
+
+void TestPrintingSistema::invioRifiutato_data() {
+    QTest::addColumn<int>("motivo");
+    QTest::addColumn<QString>("messaggio");
+    QTest::addColumn<QString>("descrizione");
+    QTest::newRow("non accetta") << int(EsitoInvio::NonAccetta) << QString() << NonAccetta;
+    QTest::newRow("servizio caduto")
+        << int(EsitoInvio::ServizioSpento) << QString() << NonInEsecuzione;
+    QTest::newRow("altro rifiuto")
+        << int(EsitoInvio::Altro) << QStringLiteral("Documento non valido")
+        << QStringLiteral("La stampante \"Ufficio\" ha rifiutato la stampa (Documento non "
+                          "valido): la stampa non è stata eseguita. Controllare la stampante e "
+                          "ripetere la stampa.");
+}
+
+// The print system refuses the finished document: the refusal is reported, not a success.
+void TestPrintingSistema::invioRifiutato() {
+    QFETCH(int, motivo);
+    QFETCH(QString, messaggio);
+    QFETCH(QString, descrizione);
+    SistemaStampaFinto sistema;
+    sistema.esito = EsitoInvio{static_cast<EsitoInvio::Motivo>(motivo), messaggio};
+    DialoghiScriptati dialoghi;
+    rispondiPer(dialoghi, Busta);
+    QVERIFY(!esegui(Busta));
+    QCOMPARE(sistema.lavori.size(), 1);
+    QCOMPARE(dialoghi.titoli(), QStringList({"", "Errore"}));
+    QCOMPARE(dialoghi.boxes.last().testo, testoErrore(descrizione));
+}
+
+void TestPrintingSistema::cartaEdOrigine_data() {
+    QTest::addColumn<QPageSize>("carta");
+    QTest::addColumn<QMarginsF>("margini"); // points: left, top, right, bottom
+    QTest::newRow("A4 senza margini") << QPageSize(QPageSize::A4) << QMarginsF();
+    QTest::newRow("busta DL senza margini") << QPageSize(QPageSize::EnvelopeDL) << QMarginsF();
+    QTest::newRow("Letter, margini di mezzo pollice")
+        << QPageSize(QPageSize::Letter) << QMarginsF(36, 36, 36, 36);
+    QTest::newRow("busta DL, margini diversi")
+        << QPageSize(QPageSize::EnvelopeDL) << QMarginsF(18, 9, 27, 36);
+}
+
+// The envelope and the sender on the printer's own paper, each line at the corner of the
+// printable area plus its place.
+void TestPrintingSistema::cartaEdOrigine() {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        QSKIP("pdftotext missing");
+    }
+    QFETCH(QPageSize, carta);
+    QFETCH(QMarginsF, margini);
+    SistemaStampaFinto sistema;
+    sistema.stato.carta = carta;
+    sistema.stato.margini = margini;
+    DialoghiScriptati dialoghi;
+    rispondiPer(dialoghi, Busta);
+    QVERIFY(esegui(Busta));
+    QVERIFY(esegui(Mittente));
+    QCOMPARE(sistema.lavori.size(), 2);
+    const double x0 = margini.left() / 72;
+    const double y0 = margini.top() / 72;
+    const QSizeF pollici = carta.size(QPageSize::Inch);
+    for (const auto& lavoro : sistema.lavori) {
+        const QList<PaginaPdf> pagine = leggiPdf(lavoro.pdf);
+        QCOMPARE(pagine.size(), 1);
+        QVERIFY2(std::abs(pagine[0].larghezza - pollici.width()) < 0.01 &&
+                     std::abs(pagine[0].altezza - pollici.height()) < 0.01,
+                 qPrintable(QStringLiteral("pagina di %1 x %2 pollici")
+                                .arg(pagine[0].larghezza)
+                                .arg(pagine[0].altezza)));
+    }
+    const PaginaPdf busta = leggiPdf(sistema.lavori[0].pdf).first();
+    verificaParola(busta, QStringLiteral("EGREGIO"), x0 + 1.25, y0 + 1.5);
+    verificaParola(busta, QStringLiteral("ROSSI"), x0 + 1.25, y0 + 1.7);
+    verificaParola(busta, QStringLiteral("VIA"), x0 + 1.25, y0 + 1.9);
+    verificaParola(busta, QStringLiteral("00199"), x0 + 1.25, y0 + 2.1);
+    const PaginaPdf mittente = leggiPdf(sistema.lavori[1].pdf).first();
+    verificaParola(mittente, QStringLiteral("STUDIO"), x0 + 1.75, y0 + 0.15);
+    verificaParola(mittente, QStringLiteral("VIA"), x0 + 1.75, y0 + 0.30);
+    verificaParola(mittente, QStringLiteral("50100"), x0 + 1.75, y0 + 0.45);
+}
+
+// The short list turns the paper a quarter anticlockwise: the portrait page's bottom margin is
+// at its left, the left margin at its top. The full list keeps the paper upright.
+void TestPrintingSistema::elencoOrizzontaleDentroIMargini() {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        QSKIP("pdftotext missing");
+    }
+    SistemaStampaFinto sistema;
+    sistema.stato.margini = QMarginsF(18, 9, 27, 36);
+    DialoghiScriptati dialoghi;
+    rispondiPer(dialoghi, Elenco);
+    rispondiPer(dialoghi, ElencoCompleto);
+    QVERIFY(esegui(Elenco));
+    QVERIFY(esegui(ElencoCompleto));
+    QCOMPARE(sistema.lavori.size(), 2);
+    const PaginaPdf breve = leggiPdf(sistema.lavori[0].pdf).first();
+    QVERIFY(breve.larghezza > breve.altezza);
+    verificaParola(breve, QStringLiteral("STAMPA"), 0.5 + 0.2, 0.25);
+    verificaParola(breve, QStringLiteral("1"), 0.5 + 0.2, 0.25 + 0.38);
+    const PaginaPdf completo = leggiPdf(sistema.lavori[1].pdf).first();
+    QVERIFY(completo.altezza > completo.larghezza);
+    verificaParola(completo, QStringLiteral("STAMPA"), 0.25 + 0.2, 0.125 + 0.25);
+    verificaParola(completo, QStringLiteral("1"), 0.25 + 0.2, 0.125 + 0.45);
+}
+
+void TestPrintingSistema::nomiDeiLavori_data() {
+    QTest::addColumn<int>("stampa");
+    QTest::addColumn<QString>("nome");
+    QTest::newRow("elenco") << int(Elenco) << "Taccuvelo - Elenco";
+    QTest::newRow("elenco completo") << int(ElencoCompleto) << "Taccuvelo - Elenco completo";
+    QTest::newRow("busta") << int(Busta) << "Taccuvelo - Busta";
+    QTest::newRow("mittente") << int(Mittente) << "Taccuvelo - Mittente";
+}
+
+void TestPrintingSistema::nomiDeiLavori() {
+    QFETCH(int, stampa);
+    QFETCH(QString, nome);
+    {
+        SistemaStampaFinto sistema;
+        DialoghiScriptati dialoghi;
+        rispondiPer(dialoghi, stampa);
+        QVERIFY(esegui(stampa));
+        QCOMPARE(sistema.lavori.size(), 1);
+        QCOMPARE(sistema.lavori[0].nomeLavoro, nome);
+        QCOMPARE(sistema.lavori[0].stampante, QStringLiteral("Ufficio"));
+    }
+    DialoghiScriptati dialoghi;
+    rispondiPer(dialoghi, stampa);
+    RegistroStampe registro;
+    QVERIFY(esegui(stampa));
+    QCOMPARE(registro.consegnati().size(), 1);
+    QCOMPARE(registro.consegnati()[0].nomeLavoro, nome);
+}
+
+void TestPrintingSistema::dataBreve_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QDate>("data");
+    QTest::addColumn<QString>("attesa");
+    QTest::newRow("C") << "C" << QDate(2026, 12, 12) << "12/12/2026";
+    QTest::newRow("POSIX") << "POSIX" << QDate(2026, 3, 5) << "05/03/2026";
+    QTest::newRow("it_IT") << "it_IT" << QDate(2026, 12, 12) << "12/12/26";
+    QTest::newRow("it_IT, cifre sole") << "it_IT" << QDate(2026, 3, 5) << "05/03/26";
+    QTest::newRow("de_DE") << "de_DE" << QDate(2026, 3, 5) << "05.03.26";
+}
+
+void TestPrintingSistema::dataBreve() {
+    QFETCH(QString, locale);
+    QFETCH(QDate, data);
+    QFETCH(QString, attesa);
+    QCOMPARE(DataBreve(QLocale(locale), data), attesa);
+}
+
+// The tests run under LC_ALL=C.UTF-8, a system with no language: the header date is Italian.
+void TestPrintingSistema::dataDiOggiSenzaLingua() {
+    if (qEnvironmentVariable("LC_ALL") != QStringLiteral("C.UTF-8")) {
+        QSKIP("run under LC_ALL=C.UTF-8, as CTest does");
+    }
+    QCOMPARE(QLocale::system().language(), QLocale::C);
+    static const QRegularExpression forma(QStringLiteral(R"(^\d\d/\d\d/\d{4}$)"));
+    QVERIFY2(forma.match(DataDiOggi()).hasMatch(), qPrintable(DataDiOggi()));
+}
+
+QTEST_MAIN(TestPrintingSistema)
+#include "test_printing_sistema.moc"
