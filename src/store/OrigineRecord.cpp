@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <chrono>
 #include <sqlite3.h>
+#include <thread>
 #include <unordered_set>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -30,6 +32,22 @@ const TabellaAttesa TabelleAttese[] = {
      {"COGNOME", "ATTIVITA", "TELEFONO", "INDIRIZZO", "CAP", "CITTA", "PROVINCIA", "NOTE"}},
     {"Mittente", {"Mittente", "Indirizzo", "Cap", "Citta", "Provincia"}},
 };
+
+// Another copy of the program holding the file: try again every millisecond, for up to
+// AttesaBloccoMs. Short tries find the gaps between another copy's quick writes, which a backoff
+// to longer sleeps can miss until it gives up.
+int attendiBlocco(void*, int tentativi) {
+    static thread_local std::chrono::steady_clock::time_point inizio;
+    const auto adesso = std::chrono::steady_clock::now();
+    if (tentativi == 0) {
+        inizio = adesso;
+    }
+    if (adesso - inizio >= std::chrono::milliseconds(AttesaBloccoMs)) {
+        return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
 
 [[noreturn]] void lancia(qint32 numero, const QString& descrizione) {
     throw ErroreTaccuvelo({numero, OrigineArchivio, descrizione, {}, 0});
@@ -137,7 +155,7 @@ void OrigineRecord::apriFile() {
         fallisci(rc);
     }
     sqlite3_extended_result_codes(mDb, 1);
-    sqlite3_busy_timeout(mDb, AttesaBloccoMs);
+    sqlite3_busy_handler(mDb, attendiBlocco, nullptr);
     InstallaConfrontoSenzaMaiuscole(mDb);
     Istruzione prova(mDb, QStringLiteral("SELECT count(*) FROM sqlite_master"));
     int esito = prova.rc();
