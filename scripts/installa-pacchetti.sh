@@ -10,7 +10,7 @@ set -euo pipefail
 PACCHETTI=(
     g++ cmake ninja-build pkg-config
     libsqlite3-dev libicu-dev
-    qt6-base-dev libgl-dev qt6-translations-l10n
+    qt6-base-dev libgl-dev libxcb1-dev qt6-translations-l10n
     libcups2-dev
     fonts-liberation
 )
@@ -20,7 +20,7 @@ PACCHETTI=(
 PACCHETTI_PROVE=(
     sqlite3
     poppler-utils
-    xvfb xauth xdotool imagemagick openbox x11-utils
+    xvfb xauth xdotool imagemagick openbox x11-utils wmctrl
     cups printer-driver-cups-pdf
 )
 

@@ -3,6 +3,7 @@
 #include "shell/AnteprimaTasti.h"
 #include "shell/Aspetto.h"
 #include "shell/CampiFinestra.h"
+#include "shell/CorniceFinestra.h"
 #include "shell/Dialoghi.h"
 #include "shell/Geometria.h"
 #include "shell/Modulo1.h"
@@ -116,6 +117,7 @@ frmRub::frmRub(const QString& fileDatabase, QWidget* parent)
     connect(Data1, &BarraOrigine::errore, this, &GestisciErrore);
     // Installed last, so it sees each key before the entry key rule.
     new AnteprimaTasti(this, [this](QKeyEvent* e) { return tasto(e); });
+    new CorniceFinestra(this, CorniceFinestra::Chiusura::Nessuna);
 }
 
 frmRub::~frmRub() = default;

@@ -6,6 +6,7 @@
 #include "finestre/PannelloDettaglio.h"
 #include "shell/AnteprimaTasti.h"
 #include "shell/Aspetto.h"
+#include "shell/CorniceFinestra.h"
 #include "shell/Dialoghi.h"
 #include "shell/Geometria.h"
 #include "shell/Modulo1.h"
@@ -76,6 +77,7 @@ frmElenc::frmElenc(const QString& fileDatabase, QWidget* parent)
     connect(cmd_canc, &QPushButton::clicked, this, &frmElenc::cancellaRecord);
     connect(Data1, &BarraOrigine::errore, this, &GestisciErrore);
     new AnteprimaTasti(this, [this](QKeyEvent* e) { return tasto(e); });
+    mCornice = new CorniceFinestra(this, CorniceFinestra::Chiusura::Nessuna);
 }
 
 frmElenc::~frmElenc() = default;
@@ -143,7 +145,7 @@ void frmElenc::apriRiga() {
 
 void frmElenc::esc() {
     if (!rigaAperta()) {
-        close();
+        mCornice->chiudi();
         return;
     }
     if (!Frame1->QualcheModifica()) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 class BarraOrigine;
+class CorniceFinestra;
 class ModelloElenco;
 class OrigineRecord;
 class PannelloDettaglio;
@@ -57,6 +58,7 @@ class frmElenc final : public QWidget {
     QPushButton* CmdStampa_Dest;
     QPushButton* cmd_canc;
     BarraOrigine* Data1;
+    CorniceFinestra* mCornice;
 
     // Size of the window's inside as loaded, given back when the panel closes. (The outer size
     // is not known before the window is first shown.)

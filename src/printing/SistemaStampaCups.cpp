@@ -153,10 +153,20 @@ EsitoInvio SistemaStampaCups::Invia(const QString& stampante, const QString& fil
         return {EsitoInvio::ServizioSpento, {}};
     }
     cups_option_t* opzioni = nullptr;
-    const int nOpzioni = cupsAddOption("document-format", CUPS_FORMAT_PDF, 0, &opzioni);
-    const int lavoro =
-        cupsPrintFile2(http.get(), stampante.toUtf8().constData(), filePdf.toUtf8().constData(),
-                       nomeLavoro.toUtf8().constData(), nOpzioni, opzioni);
+    int nOpzioni = cupsAddOption("document-format", CUPS_FORMAT_PDF, 0, &opzioni);
+    // The user's own choices for this printer (lpoptions), the paper among them, as lp adds them.
+    const QByteArray nome = stampante.toUtf8();
+    if (cups_dest_t* d = cupsGetNamedDest(http.get(), nome.constData(), nullptr)) {
+        for (int i = 0; i < d->num_options; ++i) {
+            if (!cupsGetOption(d->options[i].name, nOpzioni, opzioni)) {
+                nOpzioni =
+                    cupsAddOption(d->options[i].name, d->options[i].value, nOpzioni, &opzioni);
+            }
+        }
+        cupsFreeDests(1, d);
+    }
+    const int lavoro = cupsPrintFile2(http.get(), nome.constData(), filePdf.toUtf8().constData(),
+                                      nomeLavoro.toUtf8().constData(), nOpzioni, opzioni);
     cupsFreeOptions(nOpzioni, opzioni);
     if (lavoro > 0) {
         return {};

@@ -4,6 +4,7 @@
 #include "printing/Stampe.h"
 #include "shell/AnteprimaTasti.h"
 #include "shell/Aspetto.h"
+#include "shell/CorniceFinestra.h"
 #include "shell/Dialoghi.h"
 #include "shell/Geometria.h"
 #include "shell/Modulo1.h"
@@ -144,6 +145,7 @@ frmRicerca::frmRicerca(const QString& fileDatabase, QWidget* parent)
     connect(CmdStampa_Dest, &QPushButton::clicked, this, &frmRicerca::stampaBusta);
     connect(Data1, &BarraOrigine::errore, this, &GestisciErrore);
     new AnteprimaTasti(this, [this](QKeyEvent* e) { return tasto(e); });
+    new CorniceFinestra(this, CorniceFinestra::Chiusura::Nessuna);
 }
 
 frmRicerca::~frmRicerca() = default;
@@ -234,7 +236,7 @@ void frmRicerca::apriRiga() {
     if (!indice.isValid() || !List1->isEnabled()) {
         return;
     }
-    setWindowTitle(QString());
+    SvuotaDidascalia(this);
     if (!ApriRigaDellaVoce(*mData1, mModello->voce(indice.row()))) {
         return;
     }

@@ -3,6 +3,7 @@
 #include "shell/AnteprimaTasti.h"
 #include "shell/Aspetto.h"
 #include "shell/CampiFinestra.h"
+#include "shell/CorniceFinestra.h"
 #include "shell/Dialoghi.h"
 #include "shell/Geometria.h"
 #include "shell/Icona.h"
@@ -79,6 +80,7 @@ frmMittente::frmMittente(const QString& fileDatabase, QWidget* parent)
     connect(CMDCANCEL, &QPushButton::clicked, this, [this] { cancella(); });
     connect(Data1, &BarraOrigine::errore, this, &GestisciErrore);
     new AnteprimaTasti(this, [this](QKeyEvent* e) { return tasto(e); });
+    new CorniceFinestra(this, CorniceFinestra::Chiusura::PulsanteDiSistema);
 }
 
 frmMittente::~frmMittente() = default;

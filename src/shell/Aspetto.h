@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QWidget>
+#include <QWindow>
 
 inline QFont Carattere(const QString& famiglia, double punti, bool grassetto = false) {
     QFont f(famiglia);
@@ -13,6 +14,15 @@ inline QFont Carattere(const QString& famiglia, double punti, bool grassetto = f
         f.setFixedPitch(true);
     }
     return f;
+}
+
+// An empty caption. The window system would show the program's name in place of an empty title:
+// it is given a blank one.
+inline void SvuotaDidascalia(QWidget* finestra) {
+    finestra->setWindowTitle(QString());
+    if (QWindow* w = finestra->windowHandle()) {
+        w->setTitle(QStringLiteral(" "));
+    }
 }
 
 // Background of a window, panel or box (the role that kind of widget paints with).

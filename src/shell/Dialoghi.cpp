@@ -1,19 +1,20 @@
 #include "shell/Dialoghi.h"
 
+#include "shell/AnteprimaTasti.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 
 namespace {
 
 Dialoghi* installati = nullptr;
-
-QWidget* finestraAttiva() {
-    return QApplication::activeWindow();
-}
+QPointer<QWidget> finestraDelPasso;
 
 QString titoloOProgramma(const QString& titolo) {
     return titolo.isEmpty() ? TitoloProgramma : titolo;
@@ -46,8 +47,21 @@ void impostaDialoghi(Dialoghi* d) {
     installati = d;
 }
 
+void ImpostaFinestraDelPasso(QWidget* finestra) {
+    finestraDelPasso = finestra;
+}
+
+QWidget* FinestraDelPasso() {
+    for (QWidget* w = finestraDelPasso; w; w = w->parentWidget()) {
+        if (w->window()->isVisible()) {
+            return w->window();
+        }
+    }
+    return QApplication::activeWindow();
+}
+
 Risposta DialoghiVeri::messaggio(const QString& testo, Pulsanti pulsanti, const QString& titolo) {
-    QMessageBox box(finestraAttiva());
+    QMessageBox box(FinestraDelPasso());
     box.setWindowTitle(titoloOProgramma(titolo));
     box.setText(righe(testo));
     box.setIcon(QMessageBox::NoIcon);
@@ -79,10 +93,14 @@ Risposta DialoghiVeri::messaggio(const QString& testo, Pulsanti pulsanti, const 
 
 QString DialoghiVeri::chiedi(const QString& domanda, const QString& titolo,
                              const QString& risposta) {
-    QInputDialog box(finestraAttiva());
+    QInputDialog box(FinestraDelPasso());
     box.setWindowTitle(titoloOProgramma(titolo));
     box.setLabelText(righe(domanda));
     box.setTextValue(risposta);
+    SenzaLettereConModificatori senzaLettere;
+    for (QLineEdit* campo : box.findChildren<QLineEdit*>()) {
+        campo->installEventFilter(&senzaLettere);
+    }
     box.setOkButtonText(QStringLiteral("OK"));
     box.setCancelButtonText(QStringLiteral("Annulla"));
     if (box.exec() != QDialog::Accepted) {

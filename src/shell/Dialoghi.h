@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 enum class Pulsanti { Ok, OkAnnulla, SiNo };
 enum class Risposta { Ok, Annulla, Si, No };
 
@@ -21,6 +23,12 @@ class Dialoghi {
 Dialoghi& dialoghi();
 // Installs `d` (not owned) in place of the real dialogs; nullptr puts the real ones back.
 void impostaDialoghi(Dialoghi* d);
+
+// The window whose step is running: the one that took the user's last key or click. Every box
+// belongs to it and opens centred over it; while it is hidden (closed, or not yet shown), the
+// window that opened it.
+void ImpostaFinestraDelPasso(QWidget* finestra);
+QWidget* FinestraDelPasso();
 
 // Boxes that bring no title of their own show this.
 inline const QString TitoloProgramma = QStringLiteral("Taccuvelo");

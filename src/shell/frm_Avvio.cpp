@@ -7,6 +7,7 @@
 #include "sender/frmMittente.h"
 #include "shell/AnteprimaTasti.h"
 #include "shell/Aspetto.h"
+#include "shell/CorniceFinestra.h"
 #include "shell/Dialoghi.h"
 #include "shell/Geometria.h"
 #include "shell/Icona.h"
@@ -82,6 +83,7 @@ frm_Avvio::frm_Avvio(const QString& fileDatabase, QWidget* parent)
     connect(List1, &QListWidget::currentRowChanged, this, [this] { selezioneCambiata(); });
     connect(Data1, &BarraOrigine::errore, this, &GestisciErrore);
     new AnteprimaTasti(this, [this](QKeyEvent* e) { return tasto(e); });
+    new CorniceFinestra(this, CorniceFinestra::Chiusura::PulsanteDiSistema);
 }
 
 // Ending the program closes the list window too, without its closing steps.
@@ -143,6 +145,7 @@ void frm_Avvio::eseguiVoce() {
         frmRub inserimento(mFileDatabase, this);
         inserimento.carica();
         inserimento.exec();
+        riprendiTastiera();
     } else if (stessaVoce(testo, VoceElenco)) {
         apriElenco();
     } else if (stessaVoce(testo, VoceRicercaCognome)) {
@@ -153,6 +156,7 @@ void frm_Avvio::eseguiVoce() {
         frmMittente mittente(mFileDatabase, this);
         mittente.carica();
         mittente.exec();
+        riprendiTastiera();
     } else if (stessaVoce(testo, VoceStampaMittente)) {
         dialoghi().messaggio(QStringLiteral("Assicurarsi che la stampante sia accesa"),
                              Pulsanti::Ok, TitoloProgramma);
@@ -165,6 +169,13 @@ void frm_Avvio::eseguiVoce() {
     } else if (stessaVoce(testo, VoceUscita)) {
         emit fineProgramma();
     }
+}
+
+// Back from a modal window: this window is active again and has the keyboard, even when the
+// window manager gave it to no window.
+void frm_Avvio::riprendiTastiera() {
+    raise();
+    activateWindow();
 }
 
 void frm_Avvio::apriElenco() {
@@ -194,6 +205,7 @@ void frm_Avvio::invioInRicerca() {
     frmRicerca ricerca(mFileDatabase, this);
     ricerca.carica();
     ricerca.exec();
+    riprendiTastiera();
     // Back from the search: the box emptied and white.
     testoricerche->clear();
     ImpostaSfondo(testoricerche, Colori::Bianco);

@@ -38,6 +38,7 @@ class frm_Avvio final : public QWidget {
     void invioInRicerca();
     void escInRicerca();
     void mostraRicerca(bool visibile);
+    void riprendiTastiera();
 
     QString mFileDatabase;
     std::unique_ptr<OrigineRecord> mData1;

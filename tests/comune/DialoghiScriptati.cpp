@@ -1,5 +1,14 @@
 #include "comune/DialoghiScriptati.h"
 
+#include <QWidget>
+
+namespace {
+QString finestraDelBox() {
+    const QWidget* w = FinestraDelPasso();
+    return w ? w->objectName() : QString();
+}
+} // namespace
+
 DialoghiScriptati::DialoghiScriptati() {
     impostaDialoghi(this);
 }
@@ -10,7 +19,7 @@ DialoghiScriptati::~DialoghiScriptati() {
 
 Risposta DialoghiScriptati::messaggio(const QString& testo, Pulsanti pulsanti,
                                       const QString& titolo) {
-    boxes << Box{Box::Messaggio, testo, titolo, pulsanti, {}};
+    boxes << Box{Box::Messaggio, testo, titolo, pulsanti, {}, finestraDelBox()};
     if (!mRisposte.isEmpty()) {
         return mRisposte.takeFirst();
     }
@@ -28,7 +37,7 @@ Risposta DialoghiScriptati::messaggio(const QString& testo, Pulsanti pulsanti,
 
 QString DialoghiScriptati::chiedi(const QString& domanda, const QString& titolo,
                                   const QString& risposta) {
-    boxes << Box{Box::Domanda, domanda, titolo, Pulsanti::OkAnnulla, risposta};
+    boxes << Box{Box::Domanda, domanda, titolo, Pulsanti::OkAnnulla, risposta, finestraDelBox()};
     if (!mTesti.isEmpty()) {
         return mTesti.takeFirst();
     }

@@ -16,6 +16,8 @@ class DialoghiScriptati final : public Dialoghi {
         QString titolo;
         Pulsanti pulsanti = Pulsanti::Ok;
         QString rispostaProposta;
+        // objectName of the window the box belongs to (empty: none).
+        QString finestra;
     };
 
     DialoghiScriptati();

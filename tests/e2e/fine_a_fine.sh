@@ -172,13 +172,48 @@ avvia_programma
 foto menu
 foto_finestra menu
 
+# --- Real desktop: window-manager hints, close requests, keys back after a modal window.
+# The Motif hints of a window without a close button: flags with the decorations part (2),
+# decorations without menu (16), minimise (32) or maximise (64).
+controlla_suggerimenti() {
+    local nome=$1 valori
+    valori=$(xprop -id "$ATTIVA" _MOTIF_WM_HINTS | sed -n 's/.* = //p' | tr -d ' ')
+    local flag decorazioni
+    flag=$(echo "$valori" | cut -d, -f1)
+    decorazioni=$(echo "$valori" | cut -d, -f3)
+    if [ -z "$valori" ] || (((flag & 2) == 0)) || (((decorazioni & (16 | 32 | 64)) != 0)); then
+        fallisci "suggerimenti della finestra $nome: '$valori'"
+    fi
+    echo "   ok: suggerimenti della finestra $nome ($valori)"
+}
+
+# The main window has the keyboard again by itself: no activation asked for.
+attendi_menu_da_solo() {
+    local fine=$((SECONDS + ATTESA)) menu
+    menu=$(xdotool search --onlyvisible --name "$TITOLO_MENU" | head -1)
+    while [ "$(xdotool getactivewindow 2>/dev/null || true)" != "$menu" ]; do
+        [ $SECONDS -lt $fine ] || fallisci "il menu principale non riprende la tastiera"
+        sleep 0.1
+    done
+    ATTIVA=$menu
+}
+# --- End of the real-desktop helpers.
+
 passo "inserimento di due righe"
 voce_menu 0
 attendi_attiva "$TITOLO_INSERIMENTO"
+controlla_suggerimenti inserimento
 for testo in "D'Amico Anna" "fiorista" "06 5551234" "via dell'Orso 7" "00186" "Roma" "rm"; do
     scrivi "$testo"
+    # Access keys of no button type nothing.
+    tasti alt+x alt+q
     tasti Return
 done
+# A close request through the window manager: the window stays, with its text.
+wmctrl -c "Inserimento dati"
+sleep 1
+attendi_attiva "$TITOLO_INSERIMENTO"
+echo "   ok: richiesta di chiusura rifiutata"
 # Enter in the notes puts a line break and moves on to SALVA; Shift+Tab goes back after it.
 scrivi "cliente dal 2019"
 tasti Return shift+Tab
@@ -200,10 +235,23 @@ attendi_attiva "$TITOLO_PROSEGUO"
 tasti alt+n
 attendi_chiusa "$TITOLO_INSERIMENTO"
 
+passo "Esc nell'inserimento, poi il menu prende i tasti"
+voce_menu 0
+attendi_attiva "$TITOLO_INSERIMENTO"
+tasti Escape
+attendi_chiusa "$TITOLO_INSERIMENTO"
+attendi_menu_da_solo
+tasti Home Down Return
+attendi_attiva '^Elenco: '
+tasti Escape
+attendi_chiusa '^Elenco: '
+echo "   ok: il menu prende i tasti dopo l'inserimento"
+
 passo "elenco"
 voce_menu 1
 TITOLO_ELENCO="Elenco: 2 records. Invio per aprire un record, Esc per tornare al menu principale."
 attendi_attiva '^Elenco: '
+controlla_suggerimenti elenco
 confronta "titolo dell'elenco" "$TITOLO_ELENCO" "$(xdotool getwindowname "$ATTIVA")"
 foto elenco
 foto_finestra elenco
@@ -231,6 +279,7 @@ tasti Return
 TITOLO_RICERCA="Risultato della ricerca: 1 records soddisfano il criterio. Selezionare dalla lista e premere Invio."
 attendi_attiva '^Risultato della ricerca'
 confronta "titolo della ricerca" "$TITOLO_RICERCA" "$(xdotool getwindowname "$ATTIVA")"
+controlla_suggerimenti ricerca
 foto ricerca
 tasti Escape
 attendi_chiusa '^Risultato della ricerca'

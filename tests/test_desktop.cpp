@@ -1,0 +1,400 @@
+#include "comune/DatabaseProva.h"
+#include "comune/DialoghiScriptati.h"
+#include "comune/Tasti.h"
+#include "entry/frmRub.h"
+#include "list/frmElenc.h"
+#include "search/frmRicerca.h"
+#include "sender/frmMittente.h"
+#include "shell/CorniceFinestra.h"
+#include "shell/Dialoghi.h"
+#include "shell/Modulo1.h"
+#include "shell/frm_Avvio.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QWindow>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QList<QStringList> Libro{
+    {"ROSSI MARIO", "IDRAULICO", "02 123456", "VIA ROMA 1", "20121", "MILANO", "MI", "CLIENTE"},
+    {"BIANCHI ANNA", "MEDICO", "06 654321", "VIA VERDI 2", "00184", "ROMA", "RM", "DUE"},
+};
+
+// The windows and states a key is tried in.
+enum class Scena { InserimentoSalva, InserimentoSenzaSalva, ElencoRiga, RicercaRiga, Mittente };
+
+QString testo(const QWidget* campo) {
+    if (const auto* riga = qobject_cast<const QLineEdit*>(campo)) {
+        return riga->text();
+    }
+    return qobject_cast<const QPlainTextEdit*>(campo)->toPlainText();
+}
+
+QWidget* fuoco() {
+    return QApplication::focusWidget();
+}
+
+// The fields of a window: every line and notes editor it holds.
+QList<QWidget*> campi(const QWidget* finestra) {
+    QList<QWidget*> c;
+    for (QWidget* w : finestra->findChildren<QWidget*>()) {
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) {
+            c << w;
+        }
+    }
+    return c;
+}
+
+QStringList testi(const QWidget* finestra) {
+    QStringList t;
+    for (const QWidget* c : campi(finestra)) {
+        t << testo(c);
+    }
+    return t;
+}
+
+// A window of the program opened as the main window opens it, in the state a scene asks for,
+// with the focus in its first field.
+std::unique_ptr<QWidget> apri(Scena scena, const QString& file) {
+    switch (scena) {
+    case Scena::InserimentoSalva:
+    case Scena::InserimentoSenzaSalva: {
+        auto w = std::make_unique<frmRub>(file);
+        w->carica();
+        w->show();
+        if (!QTest::qWaitForWindowActive(w.get())) {
+            return nullptr;
+        }
+        if (scena == Scena::InserimentoSenzaSalva) {
+            QTest::keyClick(fuoco(), Qt::Key_A, Qt::AltModifier);
+            auto* salva = w->findChild<QPushButton*>(QStringLiteral("CMDSAVE"));
+            if (!QTest::qWaitFor([salva] { return !salva->isEnabled(); })) {
+                return nullptr;
+            }
+        }
+        QTest::keyClicks(w->findChild<QWidget*>(QStringLiteral("Text1(0)")),
+                         QStringLiteral("rossi"));
+        return w;
+    }
+    case Scena::ElencoRiga:
+    case Scena::RicercaRiga: {
+        std::unique_ptr<QWidget> w;
+        if (scena == Scena::ElencoRiga) {
+            auto elenco = std::make_unique<frmElenc>(file);
+            // Owned here: closing it does not delete it.
+            elenco->setAttribute(Qt::WA_DeleteOnClose, false);
+            elenco->carica();
+            w = std::move(elenco);
+        } else {
+            Modulo1::TestoRicerca = QStringLiteral("ROSSI");
+            Modulo1::RicercaLibera = false;
+            auto ricerca = std::make_unique<frmRicerca>(file);
+            ricerca->carica();
+            w = std::move(ricerca);
+        }
+        w->show();
+        if (!QTest::qWaitForWindowActive(w.get())) {
+            return nullptr;
+        }
+        QTest::keyClick(w->findChild<QListView*>(QStringLiteral("List1")), Qt::Key_Return);
+        return w;
+    }
+    case Scena::Mittente: {
+        auto w = std::make_unique<frmMittente>(file);
+        w->carica();
+        w->show();
+        if (!QTest::qWaitForWindowActive(w.get())) {
+            return nullptr;
+        }
+        return w;
+    }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Scena)
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() { Modulo1::TestoRicerca.clear(); }
+
+    void modificatoreNonScrive_data();
+    void modificatoreNonScrive();
+    void scorciatoieDiModificaRestano();
+    void chiusuraDallEsternoRifiutata_data();
+    void chiusuraDallEsternoRifiutata();
+    void chiusuraDiSistemaResta();
+    void suggerimentiCompleti_data();
+    void suggerimentiCompleti();
+    void boxSeguentiDellaStessaFinestra_data();
+    void boxSeguentiDellaStessaFinestra();
+    void boxVeroFiglioDellaFinestra();
+    void didascaliaVuotaSulloSchermo();
+};
+
+void TestDesktop::modificatoreNonScrive_data() {
+    QTest::addColumn<Scena>("scena");
+    QTest::addColumn<int>("tasto");
+    QTest::addColumn<Qt::KeyboardModifiers>("modificatori");
+
+    const Qt::KeyboardModifiers alt(Qt::AltModifier);
+    QTest::newRow("inserimento Alt+X") << Scena::InserimentoSalva << int(Qt::Key_X) << alt;
+    QTest::newRow("inserimento Alt+Q") << Scena::InserimentoSalva << int(Qt::Key_Q) << alt;
+    QTest::newRow("inserimento Alt+E") << Scena::InserimentoSalva << int(Qt::Key_E) << alt;
+    QTest::newRow("inserimento Meta+X")
+        << Scena::InserimentoSalva << int(Qt::Key_X) << Qt::KeyboardModifiers(Qt::MetaModifier);
+    QTest::newRow("inserimento Ctrl+Alt+X")
+        << Scena::InserimentoSalva << int(Qt::Key_X)
+        << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier);
+    QTest::newRow("inserimento senza SALVA Alt+S")
+        << Scena::InserimentoSenzaSalva << int(Qt::Key_S) << alt;
+    QTest::newRow("inserimento senza SALVA Alt+X")
+        << Scena::InserimentoSenzaSalva << int(Qt::Key_X) << alt;
+    QTest::newRow("elenco, riga aperta, Alt+E (stampa disattivata)")
+        << Scena::ElencoRiga << int(Qt::Key_E) << alt;
+    QTest::newRow("elenco, riga aperta, Alt+X") << Scena::ElencoRiga << int(Qt::Key_X) << alt;
+    QTest::newRow("ricerca, riga aperta, Alt+C (nessun pulsante)")
+        << Scena::RicercaRiga << int(Qt::Key_C) << alt;
+    QTest::newRow("ricerca, riga aperta, Ctrl+Q")
+        << Scena::RicercaRiga << int(Qt::Key_Q) << Qt::KeyboardModifiers(Qt::ControlModifier);
+    QTest::newRow("mittente Alt+X") << Scena::Mittente << int(Qt::Key_X) << alt;
+    QTest::newRow("mittente Alt+Z") << Scena::Mittente << int(Qt::Key_Z) << alt;
+}
+
+// An Alt, Ctrl or Meta key that no enabled button takes leaves every field as it was, in the
+// field that has the focus and in every other.
+void TestDesktop::modificatoreNonScrive() {
+    QFETCH(Scena, scena);
+    QFETCH(int, tasto);
+    QFETCH(Qt::KeyboardModifiers, modificatori);
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    DialoghiScriptati dialoghi;
+    std::unique_ptr<QWidget> w = apri(scena, db.percorso());
+    QVERIFY(w);
+    QWidget* campo = fuoco();
+    QVERIFY(campi(w.get()).contains(campo));
+    const QStringList prima = testi(w.get());
+
+    QTest::keyClick(campo, Qt::Key(tasto), modificatori);
+    QTest::qWait(20);
+
+    QCOMPARE(testi(w.get()), prima);
+    QCOMPARE(fuoco(), campo);
+    QVERIFY(dialoghi.boxes.isEmpty());
+
+    switch (scena) {
+    case Scena::InserimentoSalva:
+        // Saved, the row holds what was typed and nothing more.
+        dialoghi.rispondi(Risposta::No);
+        QTest::keyClick(campo, Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(!w->isVisible());
+        QCOMPARE(db.leggi(QStringLiteral("SELECT COGNOME FROM Rubrica WHERE rowid > 2")),
+                 (QList<QStringList>{{"ROSSI"}}));
+        break;
+    case Scena::ElencoRiga:
+    case Scena::RicercaRiga:
+        // Nothing changed: Esc goes back to the list without the save question.
+        QTest::keyClick(campo, Qt::Key_Escape);
+        QVERIFY(w->findChild<QListView*>(QStringLiteral("List1"))->isEnabled());
+        QVERIFY(dialoghi.boxes.isEmpty());
+        break;
+    case Scena::Mittente:
+        QTest::keyClick(campo, Qt::Key_Escape);
+        QVERIFY(!w->isVisible());
+        QVERIFY(dialoghi.boxes.isEmpty());
+        break;
+    case Scena::InserimentoSenzaSalva:
+        break;
+    }
+}
+
+// Copy, paste, undo and select-all keep working with Ctrl.
+void TestDesktop::scorciatoieDiModificaRestano() {
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    DialoghiScriptati dialoghi;
+    std::unique_ptr<QWidget> w = apri(Scena::Mittente, db.percorso());
+    QVERIFY(w);
+    auto* nome = qobject_cast<QLineEdit*>(fuoco());
+    QVERIFY(nome);
+    nome->setText(QStringLiteral("VERDI"));
+    QTest::keyClick(nome, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(nome->selectedText(), QStringLiteral("VERDI"));
+    QTest::keyClick(nome, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(nome, Qt::Key_End);
+    QTest::keyClick(nome, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(nome->text(), QStringLiteral("VERDIVERDI"));
+    QTest::keyClick(nome, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(nome->text(), QStringLiteral("VERDI"));
+}
+
+void TestDesktop::chiusuraDallEsternoRifiutata_data() {
+    QTest::addColumn<Scena>("scena");
+    QTest::newRow("inserimento") << Scena::InserimentoSalva;
+    QTest::newRow("elenco con una riga aperta") << Scena::ElencoRiga;
+    QTest::newRow("ricerca con una riga aperta") << Scena::RicercaRiga;
+}
+
+// A close request from outside (a window manager that ignores the hints, a taskbar) closes
+// nothing and drops nothing; the window's own Esc still closes it.
+void TestDesktop::chiusuraDallEsternoRifiutata() {
+    QFETCH(Scena, scena);
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    DialoghiScriptati dialoghi;
+    std::unique_ptr<QWidget> w = apri(scena, db.percorso());
+    QVERIFY(w);
+    QWidget* campo = fuoco();
+    QTest::keyClicks(campo, QStringLiteral("X"));
+    const QStringList prima = testi(w.get());
+
+    QVERIFY(!w->close());
+    QVERIFY(w->isVisible());
+    QCOMPARE(testi(w.get()), prima);
+    QVERIFY(dialoghi.boxes.isEmpty());
+    QCOMPARE(db.righeRubrica(), Libro);
+
+    // Esc: the entry window closes at once, the others ask first and then go back to the list.
+    dialoghi.rispondi(Risposta::No);
+    QTest::keyClick(fuoco(), Qt::Key_Escape);
+    if (scena != Scena::InserimentoSalva) {
+        QTest::keyClick(fuoco(), Qt::Key_Escape);
+    }
+    QTRY_VERIFY(!w->isVisible());
+    QCOMPARE(db.righeRubrica(), Libro);
+}
+
+// The main window and the sender window keep their close button, and it closes them.
+void TestDesktop::chiusuraDiSistemaResta() {
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    DialoghiScriptati dialoghi;
+    std::unique_ptr<QWidget> mittente = apri(Scena::Mittente, db.percorso());
+    QVERIFY(mittente);
+    QVERIFY(mittente->close());
+    QVERIFY(!mittente->isVisible());
+
+    frm_Avvio avvio(db.percorso());
+    avvio.carica();
+    avvio.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&avvio));
+    QVERIFY(avvio.close());
+    QVERIFY(dialoghi.boxes.isEmpty());
+}
+
+void TestDesktop::suggerimentiCompleti_data() {
+    QTest::addColumn<int>("chiusura");
+    QTest::addColumn<quint32>("funzioni");
+    QTest::addColumn<quint32>("decorazioni");
+    // Functions: move (4), close (32). Decorations: border (2), title (8), menu (16).
+    QTest::newRow("senza chiusura") << int(CorniceFinestra::Chiusura::Nessuna) << 0x4u << 0xau;
+    QTest::newRow("con chiusura") << int(CorniceFinestra::Chiusura::PulsanteDiSistema) << 0x24u
+                                  << 0x1au;
+}
+
+// Both parts of the hints are stated (flags 3), with no minimise or maximise anywhere.
+void TestDesktop::suggerimentiCompleti() {
+    QFETCH(int, chiusura);
+    QFETCH(quint32, funzioni);
+    QFETCH(quint32, decorazioni);
+    const auto s =
+        CorniceFinestra::SuggerimentiMotif(static_cast<CorniceFinestra::Chiusura>(chiusura));
+    QCOMPARE(s[0], 0x3u);
+    QCOMPARE(s[1], funzioni);
+    QCOMPARE(s[2], decorazioni);
+}
+
+void TestDesktop::boxSeguentiDellaStessaFinestra_data() {
+    QTest::addColumn<Scena>("scena");
+    QTest::addColumn<QString>("finestra");
+    QTest::addColumn<bool>("cancella");
+    QTest::newRow("elenco: intestazione annullata") << Scena::ElencoRiga << "frmElenc" << false;
+    QTest::newRow("elenco: cancellazione annullata") << Scena::ElencoRiga << "frmElenc" << true;
+    QTest::newRow("ricerca: intestazione annullata")
+        << Scena::RicercaRiga << "frmRicerca" << false;
+}
+
+// A step that shows two boxes shows both over its own window, also with the main window open.
+void TestDesktop::boxSeguentiDellaStessaFinestra() {
+    QFETCH(Scena, scena);
+    QFETCH(QString, finestra);
+    QFETCH(bool, cancella);
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    DialoghiScriptati dialoghi;
+    frm_Avvio avvio(db.percorso());
+    avvio.carica();
+    avvio.show();
+    QVERIFY(QTest::qWaitForWindowActive(&avvio));
+    QTest::keyClick(&avvio, Qt::Key_Down);
+    std::unique_ptr<QWidget> w = apri(scena, db.percorso());
+    QVERIFY(w);
+
+    if (cancella) {
+        dialoghi.rispondi(Risposta::Annulla);
+        QTest::keyClick(fuoco(), Qt::Key_C, Qt::AltModifier);
+    } else {
+        dialoghi.rispondiTesto(QString());
+        QTest::keyClick(fuoco(), Qt::Key_B, Qt::AltModifier);
+    }
+    QTRY_COMPARE(dialoghi.boxes.size(), 2);
+    QCOMPARE(dialoghi.boxes[1].titolo, QStringLiteral("Operazione annullata"));
+    QCOMPARE(dialoghi.boxes[0].finestra, finestra);
+    QCOMPARE(dialoghi.boxes[1].finestra, finestra);
+}
+
+// The real box is a child of the window whose step shows it, and opens over it.
+void TestDesktop::boxVeroFiglioDellaFinestra() {
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    frm_Avvio avvio(db.percorso());
+    avvio.carica();
+    avvio.show();
+    QVERIFY(QTest::qWaitForWindowActive(&avvio));
+    QTest::keyClick(&avvio, Qt::Key_Down);
+    std::unique_ptr<QWidget> w = apri(Scena::ElencoRiga, db.percorso());
+    QVERIFY(w);
+    // The other window becomes the active one before the step's box shows.
+    avvio.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&avvio));
+    QTest::keyClick(w->findChild<QWidget*>(QStringLiteral("DATO(3)")), Qt::Key_X);
+    QPointer<QWidget> genitore;
+    QPoint centroBox;
+    QuandoModale([&](QWidget* box) {
+        genitore = box->parentWidget();
+        centroBox = box->geometry().center();
+        QTest::keyClick(box, Qt::Key_N, Qt::AltModifier);
+    });
+    QTest::keyClick(w->findChild<QWidget*>(QStringLiteral("DATO(3)")), Qt::Key_Escape);
+    QCOMPARE(genitore.data(), w.get());
+    QVERIFY(w->geometry().contains(centroBox));
+}
+
+// In row mode the search window's caption is empty, and the window system shows it blank,
+// not the program's name in its place.
+void TestDesktop::didascaliaVuotaSulloSchermo() {
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    DialoghiScriptati dialoghi;
+    std::unique_ptr<QWidget> w = apri(Scena::RicercaRiga, db.percorso());
+    QVERIFY(w);
+    QVERIFY(w->findChild<QWidget*>(QStringLiteral("Frame1"))->isVisible());
+    QCOMPARE(w->windowTitle(), QString());
+    QVERIFY(w->windowHandle());
+    QCOMPARE(w->windowHandle()->title().trimmed(), QString());
+    QVERIFY(!w->windowHandle()->title().isEmpty());
+}
+
+QTEST_MAIN(TestDesktop)
+#include "test_desktop.moc"
