@@ -3,13 +3,18 @@
 // deleting rows while this one shows them.
 #include "comune/DatabaseProva.h"
 #include "comune/DialoghiScriptati.h"
+#include "comune/Tasti.h"
+#include "finestre/ModelloElenco.h"
 #include "list/frmElenc.h"
+#include "store/CampiLegati.h"
 #include "store/Errore.h"
 #include "store/OrigineRecord.h"
 
+#include <QClipboard>
 #include <QCryptographicHash>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QtTest>
 #include <functional>
@@ -91,6 +96,41 @@ void aggiungiValoriEsterni() {
     QTest::newRow("nullo") << 1 << "NULL" << QString();
 }
 
+// The list window as the main window opens it, shown and active.
+struct Elenco {
+    explicit Elenco(const QString& file) : w(new frmElenc(file)) {
+        w->carica();
+        w->show();
+    }
+    ~Elenco() { delete w.data(); }
+    QListView* lista() const { return w->findChild<QListView*>(QStringLiteral("List1")); }
+    QWidget* pannello() const { return w->findChild<QWidget*>(QStringLiteral("Frame1")); }
+    QWidget* dato(int n) const { return w->findChild<QWidget*>(QStringLiteral("DATO(%1)").arg(n)); }
+    EditorLegato* legato(int n) const { return dynamic_cast<EditorLegato*>(dato(n)); }
+    // What the editor shows, not what it keeps.
+    QString mostrato(int n) const {
+        if (auto* riga = qobject_cast<QLineEdit*>(dato(n))) {
+            return riga->text();
+        }
+        return qobject_cast<QPlainTextEdit*>(dato(n))->toPlainText();
+    }
+    // Enter on the line of the row with this rowid.
+    void apri(qint64 rowid) {
+        const QAbstractItemModel* m = lista()->model();
+        for (int i = 0; i < m->rowCount(); ++i) {
+            if (m->index(i, 0).data(ModelloElenco::RuoloRowid).toLongLong() == rowid) {
+                lista()->setCurrentIndex(m->index(i, 0));
+            }
+        }
+        QTest::keyClick(lista(), Qt::Key_Return);
+    }
+    void tasto(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, m);
+    }
+
+    QPointer<frmElenc> w;
+};
+
 } // namespace
 
 class TestAltriProgrammi : public QObject {
@@ -100,6 +140,11 @@ class TestAltriProgrammi : public QObject {
     void valoreEsternoSiModifica();
     void valoreEsternoSiElimina_data() { aggiungiValoriEsterni(); }
     void valoreEsternoSiElimina();
+    void rigaEsternaSiApreESalva_data() { aggiungiValoriEsterni(); }
+    void rigaEsternaSiApreESalva();
+    void limiteDelTestoSalvato_data();
+    void limiteDelTestoSalvato();
+    void notaLungaPassaggioApostrofi();
     void ultimaRigaContataNelFile_data();
     void ultimaRigaContataNelFile();
     void secondaCopiaNonLasciaVuoto();
@@ -160,6 +205,136 @@ void TestAltriProgrammi::valoreEsternoSiElimina() {
     QVERIFY(o.RileggiCorrente());
     QVERIFY(o.EliminaSeNonUltimo());
     QCOMPARE(db.righeRubrica(), QList<QStringList>({{"ZETA", "", "", "", "", "", "", ""}}));
+}
+
+// Opened from the list window: the editor keeps the whole text; an edit of another field is
+// saved, and this column keeps its bytes.
+void TestAltriProgrammi::rigaEsternaSiApreESalva() {
+    QFETCH(int, colonna);
+    QFETCH(QString, valore);
+    QFETCH(QString, mostrato);
+    DatabaseProva db;
+    salvaDaAltroProgramma(db, colonna, valore);
+    const QStringList prima = comeSalvata(db, 1);
+    DialoghiScriptati dialoghi;
+    Elenco f(db.percorso());
+    QVERIFY(QTest::qWaitForWindowActive(f.w));
+    f.apri(1);
+    QTRY_VERIFY(f.pannello()->isVisible());
+    QCOMPARE(f.legato(colonna)->testo(), mostrato);
+    const int mostrati = CampoMultirigaLegato::MostratiMassimo;
+    if (mostrato.size() > mostrati) {
+        // Too long to lay out: its beginning shows, and it cannot be typed into.
+        QCOMPARE(f.mostrato(colonna), mostrato.left(mostrati));
+        QVERIFY(qobject_cast<QPlainTextEdit*>(f.dato(colonna))->isReadOnly());
+    } else {
+        QCOMPARE(f.mostrato(colonna), mostrato);
+    }
+
+    const int altra = colonna == 2 ? 3 : 2;
+    f.dato(altra)->setFocus();
+    f.tasto(Qt::Key_A, Qt::ControlModifier);
+    Digita(f.dato(altra), QStringLiteral("NUOVO"));
+    dialoghi.rispondi(Risposta::Si);
+    f.tasto(Qt::Key_Escape);
+    QTRY_VERIFY(!f.pannello()->isVisible());
+    QCOMPARE(dialoghi.boxes.size(), 1);
+    QStringList attesa = prima;
+    attesa[altra] = testoSalvato(QStringLiteral("NUOVO"));
+    QCOMPARE(comeSalvata(db, 1), attesa);
+}
+
+void TestAltriProgrammi::limiteDelTestoSalvato_data() {
+    QTest::addColumn<int>("colonna");
+    QTest::addColumn<QString>("salvato");
+    QTest::addColumn<QString>("digitato");  // after End; '\b' is Backspace
+    QTest::addColumn<QString>("incollato"); // over the whole text, instead
+    QTest::addColumn<QString>("atteso");
+
+    const QString lungo = QStringLiteral("ROSSI MARIA ANTONIETTA DETTA LA BELLA DI CASA BIANCHI ");
+    QTest::newRow("cognome di 54, una lettera in fondo") << 0 << lungo << "X"
+                                                         << "" << lungo;
+    QTest::newRow("cognome di 54, accorciato e riscritto") << 0 << lungo << "\bXY"
+                                                           << "" << lungo.left(53) + "X";
+    QTest::newRow("cognome di 54, incollati 60")
+        << 0 << lungo << "" << QString(60, u'P') << QString(54, u'P');
+    QTest::newRow("cognome di 5, incollati 60") << 0 << "ROSSI"
+                                                << "" << QString(60, u'P') << QString(32, u'P');
+    QTest::newRow("provincia di 5, una lettera in fondo") << 6 << "MILAN"
+                                                          << "O"
+                                                          << ""
+                                                          << "MILAN";
+    QTest::newRow("provincia di 5, accorciata e riscritta") << 6 << "MILAN"
+                                                            << "\b\b\b\bI"
+                                                            << ""
+                                                            << "MI";
+    QTest::newRow("nota di 100, una lettera in fondo") << 7 << QString(100, u'a') << "X"
+                                                       << "" << QString(100, u'a');
+    QTest::newRow("nota di 100, accorciata e riscritta") << 7 << QString(100, u'a') << "\bXY"
+                                                         << "" << QString(99, u'a') + "X";
+    QTest::newRow("nota di 100, incollati 120")
+        << 7 << QString(100, u'a') << "" << QString(120, u'P') << QString(100, u'P');
+}
+
+// A text stored longer than its field's limit shows whole; typing and pastes may not make it
+// longer than it is, and what the user did not shorten is saved as it was.
+void TestAltriProgrammi::limiteDelTestoSalvato() {
+    QFETCH(int, colonna);
+    QFETCH(QString, salvato);
+    QFETCH(QString, digitato);
+    QFETCH(QString, incollato);
+    QFETCH(QString, atteso);
+    DatabaseProva db;
+    salvaDaAltroProgramma(db, colonna, QLatin1Char('\'') + salvato + QLatin1Char('\''));
+    const QStringList prima = comeSalvata(db, 1);
+    DialoghiScriptati dialoghi;
+    Elenco f(db.percorso());
+    QVERIFY(QTest::qWaitForWindowActive(f.w));
+    f.apri(1);
+    QTRY_VERIFY(f.pannello()->isVisible());
+    QCOMPARE(f.mostrato(colonna), salvato);
+
+    f.dato(colonna)->setFocus();
+    if (incollato.isEmpty()) {
+        f.tasto(Qt::Key_End);
+        Digita(f.dato(colonna), digitato);
+    } else {
+        QGuiApplication::clipboard()->setText(incollato);
+        f.tasto(Qt::Key_A, Qt::ControlModifier);
+        f.tasto(Qt::Key_V, Qt::ControlModifier);
+    }
+    QCOMPARE(f.mostrato(colonna), atteso);
+
+    dialoghi.rispondi(Risposta::Si);
+    f.tasto(Qt::Key_Escape);
+    QTRY_VERIFY(!f.pannello()->isVisible());
+    QStringList attesa = prima;
+    attesa[colonna] = testoSalvato(atteso);
+    QCOMPARE(comeSalvata(db, 1), attesa);
+}
+
+// The apostrophe pass goes over a long note whole, not only over the part shown.
+void TestAltriProgrammi::notaLungaPassaggioApostrofi() {
+    DatabaseProva db;
+    const int lunghezza = CampoMultirigaLegato::MostratiMassimo * 3;
+    QString nota(lunghezza, u'n');
+    nota[10] = u'\'';
+    nota[lunghezza - 10] = u'\'';
+    salvaDaAltroProgramma(
+        db, 7, QStringLiteral("replace('%1', '!', '''')").arg(QString(nota).replace(u'\'', u'!')));
+    DialoghiScriptati dialoghi;
+    Elenco f(db.percorso());
+    QVERIFY(QTest::qWaitForWindowActive(f.w));
+    f.apri(1);
+    QTRY_VERIFY(f.pannello()->isVisible());
+    QCOMPARE(f.legato(7)->testo(), nota);
+    f.dato(2)->setFocus();
+    Digita(f.dato(2), QStringLiteral("9"));
+    dialoghi.rispondi(Risposta::Si);
+    f.tasto(Qt::Key_Escape);
+    QTRY_VERIFY(!f.pannello()->isVisible());
+    const QString attesa = QString(nota).replace(u'\'', u'`');
+    QCOMPARE(comeSalvata(db, 1).value(7), testoSalvato(attesa));
 }
 
 void TestAltriProgrammi::ultimaRigaContataNelFile_data() {

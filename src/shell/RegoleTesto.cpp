@@ -1,5 +1,7 @@
 #include "shell/RegoleTesto.h"
 
+#include "store/CampiLegati.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -20,7 +22,12 @@ QString StringaPerQuery(const QString& stringa) {
 
 void PassaggioApostrofi(const QList<QWidget*>& editori) {
     for (QWidget* w : editori) {
-        if (auto* riga = qobject_cast<QLineEdit*>(w)) {
+        // A long note shows only its beginning: the pass goes over its whole text.
+        if (auto* nota = qobject_cast<CampoMultirigaLegato*>(w); nota && nota->troncato()) {
+            if (nota->testo().contains(QLatin1Char('\''))) {
+                nota->sostituisci(StringaPerQuery(nota->testo()));
+            }
+        } else if (auto* riga = qobject_cast<QLineEdit*>(w)) {
             if (riga->text().contains(QLatin1Char('\''))) {
                 riga->setText(StringaPerQuery(riga->text()));
             }

@@ -73,11 +73,14 @@ QString pulisci(const QString& testo, bool multiriga, qsizetype* cursore) {
     return esito;
 }
 
+} // namespace
+
 // Keeps a one-line box's text clean and within its limit. What goes beyond the limit is the end
 // of what was just put in, which stands before the cursor.
 class ValidatoreRiga final : public QValidator {
   public:
     ValidatoreRiga(int massimo, QObject* parent) : QValidator(parent), mMassimo(massimo) {}
+    void impostaMassimo(int massimo) { mMassimo = massimo; }
     State validate(QString& testo, int& posizione) const override {
         qsizetype cursore = posizione;
         QString pulito = TestoRiga(testo, &cursore);
@@ -107,8 +110,6 @@ class ValidatoreRiga final : public QValidator {
     int mMassimo;
 };
 
-} // namespace
-
 int LunghezzaCaratteri(const QString& testo) {
     int n = 0;
     for (const QChar c : testo) {
@@ -136,12 +137,19 @@ QString TestoNote(const QString& testo) {
 }
 
 CasellaRiga::CasellaRiga(int lunghezzaMassima, QWidget* parent)
-    : QLineEdit(parent), mMassimo(lunghezzaMassima) {
-    setValidator(new ValidatoreRiga(lunghezzaMassima, this));
+    : QLineEdit(parent), mMassimo(lunghezzaMassima),
+      mValidatore(new ValidatoreRiga(lunghezzaMassima, this)) {
+    setValidator(mValidatore);
+}
+
+void CasellaRiga::ammettiLunghezza(const QString& testo) {
+    if (mMassimo > 0) {
+        mValidatore->impostaMassimo(std::max(mMassimo, LunghezzaCaratteri(TestoRiga(testo))));
+    }
 }
 
 CasellaMultiriga::CasellaMultiriga(int lunghezzaMassima, QWidget* parent)
-    : QPlainTextEdit(parent), mMassimo(lunghezzaMassima) {
+    : QPlainTextEdit(parent), mMassimo(lunghezzaMassima), mAmmessi(lunghezzaMassima) {
     setTabChangesFocus(true);
 }
 
@@ -151,7 +159,7 @@ void CasellaMultiriga::impostaTesto(const QString& testo) {
 
 int CasellaMultiriga::spazioLibero() const {
     const int selezionati = LunghezzaCaratteri(textCursor().selectedText());
-    return mMassimo - (LunghezzaCaratteri(toPlainText()) - selezionati);
+    return mAmmessi - (LunghezzaCaratteri(toPlainText()) - selezionati);
 }
 
 void CasellaMultiriga::keyPressEvent(QKeyEvent* e) {
@@ -195,6 +203,7 @@ CampoLegato::CampoLegato(int colonna, int lunghezzaMassima, QWidget* parent)
 
 void CampoLegato::riempi(const QString& testo) {
     mRiempimento = true;
+    ammettiLunghezza(testo);
     setText(testo);
     mRiempimento = false;
     mModificato = false;
@@ -218,7 +227,28 @@ CampoMultirigaLegato::CampoMultirigaLegato(int colonna, int lunghezzaMassima, QW
 
 void CampoMultirigaLegato::riempi(const QString& testo) {
     mRiempimento = true;
-    setPlainText(testo);
+    mostra(testo);
     mRiempimento = false;
     mModificato = false;
+}
+
+void CampoMultirigaLegato::sostituisci(const QString& testo) {
+    mostra(testo);
+    mModificato = true;
+}
+
+void CampoMultirigaLegato::mostra(const QString& testo) {
+    // Counted in UTF-16 units first: most texts are far below the limit.
+    const bool lungo =
+        testo.size() > MostratiMassimo && LunghezzaCaratteri(testo) > MostratiMassimo;
+    const QString mostrato = lungo ? PrimiCaratteri(testo, MostratiMassimo) : testo;
+    mNascosto = testo.mid(mostrato.size());
+    setReadOnly(lungo);
+    setToolTip(lungo ? QStringLiteral("Nota di %1 caratteri, troppo lunga per essere modificata "
+                                      "qui: se ne mostrano i primi %2.")
+                           .arg(LunghezzaCaratteri(testo))
+                           .arg(MostratiMassimo)
+                     : QString());
+    ammettiLunghezza(lungo ? 0 : LunghezzaCaratteri(testo));
+    setPlainText(mostrato);
 }

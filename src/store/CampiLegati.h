@@ -19,6 +19,8 @@ QString TestoRiga(const QString& testo, qsizetype* cursore = nullptr);
 // characters dropped.
 QString TestoNote(const QString& testo);
 
+class ValidatoreRiga;
+
 // One-line text box whose limit counts characters, not UTF-16 units, and that keeps no control
 // character, however its text comes in (typed, pasted, dropped, set by the program).
 // A limit of 0 means none.
@@ -28,8 +30,14 @@ class CasellaRiga : public QLineEdit {
     explicit CasellaRiga(int lunghezzaMassima = 0, QWidget* parent = nullptr);
     int lunghezzaMassima() const { return mMassimo; }
 
+  protected:
+    // A stored text already longer than the limit is shown whole; typing and pastes may then
+    // not make it longer than it is.
+    void ammettiLunghezza(const QString& testo);
+
   private:
     int mMassimo;
+    ValidatoreRiga* mValidatore;
 };
 
 // Multi-line text box with a length limit, kept on typing and on paste.
@@ -47,10 +55,14 @@ class CasellaMultiriga : public QPlainTextEdit {
     void insertFromMimeData(const QMimeData* sorgente) override;
     bool canInsertFromMimeData(const QMimeData* sorgente) const override;
     void focusInEvent(QFocusEvent* e) override;
+    // A stored text already longer than the limit is kept whole; typing and pastes may then
+    // not make it longer than it is.
+    void ammettiLunghezza(int caratteri) { mAmmessi = std::max(mMassimo, caratteri); }
 
   private:
     int spazioLibero() const;
     int mMassimo;
+    int mAmmessi;
     bool mSelezionaAlFuoco = false;
 };
 
@@ -76,17 +88,32 @@ class CampoLegato final : public CasellaRiga, public EditorLegato {
 };
 
 // Multi-line field editor bound to a column of its window's record source.
+//
+// Laying out a long text takes time in proportion to its length (a note of some megabytes,
+// stored by another program, would hold the window for minutes). A text longer than
+// `MostratiMassimo` characters shows only its beginning, read-only, and is kept whole: saved
+// untouched, or changed only by the program as a whole.
 class CampoMultirigaLegato final : public CasellaMultiriga, public EditorLegato {
     Q_OBJECT
   public:
+    static constexpr int MostratiMassimo = 10000;
+
     CampoMultirigaLegato(int colonna, int lunghezzaMassima, QWidget* parent = nullptr);
     int colonna() const override { return mColonna; }
-    QString testo() const override { return toPlainText(); }
+    QString testo() const override { return toPlainText() + mNascosto; }
     void riempi(const QString& testo) override;
     bool DatiModificati() const override { return mModificato; }
+    // Sets the whole text as the program: counts as an edit.
+    void sostituisci(const QString& testo);
+    // True when the text is too long to be shown and edited whole.
+    bool troncato() const { return !mNascosto.isEmpty(); }
 
   private:
+    void mostra(const QString& testo);
+
     int mColonna;
     bool mModificato = false;
     bool mRiempimento = false;
+    // What follows the part shown, for a text over MostratiMassimo characters.
+    QString mNascosto;
 };
