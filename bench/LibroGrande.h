@@ -1,6 +1,6 @@
 #pragma once
 
-// What the benchmarks share: a book of 100,000 rows as people fill one, and CPU-time clocks.
+// The exchange benchmark's book of 100,000 rows as people fill one, and CPU-time clocks.
 // Each benchmark program includes it once.
 
 #include "store/strumenti/CreaDatabase.h"
