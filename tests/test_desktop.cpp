@@ -5,6 +5,7 @@
 #include "list/frmElenc.h"
 #include "search/frmRicerca.h"
 #include "sender/frmMittente.h"
+#include "shell/CampiFinestra.h"
 #include "shell/CorniceFinestra.h"
 #include "shell/Dialoghi.h"
 #include "shell/Modulo1.h"
@@ -16,6 +17,10 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QWindow>
 #include <QtTest>
 #include <memory>
@@ -140,6 +145,11 @@ class TestDesktop : public QObject {
     void boxSeguentiDellaStessaFinestra();
     void boxVeroFiglioDellaFinestra();
     void didascaliaVuotaSulloSchermo();
+    void campiMostranoIlPiuLungo_data();
+    void campiMostranoIlPiuLungo();
+    void etichetteIntere_data();
+    void etichetteIntere();
+    void risultatoVuotoInDueRighe();
 };
 
 void TestDesktop::modificatoreNonScrive_data() {
@@ -321,8 +331,7 @@ void TestDesktop::boxSeguentiDellaStessaFinestra_data() {
     QTest::addColumn<bool>("cancella");
     QTest::newRow("elenco: intestazione annullata") << Scena::ElencoRiga << "frmElenc" << false;
     QTest::newRow("elenco: cancellazione annullata") << Scena::ElencoRiga << "frmElenc" << true;
-    QTest::newRow("ricerca: intestazione annullata")
-        << Scena::RicercaRiga << "frmRicerca" << false;
+    QTest::newRow("ricerca: intestazione annullata") << Scena::RicercaRiga << "frmRicerca" << false;
 }
 
 // A step that shows two boxes shows both over its own window, also with the main window open.
@@ -394,6 +403,141 @@ void TestDesktop::didascaliaVuotaSulloSchermo() {
     QVERIFY(w->windowHandle());
     QCOMPARE(w->windowHandle()->title().trimmed(), QString());
     QVERIFY(!w->windowHandle()->title().isEmpty());
+}
+
+namespace {
+
+struct Campi {
+    const char* nome;
+    QList<int> lunghezze;
+};
+
+Campi campiDi(Scena scena) {
+    switch (scena) {
+    case Scena::InserimentoSalva:
+    case Scena::InserimentoSenzaSalva:
+        return {"Text1", {32, 19, 33, 33, 5, 25, 2, 79}};
+    case Scena::ElencoRiga:
+    case Scena::RicercaRiga:
+        return {"DATO", {32, 19, 33, 33, 5, 25, 2, 79}};
+    case Scena::Mittente:
+        return {"txtMitt", {32, 33, 5, 25, 2}};
+    }
+    return {};
+}
+
+void righeScene() {
+    QTest::addColumn<Scena>("scena");
+    QTest::newRow("inserimento") << Scena::InserimentoSalva;
+    QTest::newRow("elenco") << Scena::ElencoRiga;
+    QTest::newRow("ricerca") << Scena::RicercaRiga;
+    QTest::newRow("mittente") << Scena::Mittente;
+}
+
+} // namespace
+
+void TestDesktop::campiMostranoIlPiuLungo_data() {
+    righeScene();
+}
+
+// Every field shows its longest text in its widest letter whole: a one-line field without
+// scrolling it, within its inner width by its font's metrics; the notes without a scroll bar.
+void TestDesktop::campiMostranoIlPiuLungo() {
+    QFETCH(Scena, scena);
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    DialoghiScriptati dialoghi;
+    std::unique_ptr<QWidget> w = apri(scena, db.percorso());
+    QVERIFY(w);
+    const Campi c = campiDi(scena);
+    for (int n = 0; n < c.lunghezze.size(); ++n) {
+        const QString nome = QStringLiteral("%1(%2)").arg(QLatin1String(c.nome)).arg(n);
+        const QString testo(c.lunghezze[n], QLatin1Char('W'));
+        QWidget* campo = w->findChild<QWidget*>(nome);
+        QVERIFY2(campo, qPrintable(nome));
+        if (auto* riga = qobject_cast<QLineEdit*>(campo)) {
+            riga->setText(testo);
+            QCOMPARE(riga->text(), testo);
+            riga->setCursorPosition(0);
+            const int inizio = riga->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+            riga->setCursorPosition(testo.size());
+            const int fine = riga->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+            const int larghezza = riga->fontMetrics().horizontalAdvance(testo);
+            // Not scrolled to show the end: the whole text stands between start and end.
+            QVERIFY2(
+                fine - inizio >= larghezza - 1,
+                qPrintable(
+                    QStringLiteral("%1: %2 px su %3").arg(nome).arg(fine - inizio).arg(larghezza)));
+            QVERIFY2(inizio + larghezza < riga->contentsRect().right(), qPrintable(nome));
+        } else {
+            auto* note = qobject_cast<QPlainTextEdit*>(campo);
+            QVERIFY(note);
+            note->setPlainText(testo);
+            QTRY_COMPARE(note->verticalScrollBar()->maximum(), 0);
+            QCOMPARE(note->horizontalScrollBar()->maximum(), 0);
+        }
+    }
+}
+
+void TestDesktop::etichetteIntere_data() {
+    righeScene();
+}
+
+// Each label's letters lie whole inside its box and end above the field below it.
+void TestDesktop::etichetteIntere() {
+    QFETCH(Scena, scena);
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    DialoghiScriptati dialoghi;
+    std::unique_ptr<QWidget> w = apri(scena, db.percorso());
+    QVERIFY(w);
+    const Campi c = campiDi(scena);
+    for (int n = 0; n < c.lunghezze.size(); ++n) {
+        const QString nome = QStringLiteral("%1(%2)").arg(QLatin1String(c.nome)).arg(n);
+        const QWidget* campo = w->findChild<QWidget*>(nome);
+        const QWidget* contenitore = campo->parentWidget();
+        auto* etichetta =
+            contenitore->findChild<EtichettaInAlto*>(QStringLiteral("Label1(%1)").arg(n));
+        QVERIFY2(etichetta, qPrintable(nome));
+        const QRect inchiostro = etichetta->rettangoloTesto();
+        const QString quale = etichetta->text();
+        QVERIFY2(etichetta->rect().contains(inchiostro), qPrintable(quale));
+        QVERIFY2(etichetta->geometry().top() + inchiostro.bottom() < campo->geometry().top(),
+                 qPrintable(quale));
+        // As wide as its text in the label's font.
+        QVERIFY2(etichetta->fontMetrics().horizontalAdvance(quale) <= etichetta->width(),
+                 qPrintable(quale));
+    }
+}
+
+// The empty-result message: both its lines whole in its box, no frame, no scroll bar.
+void TestDesktop::risultatoVuotoInDueRighe() {
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    DialoghiScriptati dialoghi;
+    Modulo1::TestoRicerca = QStringLiteral("NESSUNO");
+    frmRicerca w(db.percorso());
+    w.carica();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* testo = w.findChild<QTextEdit*>(QStringLiteral("Text1"));
+    QVERIFY(testo->isVisible());
+    QCOMPARE(testo->frameShape(), QFrame::NoFrame);
+    QCOMPARE(testo->verticalScrollBar()->isVisible(), false);
+    QCOMPARE(testo->horizontalScrollBar()->isVisible(), false);
+    const QStringList righe{QStringLiteral("Nessun record nel database. Esc per tornare "),
+                            QStringLiteral("al menu principale.")};
+    QCOMPARE(testo->toPlainText().split(QLatin1Char('\n')).mid(0, 2), righe);
+    const QFontMetrics fm(testo->font());
+    for (const QString& riga : righe) {
+        QVERIFY2(fm.horizontalAdvance(riga) <= testo->viewport()->width(), qPrintable(riga));
+    }
+    QVERIFY(2 * fm.lineSpacing() <= testo->viewport()->height());
+    // The document lays out the two lines without wrapping them.
+    QTextBlock blocco = testo->document()->begin();
+    for (int i = 0; i < 2; ++i, blocco = blocco.next()) {
+        QCOMPARE(blocco.layout()->lineCount(), 1);
+    }
 }
 
 QTEST_MAIN(TestDesktop)

@@ -2,6 +2,7 @@
 
 #include "finestre/PannelloDettaglio.h"
 #include "printing/Stampe.h"
+#include "shell/Adattamento.h"
 #include "shell/AnteprimaTasti.h"
 #include "shell/Aspetto.h"
 #include "shell/CorniceFinestra.h"
@@ -126,9 +127,20 @@ frmRicerca::frmRicerca(const QString& fileDatabase, QWidget* parent)
     Text1 = new QTextEdit(Picture1);
     Text1->setObjectName(QStringLiteral("Text1"));
     PosizionaTwip(Text1, 1320, 1200, 5655, 690);
-    Text1->setFont(Carattere(QStringLiteral("MS Sans Serif"), 12, true));
     Text1->setReadOnly(true);
+    // Both lines whole, with no frame or scroll bar round them.
+    Text1->setFrameShape(QFrame::NoFrame);
+    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Text1->document()->setDocumentMargin(0);
     Text1->document()->setDefaultTextOption(QTextOption(Qt::AlignHCenter));
+    QFont carattereVuoto = Carattere(QStringLiteral("MS Sans Serif"), 12, true);
+    QList<QPair<QString, int>> righeVuote;
+    for (const QString& riga : TestoVuoto.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        righeVuote << qMakePair(riga, Text1->width());
+    }
+    carattereVuoto.setStretch(StiramentoPerTesti(carattereVuoto, righeVuote));
+    Text1->setFont(carattereVuoto);
     Text1->setPlainText(TestoVuoto);
     Picture1->hide();
 

@@ -1,5 +1,6 @@
 #include "sender/frmMittente.h"
 
+#include "shell/Adattamento.h"
 #include "shell/AnteprimaTasti.h"
 #include "shell/Aspetto.h"
 #include "shell/CampiFinestra.h"
@@ -46,6 +47,7 @@ frmMittente::frmMittente(const QString& fileDatabase, QWidget* parent)
     setWindowIcon(IconaProgramma());
     DimensioneInternaTwip(this, 6360, 3045);
 
+    QList<CampoELunghezza> piuLunghi;
     for (int n = 0; n < NumeroCampi; ++n) {
         const DisposizioneCampo& d = Campi[n];
         Label1 << EtichettaCampo(this, n, QString::fromUtf8(d.etichetta), d.postoEtichetta);
@@ -53,10 +55,14 @@ frmMittente::frmMittente(const QString& fileDatabase, QWidget* parent)
         auto* campo = new CampoLegato(n, d.lunghezza, this);
         campo->setObjectName(NomeIndicizzato("txtMitt", n));
         PosizionaTwip(campo, d.postoCampo);
+        campo->setFont(Carattere(QStringLiteral("MS Sans Serif"), 8.25));
+        piuLunghi << CampoELunghezza{campo, d.lunghezza};
         campo->setSelezionaTuttoAlFuoco(true);
         mData1->LegaEditor(campo);
         txtMitt << campo;
     }
+
+    AdattaAlPiuLungo(piuLunghi);
 
     Data1 = new BarraOrigine(*mData1, QStringLiteral("Data1"), this);
     Data1->setObjectName(QStringLiteral("Data1"));

@@ -5,8 +5,19 @@
 #include <QWidget>
 #include <QWindow>
 
+// The installed font that stands in for a font the system may lack: the metric-compatible one
+// for "Courier New" and "Arial"; for "MS Sans Serif", which has none, the same sans as Arial.
+inline QString Sostituto(const QString& famiglia) {
+    if (famiglia == QLatin1String("Courier New")) {
+        return QStringLiteral("Liberation Mono");
+    }
+    return QStringLiteral("Liberation Sans");
+}
+
+// A font as the windows name it; where the system lacks it, its stand-in.
 inline QFont Carattere(const QString& famiglia, double punti, bool grassetto = false) {
-    QFont f(famiglia);
+    QFont f;
+    f.setFamilies({famiglia, Sostituto(famiglia)});
     f.setPointSizeF(punti);
     f.setBold(grassetto);
     if (famiglia == QLatin1String("Courier New")) {

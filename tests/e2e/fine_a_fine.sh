@@ -281,6 +281,17 @@ attendi_attiva '^Risultato della ricerca'
 confronta "titolo della ricerca" "$TITOLO_RICERCA" "$(xdotool getwindowname "$ATTIVA")"
 controlla_suggerimenti ricerca
 foto ricerca
+# An open row: the caption is empty on screen, not the program's name.
+tasti Return
+fine=$((SECONDS + ATTESA))
+until [ -z "$(xdotool getwindowname "$ATTIVA" | tr -d ' ')" ]; do
+    [ $SECONDS -lt $fine ] || fallisci "titolo con la riga aperta: '$(xdotool getwindowname "$ATTIVA")'"
+    sleep 0.1
+done
+echo "   ok: titolo vuoto con la riga aperta"
+foto ricerca-riga
+tasti Escape
+attendi_attiva '^Risultato della ricerca'
 tasti Escape
 attendi_chiusa '^Risultato della ricerca'
 attendi_attiva "$TITOLO_MENU"
