@@ -1,11 +1,16 @@
-// Opening the list window on a book of 100,000 rows, against stepping the same query with plain
-// SQLite calls. Prints both times, their ratio (at most 2) and the memory the window adds
-// (under 100 MB). Then the same for the search window's free search, with a text found in about
-// 1% of the rows. Exit status 1 when a limit is passed.
+// The windows against plain SQLite on the same file, in one run: list window open, save and
+// delete of an open row, the four searches, entry window open, and the memory the list window
+// adds and gives back. One line a figure, each with its "rapporto" and its limit; exit status 1
+// when one is past its limit.
+//
+//   bench_elenco             100,000 rows
+//   bench_elenco --milione   1,000,000 rows
+//   bench_elenco [--milione] --solo-libro FILE   only makes the book, into FILE
 
-#include "finestre/ModelloElenco.h"
+#include "entry/frmRub.h"
 #include "list/frmElenc.h"
 #include "search/frmRicerca.h"
+#include "shell/Dialoghi.h"
 #include "shell/Modulo1.h"
 #include "store/OrigineRecord.h"
 #include "store/strumenti/CreaDatabase.h"
@@ -14,12 +19,17 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <functional>
 #include <random>
 #include <sqlite3.h>
 #include <string>
@@ -27,8 +37,8 @@
 
 namespace {
 
-// Wall-clock and this thread's CPU time, in milliseconds. The CPU time is what the limit is
-// checked on: other programs running on the machine do not change it.
+// This thread's CPU time and the wall clock, in milliseconds. The limits are checked on the CPU
+// time: other programs running on the machine do not change it.
 struct Cronometro {
     QElapsedTimer parete;
     double cpuInizio = 0;
@@ -45,20 +55,17 @@ struct Cronometro {
     double cpu() const { return cpuMs() - cpuInizio; }
 };
 
+// The best of several tries.
 struct Tempo {
-    double parete = 1e9;
-    double cpu = 1e9;
-    void migliore(double p, double c) {
-        parete = std::min(parete, p);
-        cpu = std::min(cpu, c);
+    double parete = 1e12;
+    double cpu = 1e12;
+    void migliore(const Cronometro& t) {
+        parete = std::min(parete, t.pareteMs());
+        cpu = std::min(cpu, t.cpu());
     }
 };
 
-constexpr int NumeroRighe = 100000;
-constexpr int Ripetizioni = 5;
-const char* const Query = "select * from Rubrica order by cognome";
-// Found in about 1% of the rows: surnames ending in -INI with a name starting MAR.
-const QString TestoLibero = QStringLiteral("INI MAR");
+const char* const QueryElenco = "select * from Rubrica order by cognome";
 
 const std::array Cognomi{"ROSSI",    "RUSSO",     "FERRARI",    "ESPOSITO",   "BIANCHI",  "ROMANO",
                          "COLOMBO",  "RICCI",     "MARINO",     "GRECO",      "BRUNO",    "GALLO",
@@ -102,7 +109,7 @@ template <typename T, size_t N> const T& scegli(const std::array<T, N>& a, std::
     return a[std::uniform_int_distribution<size_t>(0, N - 1)(g)];
 }
 
-bool faiLibro(const std::string& percorso) {
+bool faiLibro(const std::string& percorso, int numeroRighe) {
     std::string messaggio;
     if (!CreaDatabase(TACCUVELO_SCHEMA, percorso, messaggio)) {
         std::fprintf(stderr, "%s\n", messaggio.c_str());
@@ -114,7 +121,7 @@ bool faiLibro(const std::string& percorso) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO Rubrica VALUES (?,?,?,?,?,?,?,?)", -1, &st, nullptr);
     std::mt19937 g(1987);
-    for (int i = 0; i < NumeroRighe; ++i) {
+    for (int i = 0; i < numeroRighe; ++i) {
         const Luogo& l = scegli(Luoghi, g);
         const std::string cognome = std::string(scegli(Cognomi, g)) + " " + scegli(Nomi, g);
         const std::string telefono =
@@ -141,71 +148,60 @@ bool faiLibro(const std::string& percorso) {
     return true;
 }
 
-// Plain SQLite: the built-in NOCASE, every column of every row read as text.
-void baseline(const std::string& percorso, long long& righe, Tempo& tempo) {
-    const Cronometro t;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(percorso.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, Query, -1, &st, nullptr);
-    righe = 0;
-    size_t byte = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c) {
-            sqlite3_column_text(st, c);
-            byte += static_cast<size_t>(sqlite3_column_bytes(st, c));
-        }
-        ++righe;
+// Every box answered with its first button: Yes to the save question, OK to the delete.
+class DialoghiSi final : public Dialoghi {
+  public:
+    Risposta messaggio(const QString&, Pulsanti pulsanti, const QString&) override {
+        return pulsanti == Pulsanti::SiNo ? Risposta::Si : Risposta::Ok;
     }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    tempo.migliore(t.pareteMs(), t.cpu());
-    if (byte == 0) {
-        std::fprintf(stderr, "no data read\n");
+    QString chiedi(const QString&, const QString&, const QString& risposta) override {
+        return risposta;
     }
-}
+};
 
-// Plain SQLite: the search window's query and patterns, with SQLite's own LIKE.
-void baselineRicerca(const std::string& percorso, long long& righe, Tempo& tempo) {
-    const Cronometro t;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(percorso.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_stmt* st = nullptr;
-    const QByteArray sql = QueryRicerca(CriterioPer(true)).toUtf8();
-    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
-    const QStringList parametri = ParametriPer(TestoLibero, true);
-    for (int i = 0; i < parametri.size(); ++i) {
-        const QByteArray p = parametri[i].toUtf8();
-        sqlite3_bind_text(st, i + 1, p.constData(), static_cast<int>(p.size()), SQLITE_TRANSIENT);
+// A plain connection: SQLite's own NOCASE and LIKE. Each measure opens its own, as each window
+// opens its own.
+class Semplice {
+  public:
+    explicit Semplice(const std::string& percorso) {
+        sqlite3_open_v2(percorso.c_str(), &mDb, SQLITE_OPEN_READWRITE, nullptr);
     }
-    righe = 0;
-    size_t byte = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c) {
-            sqlite3_column_text(st, c);
-            byte += static_cast<size_t>(sqlite3_column_bytes(st, c));
+    ~Semplice() { sqlite3_close(mDb); }
+    // Steps the query, reading every column of every row as text; the number of rows.
+    long long leggi(const char* sql, const QStringList& parametri = {}) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(mDb, sql, -1, &st, nullptr);
+        for (int i = 0; i < parametri.size(); ++i) {
+            const QByteArray p = parametri[i].toUtf8();
+            sqlite3_bind_text(st, i + 1, p.constData(), static_cast<int>(p.size()),
+                              SQLITE_TRANSIENT);
         }
-        ++righe;
+        long long righe = 0;
+        size_t byte = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                sqlite3_column_text(st, c);
+                byte += static_cast<size_t>(sqlite3_column_bytes(st, c));
+            }
+            ++righe;
+        }
+        sqlite3_finalize(st);
+        return byte > 0 || righe == 0 ? righe : -1;
     }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    tempo.migliore(t.pareteMs(), t.cpu());
-    if (byte == 0) {
-        std::fprintf(stderr, "no data read\n");
+    void esegui(const std::string& sql) {
+        sqlite3_exec(mDb, sql.c_str(), nullptr, nullptr, nullptr);
     }
-}
+    long long numero(const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(mDb, sql, -1, &st, nullptr);
+        const long long n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+        sqlite3_finalize(st);
+        return n;
+    }
 
-// From the search window's making to its caption set, over the shared search state.
-void apriRicerca(const QString& percorso, int& righe, Tempo& tempo) {
-    Modulo1::TestoRicerca = TestoLibero;
-    Modulo1::RicercaLibera = true;
-    const Cronometro t;
-    frmRicerca finestra(percorso);
-    QObject::connect(&finestra, &QWidget::windowTitleChanged, &finestra,
-                     [&] { tempo.migliore(t.pareteMs(), t.cpu()); });
-    finestra.carica();
-    righe = finestra.findChild<QAbstractItemView*>()->model()->rowCount();
-}
+  private:
+    sqlite3* mDb = nullptr;
+};
 
 long vmRssKb() {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -220,110 +216,276 @@ long vmRssKb() {
     return 0;
 }
 
-// From the window's making to its caption set, as the main window opens it.
-void apriFinestra(const QString& percorso, QPointer<frmElenc>& finestra, Tempo& tempo) {
+// The list window as the main window opens it; `tempo` takes the time until its caption is set.
+frmElenc* apriElenco(const QString& percorso, Tempo* tempo = nullptr) {
     const Cronometro t;
-    finestra = new frmElenc(percorso);
-    QObject::connect(finestra, &QWidget::windowTitleChanged, finestra,
-                     [&] { tempo.migliore(t.pareteMs(), t.cpu()); });
-    finestra->carica();
+    auto* w = new frmElenc(percorso);
+    if (tempo) {
+        QObject::connect(w, &QWidget::windowTitleChanged, w, [tempo, &t] { tempo->migliore(t); });
+    }
+    w->carica();
+    QObject::disconnect(w, &QWidget::windowTitleChanged, nullptr, nullptr);
+    return w;
 }
 
-void chiudi(QPointer<frmElenc>& finestra) {
-    finestra->close();
+void mostra(QWidget* w) {
+    w->show();
+    QApplication::setActiveWindow(w);
+    QCoreApplication::processEvents();
+}
+
+void chiudi(QPointer<frmElenc>& w) {
+    w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+QAbstractItemView* lista(QWidget* w) {
+    return w->findChild<QAbstractItemView*>(QStringLiteral("List1"));
+}
+
+// Opens the row of the list's first line in the detail panel.
+bool apriPrimaRiga(frmElenc* w) {
+    QAbstractItemView* l = lista(w);
+    l->setFocus();
+    l->setCurrentIndex(l->model()->index(0, 0));
+    QTest::keyClick(l, Qt::Key_Return);
+    return w->rigaAperta();
+}
+
+struct Riga {
+    const char* nome;
+    double valore;
+    const char* unita;
+    double base; // 0: an absolute limit
+    double limite;
+    bool controllato;
+};
+std::vector<Riga> Righe;
+
+void riga(const char* nome, double valore, const char* unita, double base, double limite,
+          bool controllato = true) {
+    Righe.push_back({nome, valore, unita, base, limite, controllato});
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    int numeroRighe = 100000;
+    int ripetizioni = 5;
+    QString conserva;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--milione") == 0) {
+            numeroRighe = 1000000;
+            ripetizioni = 3;
+        } else if (std::strcmp(argv[i], "--solo-libro") == 0 && i + 1 < argc) {
+            conserva = QString::fromLocal8Bit(argv[++i]);
+        } else {
+            std::fprintf(stderr, "uso: %s [--milione] [--solo-libro FILE]\n", argv[0]);
+            return 2;
+        }
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    DialoghiSi risposte;
+    impostaDialoghi(&risposte);
     QTemporaryDir cartella;
     const QString vuoto = cartella.filePath(QStringLiteral("vuoto.mdb"));
     const QString libro = cartella.filePath(QStringLiteral("Rubrica.mdb"));
+    const std::string libroStd = libro.toStdString();
     std::string messaggio;
     if (!CreaDatabase(TACCUVELO_SCHEMA, vuoto.toStdString(), messaggio) ||
-        !faiLibro(libro.toStdString())) {
+        !faiLibro(libroStd, numeroRighe)) {
+        std::fprintf(stderr, "%s\n", messaggio.c_str());
         return 2;
     }
+    // Only the book, kept for measuring by other means.
+    if (!conserva.isEmpty()) {
+        return QFile::copy(libro, conserva) ? 0 : 2;
+    }
+    Semplice semplice(libroStd);
+    bool righeUguali = true;
+    auto controlla = [&](bool riuscito, const char* cosa) {
+        if (!riuscito) {
+            std::fprintf(stderr, "diverso da SQLite: %s\n", cosa);
+        }
+        righeUguali = righeUguali && riuscito;
+    };
 
     // Warm-up: fonts, styles and the file in the page cache, as in a running program.
-    QPointer<frmElenc> finestra;
-    Tempo scarto;
-    apriFinestra(vuoto, finestra, scarto);
-    finestra->show();
-    QCoreApplication::processEvents();
-    chiudi(finestra);
-    long long righe = 0;
-    baseline(libro.toStdString(), righe, scarto);
+    {
+        QPointer<frmElenc> w = apriElenco(vuoto);
+        mostra(w);
+        chiudi(w);
+        semplice.leggi(QueryElenco);
+        QPointer<frmElenc> l = apriElenco(libro);
+        mostra(l);
+        chiudi(l);
+    }
 
-    // The first opening also gives the memory it adds and the first showing.
-    Tempo base, elenco, origine, righeElenco;
-    const long prima = vmRssKb();
-    apriFinestra(libro, finestra, elenco);
-    const long dopo = vmRssKb();
-    const Cronometro mostra;
-    finestra->show();
-    QCoreApplication::processEvents();
-    const double msMostra = mostra.pareteMs();
-    const long dopoMostra = vmRssKb();
-    chiudi(finestra);
-
-    for (int i = 0; i < Ripetizioni; ++i) {
-        baseline(libro.toStdString(), righe, base);
-        apriFinestra(libro, finestra, elenco);
-        chiudi(finestra);
-        // Where the time goes: the source's query, then the lines.
-        Cronometro t;
-        OrigineRecord o(libro);
-        o.ApriOrigine(QString::fromLatin1(Query));
-        origine.migliore(t.pareteMs(), t.cpu());
-        t = Cronometro();
-        for (int r = 0; r < std::min(40, o.Conteggio()); ++r) {
-            RigaElencoIn(o, r);
+    // The list window opening, and the memory it adds and gives back.
+    Tempo base, elenco;
+    const long memoriaPrima = vmRssKb();
+    long memoriaAperta = 0;
+    long memoriaChiusa = 0;
+    for (int i = 0; i < ripetizioni; ++i) {
+        {
+            const Cronometro t;
+            controlla(Semplice(libroStd).leggi(QueryElenco) == numeroRighe, "lettura completa");
+            base.migliore(t);
         }
-        righeElenco.migliore(t.pareteMs(), t.cpu());
+        QPointer<frmElenc> w = apriElenco(libro, &elenco);
+        controlla(lista(w)->model()->rowCount() == numeroRighe, "righe dell'elenco");
+        if (i == 0) {
+            mostra(w);
+            memoriaAperta = vmRssKb();
+        }
+        chiudi(w);
+        if (i == 0) {
+            memoriaChiusa = vmRssKb();
+        }
     }
 
-    // The free search.
-    Tempo baseRicerca, ricerca;
-    long long righeBaseRicerca = 0;
-    int righeRicerca = 0;
-    apriRicerca(vuoto, righeRicerca, scarto);
-    for (int i = 0; i < Ripetizioni; ++i) {
-        baselineRicerca(libro.toStdString(), righeBaseRicerca, baseRicerca);
-        apriRicerca(libro, righeRicerca, ricerca);
+    // Save and delete of an open row, each until the list is back, against a plain UPDATE or
+    // DELETE and the full read.
+    Tempo baseSalva, salva, baseElimina, elimina;
+    for (int i = 0; i < ripetizioni; ++i) {
+        {
+            const Cronometro t;
+            Semplice s(libroStd);
+            s.esegui("UPDATE Rubrica SET TELEFONO = TELEFONO || '1' WHERE rowid = " +
+                     std::to_string(1 + i));
+            s.leggi(QueryElenco);
+            baseSalva.migliore(t);
+        }
+        {
+            const Cronometro t;
+            Semplice s(libroStd);
+            s.esegui("DELETE FROM Rubrica WHERE rowid = " + std::to_string(numeroRighe - i));
+            s.leggi(QueryElenco);
+            baseElimina.migliore(t);
+        }
+        QPointer<frmElenc> w = apriElenco(libro);
+        mostra(w);
+        if (!apriPrimaRiga(w)) {
+            std::fprintf(stderr, "riga non aperta\n");
+            return 2;
+        }
+        auto* telefono = w->findChild<QLineEdit*>(QStringLiteral("DATO(2)"));
+        QTest::keyClicks(telefono, QStringLiteral("9"));
+        {
+            const Cronometro t;
+            QTest::keyClick(telefono, Qt::Key_Escape);
+            salva.migliore(t);
+        }
+        controlla(!w->rigaAperta(), "salvataggio");
+        if (!apriPrimaRiga(w)) {
+            std::fprintf(stderr, "riga non aperta\n");
+            return 2;
+        }
+        const long long prima = semplice.numero("SELECT count(*) FROM Rubrica");
+        {
+            const Cronometro t;
+            w->findChild<QPushButton*>(QStringLiteral("cmd_canc"))->click();
+            elimina.migliore(t);
+        }
+        controlla(semplice.numero("SELECT count(*) FROM Rubrica") == prima - 1, "eliminazione");
+        chiudi(w);
     }
 
-    const double rapporto = elenco.cpu / base.cpu;
-    const double mb = static_cast<double>(std::max(dopo, dopoMostra) - prima) / 1024.0;
-    std::printf("righe: %lld; migliore di %d prove; CPU del thread (tempo reale)\n", righe,
-                Ripetizioni);
-    std::printf("SQLite semplice:          %7.1f ms  (%7.1f ms)\n", base.cpu, base.parete);
-    std::printf("finestra Elenco:          %7.1f ms  (%7.1f ms)  fino alla didascalia\n",
-                elenco.cpu, elenco.parete);
-    std::printf("  origine dei record:     %7.1f ms  (%7.1f ms)\n", origine.cpu, origine.parete);
-    std::printf("  righe dell'elenco:      %7.1f ms  (%7.1f ms)\n", righeElenco.cpu,
-                righeElenco.parete);
-    std::printf("rapporto:                 %7.2f     (%7.2f)     limite 2\n", rapporto,
-                elenco.parete / base.parete);
-    std::printf("prima visualizzazione:    %7.1f ms (tempo reale)\n", msMostra);
-    std::printf("memoria aggiunta:         %7.1f MB  limite 100\n", mb);
-    const double rapportoRicerca = ricerca.cpu / baseRicerca.cpu;
-    std::printf("\nricerca libera di \"%s\": %d righe trovate (%.2f%%), SQLite semplice %lld\n",
-                TestoLibero.toUtf8().constData(), righeRicerca, 100.0 * righeRicerca / righe,
-                righeBaseRicerca);
-    std::printf("SQLite semplice:          %7.1f ms  (%7.1f ms)\n", baseRicerca.cpu,
-                baseRicerca.parete);
-    std::printf("finestra Ricerca:         %7.1f ms  (%7.1f ms)  fino alla didascalia\n",
-                ricerca.cpu, ricerca.parete);
-    std::printf("rapporto:                 %7.2f     (%7.2f)     limite 2\n", rapportoRicerca,
-                ricerca.parete / baseRicerca.parete);
-    const bool ok =
-        rapporto <= 2.0 && mb < 100.0 && rapportoRicerca <= 2.0 && righeRicerca == righeBaseRicerca;
+    // The searches, from the window's making to its caption, against SQLite's own LIKE on the
+    // same query and patterns.
+    struct Ricerca {
+        const char* nome;
+        QString testo;
+        bool libera;
+        Tempo base, finestra, origine;
+        long long righe = 0;
+    };
+    std::array ricerche{
+        Ricerca{"ricerca per cognome \"INI MAR\"", QStringLiteral("INI MAR"), false, {}, {}, {}},
+        Ricerca{"ricerca libera \"INI MAR\"", QStringLiteral("INI MAR"), true, {}, {}, {}},
+        Ricerca{"ricerca libera \"NICCOLÒ MAR\"", QStringLiteral("NICCOLÒ MAR"), true, {}, {}, {}},
+        Ricerca{"ricerca libera, testo vuoto", QString(), true, {}, {}, {}}};
+    for (int i = 0; i < ripetizioni; ++i) {
+        for (Ricerca& r : ricerche) {
+            {
+                const QByteArray sql = QueryRicerca(CriterioPer(r.libera)).toUtf8();
+                const Cronometro t;
+                r.righe =
+                    Semplice(libroStd).leggi(sql.constData(), ParametriPer(r.testo, r.libera));
+                r.base.migliore(t);
+            }
+            Modulo1::TestoRicerca = r.testo;
+            Modulo1::RicercaLibera = r.libera;
+            const Cronometro t;
+            frmRicerca w(libro);
+            QObject::connect(&w, &QWidget::windowTitleChanged, &w, [&] { r.finestra.migliore(t); });
+            w.carica();
+            controlla(lista(&w)->model()->rowCount() == r.righe, r.nome);
+            // Of which the record source alone.
+            const Cronometro to;
+            OrigineRecord o(libro);
+            o.ApriOrigine(QueryRicerca(CriterioPer(r.libera)), ParametriPer(r.testo, r.libera));
+            r.origine.migliore(to);
+        }
+    }
+
+    // The entry window: open, first and last row.
+    Tempo inserimento;
+    for (int i = 0; i < ripetizioni; ++i) {
+        const Cronometro t;
+        frmRub w(libro);
+        w.carica();
+        inserimento.migliore(t);
+    }
+
+    const double byteARiga =
+        static_cast<double>(memoriaAperta - memoriaPrima) * 1024.0 / numeroRighe;
+    const double mbDopo = static_cast<double>(memoriaChiusa - memoriaPrima) / 1024.0;
+    riga("apertura della finestra Elenco, fino alla didascalia", elenco.cpu, "ms", base.cpu, 0.7);
+    riga("salvataggio di una riga aperta, fino all'elenco", salva.cpu, "ms", baseSalva.cpu, 0.8);
+    riga("eliminazione di una riga aperta, fino all'elenco", elimina.cpu, "ms", baseElimina.cpu,
+         0.8);
+    for (const Ricerca& r : ricerche) {
+        riga(r.nome, r.finestra.cpu, "ms", r.base.cpu, 1.0);
+    }
+    riga("apertura della finestra Inserimento (massimo 5 ms)", inserimento.cpu, "ms", 5.0, 1.0);
+    // The per-row figure holds at a million rows; at fewer, the connection's fixed page cache
+    // weighs more than the rows.
+    riga("memoria della finestra Elenco a riga (massimo 24 B)", byteARiga, "B", 24.0, 1.0,
+         numeroRighe >= 1000000);
+    riga("memoria trattenuta dopo la chiusura (massimo 10 MB)", mbDopo, "MB", 10.0, 1.0);
+
+    std::printf("righe: %d; migliore di %d prove; CPU del thread, tra parentesi il tempo reale\n",
+                numeroRighe, ripetizioni);
+    std::printf("SQLite semplice, lettura completa: %.1f ms (%.1f ms)\n", base.cpu, base.parete);
+    std::printf("finestra Elenco: %.1f ms (%.1f ms)\n", elenco.cpu, elenco.parete);
+    for (const Ricerca& r : ricerche) {
+        std::printf(
+            "%s: %lld righe; SQLite semplice %.1f ms (%.1f ms), finestra %.1f ms (%.1f ms), di cui "
+            "origine dei record %.1f ms\n",
+            r.nome, r.righe, r.base.cpu, r.base.parete, r.finestra.cpu, r.finestra.parete,
+            r.origine.cpu);
+    }
+    std::printf("memoria: prima %ld kB, con l'elenco aperto %ld kB, dopo la chiusura %ld kB\n\n",
+                memoriaPrima, memoriaAperta, memoriaChiusa);
+    bool ok = righeUguali;
+    for (const Riga& r : Righe) {
+        const double rapporto = r.valore / r.base;
+        const bool entro = rapporto <= r.limite;
+        ok = ok && (entro || !r.controllato);
+        std::printf("%-58s %9.2f %-2s  base %9.2f  rapporto %5.2f  limite %4.2f%s\n", r.nome,
+                    r.valore, r.unita, r.base, rapporto, r.limite,
+                    !r.controllato ? "  (controllato a 1.000.000 righe)"
+                                   : (entro ? "" : "  OLTRE IL LIMITE"));
+    }
+    if (!righeUguali) {
+        std::printf("le finestre non hanno trovato le stesse righe di SQLite\n");
+    }
     std::printf("%s\n", ok ? "OK" : "OLTRE I LIMITI");
+    impostaDialoghi(nullptr);
     return ok ? 0 : 1;
 }

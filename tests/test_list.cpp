@@ -90,6 +90,8 @@ class TestList : public QObject {
     void cognomeParticolareSiApre_data();
     void cognomeParticolareSiApre();
     void rigaSparitaNonTrovata();
+    void rigaCambiataAltroveMostraIlNuovoTesto();
+    void rigaEliminataAltroveDisegnataVuota();
     void libroVuoto();
     void fileMancanteSegnalato();
     void salvataggioFallitoLasciaAperto();
@@ -390,6 +392,69 @@ void TestList::rigaSparitaNonTrovata() {
     QCOMPARE(dialoghi.boxes[0].testo, QString());
     QVERIFY(!f.pannello()->isVisible());
     QVERIFY(f.lista()->isEnabled());
+}
+
+// Another copy of the program changes a row after the list was filled: its line shows the new
+// text with no new run, the opened row shows it too, and a save over a change made after the
+// row was opened is refused.
+void TestList::rigaCambiataAltroveMostraIlNuovoTesto() {
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    DialoghiScriptati dialoghi;
+    Finestra f(db.percorso());
+    QVERIFY(f.attiva());
+    f.lista()->grab();
+    db.esegui(
+        QStringLiteral("UPDATE Rubrica SET TELEFONO = '02 999' WHERE COGNOME = 'ROSSI MARIO'"));
+    f.lista()->grab();
+    QCOMPARE(f.righe()[1],
+             QStringLiteral("ROSSI MARIO                     ~Tel: 02 999 MILANO (MI)"));
+    QCOMPARE(f.w->windowTitle(), Didascalia3);
+    f.apri(1);
+    QTRY_VERIFY(f.pannello()->isVisible());
+    QCOMPARE(f.dato(2)->text(), QStringLiteral("02 999"));
+    db.esegui(QStringLiteral("UPDATE Rubrica SET CITTA = 'MONZA' WHERE COGNOME = 'ROSSI MARIO'"));
+    QTest::keyClicks(f.dato(0), QStringLiteral("ROSSI MARIA"));
+    dialoghi.rispondi(Risposta::Si);
+    f.tasto(Qt::Key_Escape);
+    QCOMPARE(dialoghi.titoli(), QStringList({QString(), QStringLiteral("Errore")}));
+    QVERIFY(dialoghi.boxes[1].testo.startsWith(QStringLiteral("Errore  3197 generato da ")));
+    QCOMPARE(
+        db.leggi(QStringLiteral("SELECT COGNOME, TELEFONO, CITTA FROM Rubrica WHERE rowid = 1")),
+        QList<QStringList>({{"ROSSI MARIO", "02 999", "MONZA"}}));
+}
+
+// Another copy deletes a row after the list was filled: its line draws empty until the next run,
+// and opening it gives the not-found message with the surname the line showed.
+void TestList::rigaEliminataAltroveDisegnataVuota() {
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    DialoghiScriptati dialoghi;
+    Finestra f(db.percorso());
+    QVERIFY(f.attiva());
+    f.lista()->grab();
+    db.esegui(QStringLiteral("DELETE FROM Rubrica WHERE COGNOME = 'ROSSI MARIO'"));
+    f.lista()->grab();
+    QCOMPARE(f.righe(),
+             QStringList({"BIANCHI ANNA                    ~Tel: 06 654321 ROMA (RM)", "",
+                          "VERDI LUCA                      ~Tel: 011 777 TORINO (TO)"}));
+    QCOMPARE(f.w->windowTitle(), Didascalia3);
+    f.apri(1);
+    QCOMPARE(dialoghi.titoli(),
+             QStringList{QStringLiteral("Non ho trovato nessun record per ROSSI MARIO.")});
+    QVERIFY(!f.pannello()->isVisible());
+    // A save runs the list again: the line is gone.
+    QTest::keyClick(f.lista(), Qt::Key_Home);
+    QTest::keyClick(f.lista(), Qt::Key_Return);
+    QTRY_VERIFY(f.pannello()->isVisible());
+    QTest::keyClicks(f.dato(0), QStringLiteral("BIANCHI ANNA MARIA"));
+    dialoghi.rispondi(Risposta::Si);
+    f.tasto(Qt::Key_Escape);
+    QTRY_VERIFY(!f.pannello()->isVisible());
+    QCOMPARE(f.righe(), QStringList({"BIANCHI ANNA MARIA              ~Tel: 06 654321 ROMA (RM)",
+                                     "VERDI LUCA                      ~Tel: 011 777 TORINO (TO)"}));
+    QCOMPARE(f.w->windowTitle(), QStringLiteral("Elenco: 2 records. Invio per aprire un record, "
+                                                "Esc per tornare al menu principale."));
 }
 
 void TestList::libroVuoto() {

@@ -3,6 +3,7 @@
 #include "store/CampiLegati.h"
 #include "store/Confronto.h"
 #include "store/Errore.h"
+#include "store/Interrogazione.h"
 #include "store/OrigineRecord.h"
 
 #include <QClipboard>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <random>
 #include <sqlite3.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -98,6 +100,15 @@ class TestStore : public QObject {
     void rieseguiSenzaRigheSvuotaGliEditori();
     void ripristinaCampi();
     void ordineSenzaMaiuscole();
+    void ordineItaliano_data();
+    void ordineItaliano();
+    void confrontoRapidoComeIcu();
+    void confrontiNellaQuery_data();
+    void confrontiNellaQuery();
+    void indiceNocaseRestaIntegro();
+    void rigaCambiataDopoLaLettura();
+    void rigaEliminataDopoLaLettura();
+    void insiemeInOrdineDiRowid();
     void ugualeSenzaMaiuscole_data();
     void ugualeSenzaMaiuscole();
     void corrispondeLike_data();
@@ -645,6 +656,225 @@ void TestStore::ordineSenzaMaiuscole() {
     QCOMPARE(ordine.indexOf("rossi") < ordine.indexOf("Zeta"), true);
 }
 
+void TestStore::ordineItaliano_data() {
+    QTest::addColumn<QStringList>("righe");
+    // Texts in order; those that differ only in letter case in one group, in either order.
+    QTest::addColumn<QList<QStringList>>("gruppi");
+
+    QTest::newRow("accentate con la loro lettera")
+        << QStringList{"ZETA", "ÈRRE", "ERRE", "ARCO", "Àrco", "BIANCHI"}
+        << QList<QStringList>{{"ARCO"}, {"Àrco"}, {"BIANCHI"}, {"ERRE"}, {"ÈRRE"}, {"ZETA"}};
+    QTest::newRow("l'accento conta dopo le lettere")
+        << QStringList{"CANTUCCI", "CANTÙ", "CANTU", "cantù"}
+        << QList<QStringList>{{"CANTU"}, {"CANTÙ", "cantù"}, {"CANTUCCI"}};
+    QTest::newRow("maiuscole e minuscole accanto")
+        << QStringList{"rossi", "Verdi", "ROSSI", "niccolò", "NICCOLÒ", "Niccolo", "Rossi"}
+        << QList<QStringList>{
+               {"Niccolo"}, {"niccolò", "NICCOLÒ"}, {"rossi", "ROSSI", "Rossi"}, {"Verdi"}};
+    QTest::newRow("spazi e segni prima delle lettere")
+        << QStringList{"DE LUCA", "DAMIANI", "D`AMICO", "DELL`ORTO", "DEL MONTE"}
+        << QList<QStringList>{{"D`AMICO"}, {"DAMIANI"}, {"DE LUCA"}, {"DEL MONTE"}, {"DELL`ORTO"}};
+}
+
+void TestStore::ordineItaliano() {
+    QFETCH(QStringList, righe);
+    QFETCH(QList<QStringList>, gruppi);
+    DatabaseProva db;
+    QList<QStringList> daAggiungere;
+    for (const QString& r : righe) {
+        daAggiungere << QStringList{r};
+    }
+    db.aggiungiRighe(daAggiungere);
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QueryElenco);
+    const QStringList ordine = cognomi(o);
+    qsizetype i = 0;
+    for (const QStringList& gruppo : gruppi) {
+        QStringList trovati = ordine.mid(i, gruppo.size());
+        QStringList attesi = gruppo;
+        trovati.sort();
+        attesi.sort();
+        QCOMPARE(trovati, attesi);
+        i += gruppo.size();
+    }
+    QCOMPARE(i, ordine.size());
+    for (qsizetype k = 1; k < ordine.size(); ++k) {
+        QVERIFY(ConfrontaSenzaMaiuscole(ordine[k - 1], ordine[k]) <= 0);
+    }
+}
+
+// The table of ASCII weights gives the collator's own answer, for texts with and without
+// accents, marks, blanks, signs and control characters.
+void TestStore::confrontoRapidoComeIcu() {
+    const CollatoreItaliano c;
+    const QStringList pezzi{"a",      "A",  "b", "Z",      "z",  "0",    "9",  " ", "`",
+                            "'",      "-",  ".", "~",      "_",  "à",    "À",  "è", "É",
+                            "ò",      "ù",  "ß", "\u0301", "\t", "\x01", "K",  "k", "ſ",
+                            "\u212A", "ae", "æ", "ij",     "ch", "ll",   "l·l"};
+    std::mt19937 g(14);
+    auto testo = [&] {
+        QString t;
+        const int n = std::uniform_int_distribution<int>(0, 6)(g);
+        for (int i = 0; i < n; ++i) {
+            t += pezzi[std::uniform_int_distribution<qsizetype>(0, pezzi.size() - 1)(g)];
+        }
+        return t.toStdString();
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const std::string a = testo();
+        std::string b = testo();
+        if (i % 3 == 0) {
+            b = a.substr(0, std::min(a.size(), b.size())) + b;
+        }
+        const int rapido = c.confronta(a, b);
+        const int icu = c.confrontaIcu(a, b);
+        QVERIFY2((rapido > 0) == (icu > 0) && (rapido < 0) == (icu < 0),
+                 qPrintable(QStringLiteral("[%1] [%2]: %3 invece di %4")
+                                .arg(QString::fromStdString(a), QString::fromStdString(b))
+                                .arg(rapido)
+                                .arg(icu)));
+    }
+}
+
+void TestStore::confrontiNellaQuery_data() {
+    QTest::addColumn<QString>("resto");
+    QTest::addColumn<QString>("atteso");
+
+    QTest::newRow("ordine") << " order by cognome"
+                            << " order by cognome COLLATE ITALIANO";
+    QTest::newRow("ordine discendente") << " ORDER BY Cognome DESC"
+                                        << " ORDER BY Cognome COLLATE ITALIANO DESC";
+    QTest::newRow("ordine con collazione data") << " order by cognome collate binary"
+                                                << " order by cognome collate binary";
+    QTest::newRow("uguale a un testo") << " where cognome = 'ROSSI'"
+                                       << " where cognome = 'ROSSI' COLLATE SENZA_MAIUSCOLE";
+    QTest::newRow("uguale a un parametro, diverso, ordine")
+        << " where citta = ? or note <> ? order by cognome"
+        << " where citta = ? COLLATE SENZA_MAIUSCOLE or note <> ? COLLATE SENZA_MAIUSCOLE "
+           "order by cognome COLLATE ITALIANO";
+    QTest::newRow("segni dentro il testo") << " where note = 'a = ''b'' order by x'"
+                                           << " where note = 'a = ''b'' order by x' COLLATE "
+                                              "SENZA_MAIUSCOLE";
+    QTest::newRow("LIKE invariato") << " where COGNOME LIKE ? ESCAPE '\\' OR NOTE LIKE ?"
+                                    << " where COGNOME LIKE ? ESCAPE '\\' OR NOTE LIKE ?";
+    QTest::newRow("niente") << ""
+                            << "";
+}
+
+void TestStore::confrontiNellaQuery() {
+    QFETCH(QString, resto);
+    QFETCH(QString, atteso);
+    QCOMPARE(ConConfrontiDelProgramma(resto), atteso);
+}
+
+// An index that another tool built on a column with SQLite's own NOCASE stays sound after the
+// program saves, changes and deletes rows whose surnames differ only in accented letters' case.
+void TestStore::indiceNocaseRestaIntegro() {
+    DatabaseProva db;
+    db.esegui(QStringLiteral("CREATE INDEX ix ON Rubrica(COGNOME)"));
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QStringLiteral("Rubrica"));
+    for (const char* cognome : {"àBC", "ÀBC", "ÈVB", "èvb", "ZETA", "Ève", "Òscar"}) {
+        o.AggiungiNuovo();
+        o.ImpostaCampo(0, cognome);
+        o.ScriviCampi();
+    }
+    o.ApriOrigine(QueryElenco);
+    QVERIFY(o.TrovaPrimo(0, QStringLiteral("ève")));
+    o.Modifica();
+    o.ImpostaCampo(0, QStringLiteral("àbc"));
+    o.ScriviCampi();
+    QVERIFY(o.TrovaPrimo(0, QStringLiteral("òSCAR")));
+    o.Elimina();
+    QCOMPARE(db.leggi(QStringLiteral("PRAGMA integrity_check")),
+             QList<QStringList>{{QStringLiteral("ok")}});
+    // The index finds each row by its text as SQLite's NOCASE compares it (A to Z folded).
+    const QList<std::pair<QString, QString>> conteggi{{"àBC", "2"}, {"ÀBC", "1"},  {"ÈVB", "1"},
+                                                      {"èVB", "1"}, {"zeta", "1"}, {"Òscar", "0"}};
+    for (const auto& [cognome, numero] : conteggi) {
+        QCOMPARE(db.leggi(QStringLiteral("SELECT count(*) FROM Rubrica INDEXED BY ix "
+                                         "WHERE COGNOME = '%1'")
+                              .arg(cognome)),
+                 QList<QStringList>{{numero}});
+    }
+}
+
+// Another copy of the program changes a row after the run: its line shows the new text, and a
+// write started before that change is refused.
+void TestStore::rigaCambiataDopoLaLettura() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"Bianchi", "", "111"}, {"Rossi", "", "222"}});
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QueryElenco);
+    QCOMPARE(o.CampoIn(1, 2), QStringLiteral("222"));
+    o.MuoviUltimo();
+    o.Modifica();
+    o.ImpostaCampo(2, QStringLiteral("999"));
+    db.esegui(QStringLiteral("UPDATE Rubrica SET TELEFONO = '333' WHERE COGNOME = 'Rossi'"));
+    QCOMPARE(o.CampoIn(1, 2), QStringLiteral("333"));
+    QCOMPARE(erroreDi([&] { o.ScriviCampi(); }).numero, CodiceErrore::RecordCambiato);
+    QCOMPARE(db.leggi(QStringLiteral("SELECT TELEFONO FROM Rubrica WHERE COGNOME = 'Rossi'")),
+             QList<QStringList>{{"333"}});
+    // Made current again, it is read afresh and can be written.
+    o.MuoviUltimo();
+    QCOMPARE(o.Campo(2), QStringLiteral("333"));
+    o.Modifica();
+    o.ImpostaCampo(2, QStringLiteral("999"));
+    o.ScriviCampi();
+    QCOMPARE(o.CampoIn(1, 2), QStringLiteral("999"));
+}
+
+// Another copy deletes a row after the run: it stays in the set until the next run, reads as
+// empty texts and as gone, and refuses writes.
+void TestStore::rigaEliminataDopoLaLettura() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"Bianchi", "", "111"}, {"Rossi", "", "222"}, {"Verdi", "", "333"}});
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QueryElenco);
+    QCOMPARE(o.CampoIn(1, 0), QStringLiteral("Rossi"));
+    db.esegui(QStringLiteral("DELETE FROM Rubrica WHERE COGNOME = 'Rossi'"));
+    QCOMPARE(o.Conteggio(), 3);
+    QVERIFY(o.PresenteIn(0));
+    QVERIFY(!o.PresenteIn(1));
+    QCOMPARE(o.CampoIn(1, 0), QString());
+    o.VaiA(1);
+    QVERIFY(!o.RileggiCorrente());
+    QCOMPARE(erroreDi([&] { o.Campo(0); }).numero, CodiceErrore::RecordEliminato);
+    QCOMPARE(erroreDi([&] { o.Modifica(); }).numero, CodiceErrore::RecordEliminato);
+    QCOMPARE(erroreDi([&] { o.Elimina(); }).numero, CodiceErrore::RecordEliminato);
+    o.MuoviSuccessivo();
+    QCOMPARE(o.Campo(0), QStringLiteral("Verdi"));
+    o.Riesegui();
+    QCOMPARE(o.Conteggio(), 2);
+    QCOMPARE(cognomi(o), QStringList({"Bianchi", "Verdi"}));
+}
+
+// A set with no condition and no order: the table in rowid order, its last row found without
+// walking to it, and its place known when a step needs it, even once it is deleted elsewhere.
+void TestStore::insiemeInOrdineDiRowid() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"Verdi"}, {"Bianchi"}, {"Rossi"}});
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QStringLiteral("Rubrica"));
+    QCOMPARE(o.Campo(0), QStringLiteral("Verdi"));
+    o.MuoviUltimo();
+    QCOMPARE(o.Campo(0), QStringLiteral("Rossi"));
+    db.esegui(QStringLiteral("DELETE FROM Rubrica WHERE COGNOME = 'Rossi'"));
+    QCOMPARE(o.Posizione(), 2);
+    QCOMPARE(o.Conteggio(), 3);
+    o.MuoviPrecedente();
+    QCOMPARE(o.Campo(0), QStringLiteral("Bianchi"));
+    QCOMPARE(o.Posizione(), 1);
+    o.AggiungiNuovo();
+    o.ImpostaCampo(0, QStringLiteral("Neri"));
+    o.ScriviCampi();
+    QCOMPARE(o.Conteggio(), 4);
+    o.MuoviUltimo();
+    QCOMPARE(o.Campo(0), QStringLiteral("Neri"));
+    o.Riesegui();
+    QCOMPARE(cognomi(o), QStringList({"Verdi", "Bianchi", "Neri"}));
+}
+
 void TestStore::ugualeSenzaMaiuscole_data() {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QStringList>("parametri");
@@ -742,6 +972,27 @@ void TestStore::corrispondeLike_data() {
     QTest::newRow("escape letterale") << "%!!%"
                                       << "si!"
                                       << "!" << true;
+    QTest::newRow("solo percento, accentate") << "%"
+                                              << "ÀÈ"
+                                              << "" << true;
+    QTest::newRow("due percento") << "%%"
+                                  << "x"
+                                  << "" << true;
+    QTest::newRow("contiene accentata, minuscola") << "%niccolò mar%"
+                                                   << "NICCOLÒ MARIO"
+                                                   << "" << true;
+    QTest::newRow("accentata non in testo ASCII") << "%NICCOLÒ%"
+                                                  << "NICCOLO"
+                                                  << "" << false;
+    QTest::newRow("segno Kelvin piegato in ASCII") << "%\u212A%"
+                                                   << "kappa"
+                                                   << "" << true;
+    QTest::newRow("ASCII in testo accentato") << "%mar%"
+                                              << "NICCOLÒ MARIO"
+                                              << "" << true;
+    QTest::newRow("esse lunga nel testo") << "%s%"
+                                          << "ſ"
+                                          << "" << true;
     QTest::newRow("senza escape il ! conta") << "a!_b"
                                              << "a!xb"
                                              << "" << true;

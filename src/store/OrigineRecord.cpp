@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <chrono>
 #include <sqlite3.h>
+#include <thread>
 #include <unordered_set>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -18,6 +20,7 @@ namespace {
 
 const QString OrigineArchivio = QStringLiteral("Archivio");
 constexpr int AttesaBloccoMs = 5000;
+constexpr size_t RigheDiUnSetGrande = 65536;
 
 // The windows read and write the two tables' columns by position: their order is the format.
 struct TabellaAttesa {
@@ -29,6 +32,22 @@ const TabellaAttesa TabelleAttese[] = {
      {"COGNOME", "ATTIVITA", "TELEFONO", "INDIRIZZO", "CAP", "CITTA", "PROVINCIA", "NOTE"}},
     {"Mittente", {"Mittente", "Indirizzo", "Cap", "Citta", "Provincia"}},
 };
+
+// Another copy of the program holding the file: try again every millisecond, for up to
+// AttesaBloccoMs. Short tries find the gaps between another copy's quick writes, which a backoff
+// to longer sleeps can miss until it gives up.
+int attendiBlocco(void*, int tentativi) {
+    static thread_local std::chrono::steady_clock::time_point inizio;
+    const auto adesso = std::chrono::steady_clock::now();
+    if (tentativi == 0) {
+        inizio = adesso;
+    }
+    if (adesso - inizio >= std::chrono::milliseconds(AttesaBloccoMs)) {
+        return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
 
 [[noreturn]] void lancia(qint32 numero, const QString& descrizione) {
     throw ErroreTaccuvelo({numero, OrigineArchivio, descrizione, {}, 0});
@@ -79,10 +98,13 @@ OrigineRecord::~OrigineRecord() {
     sqlite3_finalize(mLettura);
     sqlite3_finalize(mVersione);
     sqlite3_close_v2(mDb);
+    const bool grande = mChiavi.capacity() >= RigheDiUnSetGrande;
     std::vector<qint64>().swap(mChiavi);
 #ifdef __GLIBC__
-    // A window closing gives its memory back to the system, not only to the heap.
-    malloc_trim(0);
+    // A window that held a large set gives its memory back to the system, not only to the heap.
+    if (grande) {
+        malloc_trim(0);
+    }
 #endif
 }
 
@@ -133,7 +155,7 @@ void OrigineRecord::apriFile() {
         fallisci(rc);
     }
     sqlite3_extended_result_codes(mDb, 1);
-    sqlite3_busy_timeout(mDb, AttesaBloccoMs);
+    sqlite3_busy_handler(mDb, attendiBlocco, nullptr);
     InstallaConfrontoSenzaMaiuscole(mDb);
     Istruzione prova(mDb, QStringLiteral("SELECT count(*) FROM sqlite_master"));
     int esito = prova.rc();
