@@ -157,6 +157,7 @@ class TestDesktop : public QObject {
     void etichetteIntere_data();
     void etichetteIntere();
     void risultatoVuotoInDueRighe();
+    void casellaDiInputSenzaLettere();
 };
 
 void TestDesktop::modificatoreNonScrive_data() {
@@ -545,6 +546,24 @@ void TestDesktop::risultatoVuotoInDueRighe() {
     for (int i = 0; i < 2; ++i, blocco = blocco.next()) {
         QCOMPARE(blocco.layout()->lineCount(), 1);
     }
+}
+
+// The input box (the envelope's heading) takes no letter from Alt either.
+void TestDesktop::casellaDiInputSenzaLettere() {
+    QString visto;
+    QuandoModale([&](QWidget* box) {
+        auto* campo = box->findChild<QLineEdit*>();
+        QVERIFY(campo);
+        QTest::keyClicks(campo, QStringLiteral("ab"));
+        QTest::keyClick(campo, Qt::Key_X, Qt::AltModifier);
+        QTest::keyClick(campo, Qt::Key_Q, Qt::MetaModifier);
+        visto = campo->text();
+        QTest::keyClick(campo, Qt::Key_Return);
+    });
+    DialoghiVeri veri;
+    QCOMPARE(veri.chiedi(QStringLiteral("Intestazione"), QString(), QString()),
+             QStringLiteral("ab"));
+    QCOMPARE(visto, QStringLiteral("ab"));
 }
 
 QTEST_MAIN(TestDesktop)
