@@ -32,6 +32,13 @@ const QList<QStringList> Libro{
     {"BIANCHI ANNA", "MEDICO", "06 654321", "VIA VERDI 2", "00184", "ROMA", "RM", "DUE"},
 };
 
+// A book of two rows with scripted dialogs.
+struct LibroDiProva {
+    LibroDiProva() { db.aggiungiRighe(Libro); }
+    DatabaseProva db;
+    DialoghiScriptati dialoghi;
+};
+
 // The windows and states a key is tried in.
 enum class Scena { InserimentoSalva, InserimentoSenzaSalva, ElencoRiga, RicercaRiga, Mittente };
 
@@ -150,6 +157,7 @@ class TestDesktop : public QObject {
     void etichetteIntere_data();
     void etichetteIntere();
     void risultatoVuotoInDueRighe();
+    void casellaDiInputSenzaLettere();
 };
 
 void TestDesktop::modificatoreNonScrive_data() {
@@ -187,9 +195,9 @@ void TestDesktop::modificatoreNonScrive() {
     QFETCH(Scena, scena);
     QFETCH(int, tasto);
     QFETCH(Qt::KeyboardModifiers, modificatori);
-    DatabaseProva db;
-    db.aggiungiRighe(Libro);
-    DialoghiScriptati dialoghi;
+    LibroDiProva libro;
+    DialoghiScriptati& dialoghi = libro.dialoghi;
+    const DatabaseProva& db = libro.db;
     std::unique_ptr<QWidget> w = apri(scena, db.percorso());
     QVERIFY(w);
     QWidget* campo = fuoco();
@@ -231,9 +239,8 @@ void TestDesktop::modificatoreNonScrive() {
 
 // Copy, paste, undo and select-all keep working with Ctrl.
 void TestDesktop::scorciatoieDiModificaRestano() {
-    DatabaseProva db;
-    db.aggiungiRighe(Libro);
-    DialoghiScriptati dialoghi;
+    LibroDiProva libro;
+    const DatabaseProva& db = libro.db;
     std::unique_ptr<QWidget> w = apri(Scena::Mittente, db.percorso());
     QVERIFY(w);
     auto* nome = qobject_cast<QLineEdit*>(fuoco());
@@ -260,9 +267,9 @@ void TestDesktop::chiusuraDallEsternoRifiutata_data() {
 // nothing and drops nothing; the window's own Esc still closes it.
 void TestDesktop::chiusuraDallEsternoRifiutata() {
     QFETCH(Scena, scena);
-    DatabaseProva db;
-    db.aggiungiRighe(Libro);
-    DialoghiScriptati dialoghi;
+    LibroDiProva libro;
+    DialoghiScriptati& dialoghi = libro.dialoghi;
+    const DatabaseProva& db = libro.db;
     std::unique_ptr<QWidget> w = apri(scena, db.percorso());
     QVERIFY(w);
     QWidget* campo = fuoco();
@@ -287,9 +294,9 @@ void TestDesktop::chiusuraDallEsternoRifiutata() {
 
 // The main window and the sender window keep their close button, and it closes them.
 void TestDesktop::chiusuraDiSistemaResta() {
-    DatabaseProva db;
-    db.aggiungiRighe(Libro);
-    DialoghiScriptati dialoghi;
+    LibroDiProva libro;
+    DialoghiScriptati& dialoghi = libro.dialoghi;
+    const DatabaseProva& db = libro.db;
     std::unique_ptr<QWidget> mittente = apri(Scena::Mittente, db.percorso());
     QVERIFY(mittente);
     QVERIFY(mittente->close());
@@ -339,9 +346,9 @@ void TestDesktop::boxSeguentiDellaStessaFinestra() {
     QFETCH(Scena, scena);
     QFETCH(QString, finestra);
     QFETCH(bool, cancella);
-    DatabaseProva db;
-    db.aggiungiRighe(Libro);
-    DialoghiScriptati dialoghi;
+    LibroDiProva libro;
+    DialoghiScriptati& dialoghi = libro.dialoghi;
+    const DatabaseProva& db = libro.db;
     frm_Avvio avvio(db.percorso());
     avvio.carica();
     avvio.show();
@@ -365,8 +372,9 @@ void TestDesktop::boxSeguentiDellaStessaFinestra() {
 
 // The real box is a child of the window whose step shows it, and opens over it.
 void TestDesktop::boxVeroFiglioDellaFinestra() {
-    DatabaseProva db;
-    db.aggiungiRighe(Libro);
+    LibroDiProva libro;
+    impostaDialoghi(nullptr); // the real boxes
+    const DatabaseProva& db = libro.db;
     frm_Avvio avvio(db.percorso());
     avvio.carica();
     avvio.show();
@@ -393,9 +401,8 @@ void TestDesktop::boxVeroFiglioDellaFinestra() {
 // In row mode the search window's caption is empty, and the window system shows it blank,
 // not the program's name in its place.
 void TestDesktop::didascaliaVuotaSulloSchermo() {
-    DatabaseProva db;
-    db.aggiungiRighe(Libro);
-    DialoghiScriptati dialoghi;
+    LibroDiProva libro;
+    const DatabaseProva& db = libro.db;
     std::unique_ptr<QWidget> w = apri(Scena::RicercaRiga, db.percorso());
     QVERIFY(w);
     QVERIFY(w->findChild<QWidget*>(QStringLiteral("Frame1"))->isVisible());
@@ -426,6 +433,11 @@ Campi campiDi(Scena scena) {
     return {};
 }
 
+QWidget* campoN(const QWidget* finestra, const Campi& c, int n) {
+    return finestra->findChild<QWidget*>(
+        QStringLiteral("%1(%2)").arg(QLatin1String(c.nome)).arg(n));
+}
+
 void righeScene() {
     QTest::addColumn<Scena>("scena");
     QTest::newRow("inserimento") << Scena::InserimentoSalva;
@@ -444,17 +456,16 @@ void TestDesktop::campiMostranoIlPiuLungo_data() {
 // scrolling it, within its inner width by its font's metrics; the notes without a scroll bar.
 void TestDesktop::campiMostranoIlPiuLungo() {
     QFETCH(Scena, scena);
-    DatabaseProva db;
-    db.aggiungiRighe(Libro);
-    DialoghiScriptati dialoghi;
+    LibroDiProva libro;
+    const DatabaseProva& db = libro.db;
     std::unique_ptr<QWidget> w = apri(scena, db.percorso());
     QVERIFY(w);
     const Campi c = campiDi(scena);
     for (int n = 0; n < c.lunghezze.size(); ++n) {
-        const QString nome = QStringLiteral("%1(%2)").arg(QLatin1String(c.nome)).arg(n);
         const QString testo(c.lunghezze[n], QLatin1Char('W'));
-        QWidget* campo = w->findChild<QWidget*>(nome);
-        QVERIFY2(campo, qPrintable(nome));
+        QWidget* campo = campoN(w.get(), c, n);
+        QVERIFY(campo);
+        const QString nome = campo->objectName();
         if (auto* riga = qobject_cast<QLineEdit*>(campo)) {
             riga->setText(testo);
             QCOMPARE(riga->text(), testo);
@@ -486,19 +497,17 @@ void TestDesktop::etichetteIntere_data() {
 // Each label's letters lie whole inside its box and end above the field below it.
 void TestDesktop::etichetteIntere() {
     QFETCH(Scena, scena);
-    DatabaseProva db;
-    db.aggiungiRighe(Libro);
-    DialoghiScriptati dialoghi;
+    LibroDiProva libro;
+    const DatabaseProva& db = libro.db;
     std::unique_ptr<QWidget> w = apri(scena, db.percorso());
     QVERIFY(w);
     const Campi c = campiDi(scena);
     for (int n = 0; n < c.lunghezze.size(); ++n) {
-        const QString nome = QStringLiteral("%1(%2)").arg(QLatin1String(c.nome)).arg(n);
-        const QWidget* campo = w->findChild<QWidget*>(nome);
-        const QWidget* contenitore = campo->parentWidget();
+        const QWidget* campo = campoN(w.get(), c, n);
+        QVERIFY(campo);
         auto* etichetta =
-            contenitore->findChild<EtichettaInAlto*>(QStringLiteral("Label1(%1)").arg(n));
-        QVERIFY2(etichetta, qPrintable(nome));
+            campo->parentWidget()->findChild<EtichettaInAlto*>(QStringLiteral("Label1(%1)").arg(n));
+        QVERIFY2(etichetta, qPrintable(campo->objectName()));
         const QRect inchiostro = etichetta->rettangoloTesto();
         const QString quale = etichetta->text();
         QVERIFY2(etichetta->rect().contains(inchiostro), qPrintable(quale));
@@ -512,9 +521,8 @@ void TestDesktop::etichetteIntere() {
 
 // The empty-result message: both its lines whole in its box, no frame, no scroll bar.
 void TestDesktop::risultatoVuotoInDueRighe() {
-    DatabaseProva db;
-    db.aggiungiRighe(Libro);
-    DialoghiScriptati dialoghi;
+    LibroDiProva libro;
+    const DatabaseProva& db = libro.db;
     Modulo1::TestoRicerca = QStringLiteral("NESSUNO");
     frmRicerca w(db.percorso());
     w.carica();
@@ -538,6 +546,24 @@ void TestDesktop::risultatoVuotoInDueRighe() {
     for (int i = 0; i < 2; ++i, blocco = blocco.next()) {
         QCOMPARE(blocco.layout()->lineCount(), 1);
     }
+}
+
+// The input box (the envelope's heading) takes no letter from Alt either.
+void TestDesktop::casellaDiInputSenzaLettere() {
+    QString visto;
+    QuandoModale([&](QWidget* box) {
+        auto* campo = box->findChild<QLineEdit*>();
+        QVERIFY(campo);
+        QTest::keyClicks(campo, QStringLiteral("ab"));
+        QTest::keyClick(campo, Qt::Key_X, Qt::AltModifier);
+        QTest::keyClick(campo, Qt::Key_Q, Qt::MetaModifier);
+        visto = campo->text();
+        QTest::keyClick(campo, Qt::Key_Return);
+    });
+    DialoghiVeri veri;
+    QCOMPARE(veri.chiedi(QStringLiteral("Intestazione"), QString(), QString()),
+             QStringLiteral("ab"));
+    QCOMPARE(visto, QStringLiteral("ab"));
 }
 
 QTEST_MAIN(TestDesktop)

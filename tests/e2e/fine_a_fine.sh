@@ -219,6 +219,7 @@ scrivi "cliente dal 2019"
 tasti Return shift+Tab
 scrivi "chiamare l'ufficio"
 foto inserimento
+foto_finestra inserimento
 tasti alt+s
 attendi_attiva "$TITOLO_PROSEGUO"
 foto domanda-prosegui
@@ -258,6 +259,7 @@ foto_finestra elenco
 # The first line is BIANCHI LUIGI: open it, change the street, save on Esc.
 apri_riga
 foto elenco-riga
+foto_finestra elenco-riga
 tasti Tab Tab Tab
 scrivi "Corso Francia 22"
 tasti Escape
@@ -290,6 +292,7 @@ until [ -z "$(xdotool getwindowname "$ATTIVA" | tr -d ' ')" ]; do
 done
 echo "   ok: titolo vuoto con la riga aperta"
 foto ricerca-riga
+foto_finestra ricerca-riga
 tasti Escape
 attendi_attiva '^Risultato della ricerca'
 tasti Escape
