@@ -145,6 +145,8 @@ class TestAltriProgrammi : public QObject {
     void limiteDelTestoSalvato_data();
     void limiteDelTestoSalvato();
     void notaLungaPassaggioApostrofi();
+    void tipoDichiarato_data();
+    void tipoDichiarato();
     void ultimaRigaContataNelFile_data();
     void ultimaRigaContataNelFile();
     void secondaCopiaNonLasciaVuoto();
@@ -335,6 +337,51 @@ void TestAltriProgrammi::notaLungaPassaggioApostrofi() {
     QTRY_VERIFY(!f.pannello()->isVisible());
     const QString attesa = QString(nota).replace(u'\'', u'`');
     QCOMPARE(comeSalvata(db, 1).value(7), testoSalvato(attesa));
+}
+
+void TestAltriProgrammi::tipoDichiarato_data() {
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<bool>("rifiutato");
+    QTest::newRow("INTEGER") << "INTEGER" << true;
+    QTest::newRow("INT") << "INT" << true;
+    QTest::newRow("NUMERIC") << "NUMERIC" << true;
+    QTest::newRow("DECIMAL(5)") << "DECIMAL(5)" << true;
+    QTest::newRow("REAL") << "REAL" << true;
+    QTest::newRow("DATE") << "DATE" << true;
+    QTest::newRow("TEXT") << "TEXT" << false;
+    QTest::newRow("VARCHAR(5)") << "VARCHAR(5)" << false;
+    QTest::newRow("CLOB") << "CLOB" << false;
+    QTest::newRow("nessuno") << "" << false;
+}
+
+// A column that SQLite would fill with numbers is refused at open; a column that keeps texts
+// as typed is not, and its "00123" stays "00123".
+void TestAltriProgrammi::tipoDichiarato() {
+    QFETCH(QString, tipo);
+    QFETCH(bool, rifiutato);
+    DatabaseProva db;
+    db.esegui(QStringLiteral("DROP TABLE Rubrica; CREATE TABLE Rubrica (COGNOME TEXT, ATTIVITA "
+                             "TEXT, TELEFONO TEXT, INDIRIZZO TEXT, CAP %1, CITTA TEXT, PROVINCIA "
+                             "TEXT, NOTE TEXT)")
+                  .arg(tipo));
+    OrigineRecord o(db.percorso());
+    const RecordErrore e = erroreDi([&] { o.ApriOrigine(QueryElenco); });
+    if (rifiutato) {
+        QCOMPARE(e.numero, CodiceErrore::ColonnaMancante);
+        QCOMPARE(e.descrizione,
+                 QStringLiteral("La colonna 'CAP' della tabella 'Rubrica' è di tipo %1: il "
+                                "programma vi scriverebbe numeri al posto dei testi. Ogni colonna "
+                                "deve essere di tipo TEXT.")
+                     .arg(tipo));
+        return;
+    }
+    QCOMPARE(e.numero, 0);
+    o.AggiungiNuovo();
+    o.ImpostaCampo(0, QStringLiteral("ROSSI"));
+    o.ImpostaCampo(4, QStringLiteral("00123"));
+    o.ScriviCampi();
+    QCOMPARE(db.leggi(QStringLiteral("SELECT typeof(CAP), CAP FROM Rubrica")),
+             QList<QStringList>({{"text", "00123"}}));
 }
 
 void TestAltriProgrammi::ultimaRigaContataNelFile_data() {

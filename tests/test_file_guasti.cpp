@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
+#include <optional>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +38,10 @@ enum class Guasto {
     FileSolaLettura,
     CartellaSolaLettura,
     MittenteVuoto,
+    ColonnaIntera,
+    ColonnaNumerica,
+    FileIlleggibile,
+    WalCartellaSolaLettura,
 };
 
 enum class Finestra { Avvio, Inserimento, Elenco, Mittente, Ricerca };
@@ -62,6 +68,14 @@ const char* nomeGuasto(Guasto g) {
         return "cartella di sola lettura";
     case Guasto::MittenteVuoto:
         return "Mittente vuoto";
+    case Guasto::ColonnaIntera:
+        return "colonna INTEGER";
+    case Guasto::ColonnaNumerica:
+        return "colonna NUMERIC";
+    case Guasto::FileIlleggibile:
+        return "file illeggibile";
+    case Guasto::WalCartellaSolaLettura:
+        return "WAL in cartella di sola lettura";
     }
     return "";
 }
@@ -97,6 +111,62 @@ const Atteso ColonnaMancante{3265,
                              {"Nella tabella 'Rubrica' del database manca la colonna 'TELEFONO'"}};
 const Atteso SolaLettura{3051, {"Impossibile scrivere nel database", "sola lettura"}};
 const Atteso NessunRecord{3021, {"Nessun record corrente"}};
+const Atteso CapIntero{3265,
+                       {"La colonna 'CAP' della tabella 'Rubrica' è di tipo INTEGER",
+                        "Ogni colonna deve essere di tipo TEXT."}};
+const Atteso CapNumerico{3265,
+                         {"La colonna 'Cap' della tabella 'Mittente' è di tipo NUMERIC",
+                          "Ogni colonna deve essere di tipo TEXT."}};
+const QString TestoIlleggibile = QStringLiteral(
+    "Impossibile leggere il file '%1': i suoi permessi non consentono a questo utente di "
+    "aprirlo. Chiedere a chi amministra il computer di dare a questo utente il permesso di "
+    "leggere e scrivere il file.");
+const QString TestoWal = QStringLiteral(
+    "Impossibile aprire il database '%1': il file tiene un registro delle scritture (modalità "
+    "WAL), che va creato accanto al file, e la sua cartella è di sola lettura. Spostare il file "
+    "in una cartella in cui si possa scrivere, o rendere scrivibile la sua cartella.");
+const Atteso Illeggibile{3051, {"Impossibile leggere il file", "Rubrica.mdb", "permessi"}};
+const Atteso WalSolaLettura{3051,
+                            {"Impossibile aprire il database", "modalità WAL",
+                             "cartella è di sola lettura", "Spostare il file"}};
+
+// Recreates a table with one column declared of another type, its rows kept.
+QString conTipo(const QString& tabella, const QStringList& colonne, const QString& colonna,
+                const QString& tipo) {
+    QStringList dichiarate;
+    for (const QString& c : colonne) {
+        dichiarate << c + QLatin1Char(' ') + (c == colonna ? tipo : QStringLiteral("TEXT"));
+    }
+    return QStringLiteral("CREATE TABLE Nuova (%2); INSERT INTO Nuova SELECT * FROM %1; "
+                          "DROP TABLE %1; ALTER TABLE Nuova RENAME TO %1;")
+        .arg(tabella, dichiarate.join(QStringLiteral(", ")));
+}
+
+// The file made unreadable for the length of a test. Root reads any file, so its file-system
+// user becomes "nobody" meanwhile; the folder opens to every user, so that the file itself is
+// what refuses.
+class IlleggibileProva {
+  public:
+    IlleggibileProva(const QString& cartella, const QString& file)
+        : mCartella(cartella.toLocal8Bit()), mFile(file.toLocal8Bit()) {
+        chmod(mCartella.constData(), 0755);
+        chmod(mFile.constData(), 0);
+        if (geteuid() == 0) {
+            setfsuid(65534);
+        }
+    }
+    ~IlleggibileProva() {
+        if (geteuid() == 0) {
+            setfsuid(0);
+        }
+        chmod(mFile.constData(), 0600);
+        chmod(mCartella.constData(), 0700);
+    }
+
+  private:
+    QByteArray mCartella;
+    QByteArray mFile;
+};
 
 // The file or its folder made read-only for the length of a test. Root ignores permission bits,
 // so the immutable attribute stands in for them; without it the check cannot be made as root.
@@ -146,6 +216,8 @@ class TestFileGuasti : public QObject {
   private slots:
     void finestraSuFileGuasto_data();
     void finestraSuFileGuasto();
+    void daUtenteComune_data();
+    void daUtenteComune();
 
   private:
     void verificaErrore(const DialoghiScriptati::Box& box, const Atteso& atteso);
@@ -185,6 +257,14 @@ void TestFileGuasti::finestraSuFileGuasto_data() {
          SolaLettura, SolaLettura, SolaLettura},
         {Guasto::MittenteVuoto, NessunRecord, Nessuno, Nessuno, NessunRecord, Nessuno, Nessuno,
          Nessuno, NessunRecord, Nessuno},
+        {Guasto::ColonnaIntera, Nessuno, CapIntero, CapIntero, Nessuno, CapIntero, CapIntero,
+         Nessuno, Nessuno, Nessuno},
+        {Guasto::ColonnaNumerica, CapNumerico, Nessuno, Nessuno, CapNumerico, Nessuno, Nessuno,
+         Nessuno, CapNumerico, Nessuno},
+        {Guasto::FileIlleggibile, Illeggibile, Illeggibile, Illeggibile, Illeggibile, Illeggibile,
+         Illeggibile, Nessuno, Illeggibile, Nessuno},
+        {Guasto::WalCartellaSolaLettura, WalSolaLettura, WalSolaLettura, WalSolaLettura,
+         WalSolaLettura, WalSolaLettura, WalSolaLettura, Nessuno, WalSolaLettura, Nessuno},
     };
     for (const Caso& c : casi) {
         const auto riga = [&](Finestra f, const Atteso& carica, const Atteso& scrive) {
@@ -257,9 +337,25 @@ void TestFileGuasti::finestraSuFileGuasto() {
     case Guasto::SetteColonne:
         db.esegui(QStringLiteral("ALTER TABLE Rubrica DROP COLUMN TELEFONO"));
         break;
+    case Guasto::ColonnaIntera:
+        db.esegui(conTipo(
+            QStringLiteral("Rubrica"),
+            {"COGNOME", "ATTIVITA", "TELEFONO", "INDIRIZZO", "CAP", "CITTA", "PROVINCIA", "NOTE"},
+            QStringLiteral("CAP"), QStringLiteral("INTEGER")));
+        break;
+    case Guasto::ColonnaNumerica:
+        db.esegui(conTipo(QStringLiteral("Mittente"),
+                          {"Mittente", "Indirizzo", "Cap", "Citta", "Provincia"},
+                          QStringLiteral("Cap"), QStringLiteral("NUMERIC")));
+        break;
+    case Guasto::FileIlleggibile:
+        break;
+    case Guasto::WalCartellaSolaLettura:
+        db.esegui(QStringLiteral("PRAGMA journal_mode = WAL"));
+        [[fallthrough]];
     case Guasto::FileSolaLettura:
     case Guasto::CartellaSolaLettura: {
-        const bool cartella = guasto == Guasto::CartellaSolaLettura;
+        const bool cartella = guasto != Guasto::FileSolaLettura;
         if (!solaLettura.imposta(cartella ? db.cartella() : percorso, cartella)) {
             QSKIP("Running as root without the immutable attribute (chattr +i): a read-only "
                   "file or folder cannot be made here.");
@@ -272,6 +368,10 @@ void TestFileGuasti::finestraSuFileGuasto() {
     }
     const bool esisteva = QFile::exists(percorso);
     const QByteArray prima = esisteva ? db.byte() : QByteArray();
+    std::optional<IlleggibileProva> illeggibile;
+    if (guasto == Guasto::FileIlleggibile) {
+        illeggibile.emplace(db.cartella(), percorso);
+    }
 
     DialoghiScriptati dialoghi;
     int errori = 0;
@@ -462,11 +562,65 @@ void TestFileGuasti::finestraSuFileGuasto() {
     }
     }
     QCOMPARE(dialoghi.risposteRimaste(), 0);
+    illeggibile.reset();
     // Only read, or a write refused: the file is as it was, and a missing one stays missing.
     QCOMPARE(QFile::exists(percorso), esisteva);
     if (esisteva) {
         QVERIFY(db.byte() == prima);
     }
+}
+
+void TestFileGuasti::daUtenteComune_data() {
+    QTest::addColumn<int>("modoCartella");
+    QTest::addColumn<int>("modoFile");
+    QTest::addColumn<bool>("wal");
+    QTest::addColumn<QString>("atteso"); // %1: the file
+
+    QTest::newRow("file leggibile") << 0755 << 0644 << false << QStringLiteral("OK 1");
+    QTest::newRow("file illeggibile")
+        << 0755 << 0 << false << QStringLiteral("ERRORE 3051 ") + TestoIlleggibile;
+    QTest::newRow("file di un altro utente")
+        << 0755 << 0600 << false << QStringLiteral("ERRORE 3051 ") + TestoIlleggibile;
+    QTest::newRow("WAL in cartella di sola lettura")
+        << 0555 << 0644 << true << QStringLiteral("ERRORE 3051 ") + TestoWal;
+    QTest::newRow("WAL in cartella scrivibile") << 0777 << 0666 << true << QStringLiteral("OK 1");
+}
+
+// A record source opened by a user who is not root, with no way round the permissions: as
+// "nobody" when the tests run as root.
+void TestFileGuasti::daUtenteComune() {
+    QFETCH(int, modoCartella);
+    QFETCH(int, modoFile);
+    QFETCH(bool, wal);
+    QFETCH(QString, atteso);
+    DatabaseProva db;
+    db.aggiungiRighe({{"ROSSI"}});
+    if (wal) {
+        db.esegui(QStringLiteral("PRAGMA journal_mode = WAL"));
+    }
+    const QByteArray prima = db.byte();
+    // Beside the file: the build's folder may be closed to other users.
+    const QString programma = db.cartella() + QStringLiteral("/apri_prova");
+    QVERIFY(QFile::copy(QStringLiteral(CARTELLA_STRUMENTI "/apri_prova"), programma));
+    chmod(programma.toLocal8Bit().constData(), 0755);
+    chmod(db.percorso().toLocal8Bit().constData(), static_cast<mode_t>(modoFile));
+    chmod(db.cartella().toLocal8Bit().constData(), static_cast<mode_t>(modoCartella));
+    const QStringList argomenti{db.percorso(), QStringLiteral("Rubrica")};
+    QProcess processo;
+    if (geteuid() == 0) {
+        processo.start(QStringLiteral("setpriv"),
+                       QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", programma} +
+                           argomenti);
+    } else {
+        processo.start(programma, argomenti);
+    }
+    const bool finito = processo.waitForFinished(30000);
+    chmod(db.cartella().toLocal8Bit().constData(), 0700);
+    chmod(db.percorso().toLocal8Bit().constData(), 0600);
+    QVERIFY(finito);
+    QCOMPARE(QString::fromUtf8(processo.readAllStandardOutput()).trimmed(),
+             atteso.arg(db.percorso()));
+    QCOMPARE(db.byte(), prima);
 }
 
 QTEST_MAIN(TestFileGuasti)

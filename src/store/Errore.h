@@ -38,6 +38,7 @@ inline constexpr qint32 RecordEliminato = 3167;
 inline constexpr qint32 RecordCambiato = 3197;
 inline constexpr qint32 DatabaseBloccato = 3260;
 inline constexpr qint32 SolaLettura = 3051;
+inline constexpr qint32 FileNonLeggibile = 3051;
 inline constexpr qint32 NessunaModifica = 3020;
 inline constexpr qint32 Generico = 3000;
 } // namespace CodiceErrore

@@ -5,6 +5,7 @@
 #include "store/Interrogazione.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
@@ -32,6 +33,32 @@ const TabellaAttesa TabelleAttese[] = {
      {"COGNOME", "ATTIVITA", "TELEFONO", "INDIRIZZO", "CAP", "CITTA", "PROVINCIA", "NOTE"}},
     {"Mittente", {"Mittente", "Indirizzo", "Cap", "Citta", "Provincia"}},
 };
+
+// True for a declared type under which SQLite stores a text that looks like a number as a
+// number (integer, real or numeric affinity).
+bool convertiInNumeri(const QString& dichiarato) {
+    const QString t = dichiarato.toUpper();
+    if (t.contains(QLatin1String("INT"))) {
+        return true;
+    }
+    if (t.isEmpty() || t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) ||
+        t.contains(QLatin1String("TEXT")) || t.contains(QLatin1String("BLOB"))) {
+        return false;
+    }
+    return true;
+}
+
+// True when the file's header says it keeps a write-ahead log: reading it then needs files
+// made beside it.
+bool conRegistroWal(const QString& percorso) {
+    QFile f(percorso);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray intestazione = f.read(20);
+    return intestazione.size() == 20 && intestazione.startsWith("SQLite format 3") &&
+           intestazione[18] == 2 && intestazione[19] == 2;
+}
 
 // Another copy of the program holding the file: try again every millisecond, for up to
 // AttesaBloccoMs. Short tries find the gaps between another copy's quick writes, which a backoff
@@ -146,6 +173,14 @@ void OrigineRecord::apriFile() {
         lancia(CodiceErrore::FileMancante,
                QStringLiteral("Impossibile trovare il file '%1'.").arg(mPercorso));
     }
+    if (QFile f(mPercorso); !f.open(QIODevice::ReadOnly)) {
+        lancia(CodiceErrore::FileNonLeggibile,
+               QStringLiteral("Impossibile leggere il file '%1': i suoi permessi non consentono "
+                              "a questo utente di aprirlo. Chiedere a chi amministra il "
+                              "computer di dare a questo utente il permesso di leggere e "
+                              "scrivere il file.")
+                   .arg(mPercorso));
+    }
     // Opened for reading and writing, never created: the file is delivered with the program.
     // Only the window's own thread uses the connection, so it takes no locks.
     const QByteArray percorso = mPercorso.toUtf8();
@@ -163,6 +198,17 @@ void OrigineRecord::apriFile() {
         esito = sqlite3_step(prova.get());
     }
     if (esito != SQLITE_ROW) {
+        const int principale = esito & 0xFF;
+        if ((principale == SQLITE_CANTOPEN || principale == SQLITE_READONLY) &&
+            conRegistroWal(mPercorso)) {
+            lancia(CodiceErrore::SolaLettura,
+                   QStringLiteral("Impossibile aprire il database '%1': il file tiene un "
+                                  "registro delle scritture (modalità WAL), che va creato "
+                                  "accanto al file, e la sua cartella è di sola lettura. "
+                                  "Spostare il file in una cartella in cui si possa scrivere, "
+                                  "o rendere scrivibile la sua cartella.")
+                       .arg(mPercorso));
+        }
         fallisci(esito);
     }
     esito = sqlite3_prepare_v3(mDb, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT,
@@ -308,6 +354,18 @@ void OrigineRecord::controllaColonne(sqlite3_stmt* q, int colonne) const {
                        QStringLiteral("Le colonne della tabella '%1' non sono quelle attese: "
                                       "%2.")
                            .arg(QLatin1String(t.nome), t.colonne.join(QStringLiteral(", "))));
+            }
+        }
+        // A column of numbers would turn a typed postcode "00123" into 123.
+        for (int c = 0; c < colonne; ++c) {
+            const char* dichiarato = sqlite3_column_decltype(q, c);
+            const QString tipo = QString::fromUtf8(dichiarato ? dichiarato : "");
+            if (convertiInNumeri(tipo)) {
+                lancia(CodiceErrore::ColonnaMancante,
+                       QStringLiteral("La colonna '%1' della tabella '%2' è di tipo %3: il "
+                                      "programma vi scriverebbe numeri al posto dei testi. "
+                                      "Ogni colonna deve essere di tipo TEXT.")
+                           .arg(trovate[c], QLatin1String(t.nome), tipo));
             }
         }
     }
