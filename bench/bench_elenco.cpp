@@ -234,9 +234,10 @@ void mostra(QWidget* w) {
     QCoreApplication::processEvents();
 }
 
+// Closes the window as Esc does; outside an event loop its deferred delete is done here.
 void chiudi(QPointer<frmElenc>& w) {
     w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete w.data();
     QCoreApplication::processEvents();
 }
 
