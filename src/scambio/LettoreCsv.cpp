@@ -369,7 +369,9 @@ bool LettoreCsv::prossimo(RecordLetto& letto) {
     };
     letto.posizione = r.riga;
     RigaRubrica& riga = letto.campi;
-    riga[0] = UnisciNonVuoti({primo(Cognome), primo(Nome), primo(SecondoNome)});
+    riga[0] = mColonne[Nome].isEmpty() && mColonne[SecondoNome].isEmpty()
+                  ? primo(Cognome)
+                  : UnisciNonVuoti({primo(Cognome), primo(Nome), primo(SecondoNome)});
     const QString ditta = primo(Ditta);
     bool nomeDaDitta = false;
     if (riga[0].trimmed().isEmpty()) {

@@ -19,14 +19,15 @@ struct Proprieta {
     QByteArray valore;
 };
 
-bool iniziaCon(const QByteArray& testo, const char* prefisso) {
-    return testo.startsWith(prefisso) ||
-           testo.left(qsizetype(qstrlen(prefisso))).compare(prefisso, Qt::CaseInsensitive) == 0;
+bool iniziaCon(QByteArrayView testo, const char* prefisso) {
+    const auto n = static_cast<qsizetype>(qstrlen(prefisso));
+    return testo.size() >= n && qstrnicmp(testo.data(), prefisso, static_cast<uint>(n)) == 0;
 }
 
 bool quotedPrintable(const QByteArray& riga) {
     const qsizetype duePunti = riga.indexOf(':');
-    return riga.left(duePunti < 0 ? riga.size() : duePunti).toUpper().contains("QUOTED-PRINTABLE");
+    const QByteArrayView nome = QByteArrayView(riga).first(duePunti < 0 ? riga.size() : duePunti);
+    return nome.contains(';') && nome.toByteArray().toUpper().contains("QUOTED-PRINTABLE");
 }
 
 QByteArray decodificaQp(const QByteArray& valore) {
@@ -85,7 +86,9 @@ Proprieta analizza(int numeroRiga, const QByteArray& t) {
                 .arg(numeroRiga));
     }
     p.valore = t.mid(duepunti + 1);
-    const QList<QByteArray> parti = dividiFuoriVirgolette(t.left(duepunti), ';');
+    const QList<QByteArray> parti = QByteArrayView(t).first(duepunti).contains(';')
+                                        ? dividiFuoriVirgolette(t.left(duepunti), ';')
+                                        : QList<QByteArray>{t.left(duepunti)};
     p.nome = parti[0].trimmed().toUpper();
     if (const qsizetype punto = p.nome.lastIndexOf('.'); punto >= 0) {
         p.nome = p.nome.mid(punto + 1);
@@ -166,6 +169,10 @@ QString togliEscape(QStringView testo) {
         esito += testo[i];
     }
     return esito;
+}
+
+QString togliEscape(const QString& testo) {
+    return testo.contains(u'\\') ? togliEscape(QStringView(testo)) : testo;
 }
 
 // The fields of a structured value (N, ADR, ORG), split at the semicolons not escaped.
@@ -347,7 +354,7 @@ bool LettoreVCard::prossimo(RecordLetto& record) {
     int annidate = 0;
     RigaLogica& riga = mRiga;
     while (rigaLogica(riga)) {
-        const QByteArray pulita = riga.testo.trimmed();
+        const QByteArrayView pulita = QByteArrayView(riga.testo).trimmed();
         if (pulita.isEmpty()) {
             continue;
         }
