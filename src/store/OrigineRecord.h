@@ -120,7 +120,6 @@ class OrigineRecord final {
     void richiediPosizione(int posizione) const;
     void eseguiQuery();
     void controllaColonne(sqlite3_stmt* q, int colonne) const;
-    bool differita() const { return mDifferita; }
     void caricaChiavi() const;
     std::optional<qint64> rowidEstremo(bool ultimo) const;
     bool leggiRiga(qint64 rowid, Riga& r) const;
