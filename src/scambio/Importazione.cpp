@@ -5,8 +5,12 @@
 #include "store/TestoCampi.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
-#include <unordered_set>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -18,22 +22,131 @@ void aggiungiAChiave(std::string_view testo, std::string& chiave) {
     chiave.append(testo);
 }
 
+// The rows seen so far, by key: the keys in large blocks, an open-addressed table of their
+// numbers.
+class RigheViste {
+  public:
+    explicit RigheViste(size_t stima) {
+        mChiavi.reserve(stima);
+        mPosti.resize(capienza(stima));
+    }
+
+    // False when an equal row was already seen.
+    bool aggiungi(std::string_view chiave) {
+        if ((mChiavi.size() + 1) * 2 > mPosti.size()) {
+            ingrandisci();
+        }
+        const size_t h = std::hash<std::string_view>{}(chiave);
+        const auto impronta = static_cast<quint32>(h >> 32);
+        const size_t maschera = mPosti.size() - 1;
+        for (size_t i = h & maschera;; i = (i + 1) & maschera) {
+            Posto& p = mPosti[i];
+            if (p.numero == 0) {
+                mChiavi.push_back(conserva(chiave));
+                p = {impronta, static_cast<quint32>(mChiavi.size())};
+                return true;
+            }
+            if (p.impronta == impronta && mChiavi[p.numero - 1] == chiave) {
+                return false;
+            }
+        }
+    }
+
+  private:
+    struct Posto {
+        quint32 impronta = 0;
+        quint32 numero = 0; // 1 + the key's index; 0: free
+    };
+    static constexpr size_t Blocco = size_t(1) << 20;
+
+    static size_t capienza(size_t righe) {
+        size_t n = 64;
+        while (n < righe * 2 + 2) {
+            n *= 2;
+        }
+        return n;
+    }
+
+    std::string_view conserva(std::string_view chiave) {
+        if (mBlocchi.empty() || mLibero < chiave.size()) {
+            mLibero = std::max(Blocco, chiave.size());
+            mBlocchi.emplace_back(new char[mLibero]);
+            mCima = mBlocchi.back().get();
+        }
+        char* dove = mCima;
+        std::memcpy(dove, chiave.data(), chiave.size());
+        mCima += chiave.size();
+        mLibero -= chiave.size();
+        return {dove, chiave.size()};
+    }
+
+    void ingrandisci() {
+        mPosti.assign(mPosti.size() * 2, Posto{});
+        const size_t maschera = mPosti.size() - 1;
+        for (size_t k = 0; k < mChiavi.size(); ++k) {
+            const size_t h = std::hash<std::string_view>{}(mChiavi[k]);
+            size_t i = h & maschera;
+            while (mPosti[i].numero != 0) {
+                i = (i + 1) & maschera;
+            }
+            mPosti[i] = {static_cast<quint32>(h >> 32), static_cast<quint32>(k + 1)};
+        }
+    }
+
+    std::vector<std::unique_ptr<char[]>> mBlocchi;
+    char* mCima = nullptr;
+    size_t mLibero = 0;
+    std::vector<std::string_view> mChiavi;
+    std::vector<Posto> mPosti;
+};
+
+// Appends `testo` in UTF-8 when it is printable ASCII within `massimo` characters (line breaks
+// too in the notes), apostrophes turned: what the book's rules leave as it is. False, with
+// nothing appended, otherwise.
+bool aggiungiSemplice(const QString& testo, int massimo, bool note, std::string& uscita) {
+    if (testo.size() > massimo) {
+        return false;
+    }
+    const char16_t* d = reinterpret_cast<const char16_t*>(testo.constData());
+    const qsizetype n = testo.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = d[i];
+        if ((c < 0x20 || c >= 0x7F) && !(note && c == u'\n')) {
+            return false;
+        }
+    }
+    const size_t inizio = uscita.size();
+    uscita.resize(inizio + static_cast<size_t>(n));
+    char* u = uscita.data() + inizio;
+    for (qsizetype i = 0; i < n; ++i) {
+        u[i] = d[i] == u'\'' ? '`' : static_cast<char>(d[i]);
+    }
+    return true;
+}
+
+// The text as the book keeps it, cut to its column's limit (the cut added to `tagli`).
+QString comeInColonna(const QString& letto, int colonna, int posizione,
+                      std::vector<Resoconto::Taglio>& tagli) {
+    QString t = colonna == ColonnaNote ? TestoNote(letto) : TestoRiga(letto);
+    if (t.contains(u'\'')) {
+        t = StringaPerQuery(t);
+    }
+    const int massimo = ColonneRubrica[static_cast<size_t>(colonna)].lunghezzaMassima;
+    if (LunghezzaCaratteri(t) > massimo) {
+        tagli.push_back({posizione, colonna, LunghezzaCaratteri(letto)});
+        t = PrimiCaratteri(t, massimo);
+    }
+    return t;
+}
+
 } // namespace
 
 RigaRubrica Importazione::comeInRubrica(const RecordLetto& record,
                                         std::vector<Resoconto::Taglio>& tagli) {
     RigaRubrica riga;
     for (int c = 0; c < NumeroColonneRubrica; ++c) {
-        const QString& letto = record.campi[static_cast<size_t>(c)];
-        QString t = c == ColonnaNote ? TestoNote(letto) : TestoRiga(letto);
-        if (t.contains(u'\'')) {
-            t = StringaPerQuery(t);
-        }
-        const int massimo = ColonneRubrica[static_cast<size_t>(c)].lunghezzaMassima;
-        if (LunghezzaCaratteri(t) > massimo) {
-            tagli.push_back({record.posizione, c, LunghezzaCaratteri(letto)});
-            t = PrimiCaratteri(t, massimo);
-        }
+        const QString t =
+            comeInColonna(record.campi[static_cast<size_t>(c)], c, record.posizione, tagli);
         riga[static_cast<size_t>(c)] = t.isNull() ? QStringLiteral("") : t;
     }
     return riga;
@@ -46,37 +159,60 @@ Resoconto Importazione::esegui(Lettore& lettore, ArchivioScambio& archivio, bool
     r.prova = prova;
 
     // The rows already in the book; a column without value is the same as an empty one.
-    std::unordered_set<std::string> presenti;
-    presenti.reserve(static_cast<size_t>(lettore.stimaRecord()));
+    RigheViste viste(static_cast<size_t>(std::max(0, lettore.stimaRecord())));
     std::string chiave;
     archivio.leggiRighe([&](const TestiRigaUtf8& testi) {
         chiave.clear();
         for (std::string_view t : testi) {
             aggiungiAChiave(t, chiave);
         }
-        presenti.insert(chiave);
+        viste.aggiungi(chiave);
     });
 
     // The file is read as it goes in: a bad record further on rolls back all before it.
     archivio.inizia();
-    std::array<QByteArray, NumeroColonneRubrica> utf8;
+    // The row's key holds its texts too: each one is bound from there.
+    std::array<size_t, NumeroColonneRubrica> inizi{};
     TestiRigaUtf8 testi;
     RecordLetto record;
     const int stima = std::max(1, lettore.stimaRecord());
     while (lettore.prossimo(record)) {
         ++r.letti;
-        const RigaRubrica riga = comeInRubrica(record, r.tagli);
         chiave.clear();
-        for (size_t c = 0; c < riga.size(); ++c) {
-            utf8[c] = riga[c].toUtf8();
-            testi[c] = std::string_view(utf8[c].constData(), static_cast<size_t>(utf8[c].size()));
-            aggiungiAChiave(testi[c], chiave);
+        bool senzaCognome = false;
+        for (int c = 0; c < NumeroColonneRubrica; ++c) {
+            const auto k = static_cast<size_t>(c);
+            const QString& letto = record.campi[k];
+            const size_t lunghezza = chiave.size();
+            chiave.append(sizeof(quint32), '\0');
+            inizi[k] = chiave.size();
+            if (aggiungiSemplice(letto, ColonneRubrica[k].lunghezzaMassima, c == ColonnaNote,
+                                 chiave)) {
+                if (c == 0) {
+                    senzaCognome = std::string_view(chiave).substr(inizi[k]).find_first_not_of(
+                                       ' ') == std::string_view::npos;
+                }
+            } else {
+                const QString t = comeInColonna(letto, c, record.posizione, r.tagli);
+                const QByteArray utf8 = t.toUtf8();
+                chiave.append(utf8.constData(), static_cast<size_t>(utf8.size()));
+                if (c == 0) {
+                    senzaCognome = t.trimmed().isEmpty();
+                }
+            }
+            const auto n = static_cast<quint32>(chiave.size() - inizi[k]);
+            std::memcpy(chiave.data() + lunghezza, &n, sizeof n);
         }
-        if (riga[0].trimmed().isEmpty()) {
+        if (senzaCognome) {
             r.senzaCognome.push_back(record.posizione);
-        } else if (!presenti.insert(chiave).second) {
+        } else if (!viste.aggiungi(chiave)) {
             ++r.giaPresenti;
         } else {
+            for (size_t k = 0; k < testi.size(); ++k) {
+                const size_t fine =
+                    k + 1 < testi.size() ? inizi[k + 1] - sizeof(quint32) : chiave.size();
+                testi[k] = std::string_view(chiave).substr(inizi[k], fine - inizi[k]);
+            }
             archivio.aggiungi(testi);
             ++r.aggiunti;
         }

@@ -206,7 +206,7 @@ bool vuoto(const QStringList& campi) {
 } // namespace
 
 LettoreCsv::LettoreCsv(const QByteArray& dati) : mTesto(decodifica(dati)) {
-    if (mTesto.trimmed().isEmpty()) {
+    if (std::all_of(mTesto.cbegin(), mTesto.cend(), [](QChar c) { return c.isSpace(); })) {
         IngressoNonValido(QStringLiteral("Il file è vuoto."));
     }
     mSeparatore = separatore(mTesto);

@@ -299,16 +299,17 @@ bool LettoreVCard::rigaFisica(QByteArrayView& riga) {
     if (mPos >= n) {
         return false;
     }
+    const char* d = mDati.constData();
     qsizetype fine = mPos;
-    while (fine < n && mDati[fine] != '\n' && mDati[fine] != '\r') {
+    while (fine < n && d[fine] != '\n' && d[fine] != '\r') {
         ++fine;
     }
     riga = QByteArrayView(mDati).sliced(mPos, fine - mPos);
     mPos = fine;
-    if (mPos < n && mDati[mPos] == '\r') {
+    if (mPos < n && d[mPos] == '\r') {
         ++mPos;
     }
-    if (mPos < n && mDati[mPos] == '\n') {
+    if (mPos < n && d[mPos] == '\n') {
         ++mPos;
     }
     ++mNumero;
