@@ -194,9 +194,10 @@ QChar separatore(const QString& testo) {
     return virgola > puntoVirgola ? u',' : u';';
 }
 
-bool vuoto(const QStringList& campi) {
-    for (const QString& c : campi) {
-        if (!c.trimmed().isEmpty()) {
+// Blanks only from field `da` on.
+bool vuoto(const QStringList& campi, qsizetype da = 0) {
+    for (qsizetype k = da; k < campi.size(); ++k) {
+        if (!QStringView(campi[k]).trimmed().isEmpty()) {
             return false;
         }
     }
@@ -258,9 +259,11 @@ LettoreCsv::LettoreCsv(const QByteArray& dati) : mTesto(decodifica(dati)) {
     }
 }
 
-// One record of the text from the current place: false at the end of the text.
+// One record of the text from the current place: false at the end of the text. The record's
+// texts are filled in place, so a text not shared elsewhere keeps its memory from the last one.
 bool LettoreCsv::leggiRecord(RecordCsv& record) {
     const QString& testo = mTesto;
+    const QChar* d = testo.constData();
     const QChar sep = mSeparatore;
     const qsizetype n = testo.size();
     qsizetype& i = mPos;
@@ -268,18 +271,21 @@ bool LettoreCsv::leggiRecord(RecordCsv& record) {
         return false;
     }
     record.riga = mRiga;
-    record.campi.clear();
+    qsizetype campi = 0;
     auto fineRiga = [&](qsizetype& k) {
-        if (testo[k] == u'\r' && k + 1 < n && testo[k + 1] == u'\n') {
+        if (d[k] == u'\r' && k + 1 < n && d[k + 1] == u'\n') {
             ++k;
         }
         ++k;
         ++mRiga;
     };
-    QString campo;
     for (;;) {
-        campo.clear();
-        if (i < n && testo[i] == u'"') {
+        if (campi == record.campi.size()) {
+            record.campi.emplace_back();
+        }
+        QString& campo = record.campi[campi++];
+        campo.resize(0);
+        if (i < n && d[i] == u'"') {
             const int inizio = mRiga;
             ++i;
             for (;;) {
@@ -288,9 +294,9 @@ bool LettoreCsv::leggiRecord(RecordCsv& record) {
                         QStringLiteral("Le virgolette aperte alla riga %1 non sono mai chiuse.")
                             .arg(inizio));
                 }
-                const QChar c = testo[i];
+                const QChar c = d[i];
                 if (c == u'"') {
-                    if (i + 1 < n && testo[i + 1] == u'"') {
+                    if (i + 1 < n && d[i + 1] == u'"') {
                         campo += u'"';
                         i += 2;
                         continue;
@@ -306,51 +312,55 @@ bool LettoreCsv::leggiRecord(RecordCsv& record) {
                 campo += c;
                 ++i;
             }
-            if (i < n && testo[i] != sep && testo[i] != u'\n' && testo[i] != u'\r') {
+            if (i < n && d[i] != sep && d[i] != u'\n' && d[i] != u'\r') {
                 IngressoNonValido(
                     QStringLiteral("Alla riga %1 un campo tra virgolette è seguito da altro testo "
                                    "prima del separatore \"%2\".")
                         .arg(mRiga)
                         .arg(sep));
             }
-            record.campi << campo;
         } else {
             const qsizetype inizio = i;
-            while (i < n && testo[i] != sep && testo[i] != u'\n' && testo[i] != u'\r') {
-                if (testo[i] == u'"') {
+            while (i < n && d[i] != sep && d[i] != u'\n' && d[i] != u'\r') {
+                if (d[i] == u'"') {
                     IngressoNonValido(
                         QStringLiteral("Alla riga %1 un campo senza virgolette iniziali contiene "
                                        "virgolette.")
                             .arg(mRiga));
                 }
-                if (testo[i] == QChar(0)) {
+                if (d[i] == QChar(0)) {
                     IngressoNonValido(
                         QStringLiteral("Il file non è un CSV: alla riga %1 contiene dati binari.")
                             .arg(mRiga));
                 }
                 ++i;
             }
-            record.campi << testo.mid(inizio, i - inizio);
+            campo.append(d + inizio, i - inizio);
         }
-        if (i < n && testo[i] == sep) {
+        if (i < n && d[i] == sep) {
             ++i;
             continue;
         }
         if (i < n) {
             fineRiga(i);
         }
+        record.campi.resize(campi);
         return true;
     }
 }
 
 bool LettoreCsv::prossimo(RecordLetto& letto) {
     RecordCsv& r = mRecord;
+    // The texts of the last record let go, so that reading fills them without new memory.
+    for (QString& t : letto.campi) {
+        t = QString();
+    }
     do {
         if (!leggiRecord(r)) {
             return false;
         }
     } while (vuoto(r.campi));
-    if (r.campi.size() > mCampiIntestazione && !vuoto(r.campi.mid(mCampiIntestazione))) {
+    if (r.campi.size() > mCampiIntestazione && !vuoto(r.campi, mCampiIntestazione)) {
         IngressoNonValido(
             QStringLiteral("Alla riga %1 ci sono %2 campi, ma l'intestazione ne ha %3.")
                 .arg(r.riga)
@@ -361,7 +371,7 @@ bool LettoreCsv::prossimo(RecordLetto& letto) {
     auto primo = [&](int destinazione) {
         const QList<int>& candidate = mColonne[static_cast<size_t>(destinazione)];
         for (const int c : candidate) {
-            if (c < r.campi.size() && !r.campi[c].trimmed().isEmpty()) {
+            if (c < r.campi.size() && !QStringView(r.campi[c]).trimmed().isEmpty()) {
                 return r.campi[c];
             }
         }
