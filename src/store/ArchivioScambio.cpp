@@ -22,7 +22,8 @@ ArchivioScambio::ArchivioScambio(const QString& percorso) : mPercorso(percorso) 
     controllo.ApriOrigine(QStringLiteral("select * from Rubrica where 0"));
 
     const QByteArray nome = percorso.toUtf8();
-    const int rc = sqlite3_open_v2(nome.constData(), &mDb, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_open_v2(nome.constData(), &mDb,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(mDb);
         mDb = nullptr;
