@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,42 +21,49 @@ void aggiungiAChiave(std::string_view testo, std::string& chiave) {
     chiave.append(testo);
 }
 
-// The rows seen so far, by key: the keys in large blocks, an open-addressed table of their
-// numbers.
+// The rows seen so far, by their keys' hashes: an open-addressed table of rowids. A hash found
+// is a row seen only when the book's row holds the same texts.
 class RigheViste {
   public:
     explicit RigheViste(size_t stima) {
-        mChiavi.reserve(stima);
+        mRighe.reserve(stima);
         mPosti.resize(capienza(stima));
     }
 
-    // False when an equal row was already seen.
-    bool aggiungi(std::string_view chiave) {
-        if ((mChiavi.size() + 1) * 2 > mPosti.size()) {
-            ingrandisci();
-        }
-        const size_t h = std::hash<std::string_view>{}(chiave);
+    static size_t hash(std::string_view chiave) { return std::hash<std::string_view>{}(chiave); }
+
+    // True when one of the rows seen with hash `h` is `uguale`.
+    template <typename Uguale> bool vista(size_t h, const Uguale& uguale) const {
         const auto impronta = static_cast<quint32>(h >> 32);
         const size_t maschera = mPosti.size() - 1;
-        for (size_t i = h & maschera;; i = (i + 1) & maschera) {
-            Posto& p = mPosti[i];
-            if (p.numero == 0) {
-                mChiavi.push_back(conserva(chiave));
-                p = {impronta, static_cast<quint32>(mChiavi.size())};
+        for (size_t i = h & maschera; mPosti[i].numero != 0; i = (i + 1) & maschera) {
+            if (mPosti[i].impronta == impronta && uguale(mRighe[mPosti[i].numero - 1].id)) {
                 return true;
             }
-            if (p.impronta == impronta && mChiavi[p.numero - 1] == chiave) {
-                return false;
+        }
+        return false;
+    }
+
+    void aggiungi(size_t h, qint64 id) {
+        if ((mRighe.size() + 1) * 2 > mPosti.size()) {
+            mPosti.assign(mPosti.size() * 2, Posto{});
+            for (size_t k = 0; k < mRighe.size(); ++k) {
+                metti(mRighe[k].hash, k);
             }
         }
+        mRighe.push_back({h, id});
+        metti(h, mRighe.size() - 1);
     }
 
   private:
+    struct Riga {
+        size_t hash;
+        qint64 id;
+    };
     struct Posto {
         quint32 impronta = 0;
-        quint32 numero = 0; // 1 + the key's index; 0: free
+        quint32 numero = 0; // 1 + the row's index; 0: free
     };
-    static constexpr size_t Blocco = size_t(1) << 20;
 
     static size_t capienza(size_t righe) {
         size_t n = 64;
@@ -67,36 +73,16 @@ class RigheViste {
         return n;
     }
 
-    std::string_view conserva(std::string_view chiave) {
-        if (mBlocchi.empty() || mLibero < chiave.size()) {
-            mLibero = std::max(Blocco, chiave.size());
-            mBlocchi.emplace_back(new char[mLibero]);
-            mCima = mBlocchi.back().get();
-        }
-        char* dove = mCima;
-        std::memcpy(dove, chiave.data(), chiave.size());
-        mCima += chiave.size();
-        mLibero -= chiave.size();
-        return {dove, chiave.size()};
-    }
-
-    void ingrandisci() {
-        mPosti.assign(mPosti.size() * 2, Posto{});
+    void metti(size_t h, size_t k) {
         const size_t maschera = mPosti.size() - 1;
-        for (size_t k = 0; k < mChiavi.size(); ++k) {
-            const size_t h = std::hash<std::string_view>{}(mChiavi[k]);
-            size_t i = h & maschera;
-            while (mPosti[i].numero != 0) {
-                i = (i + 1) & maschera;
-            }
-            mPosti[i] = {static_cast<quint32>(h >> 32), static_cast<quint32>(k + 1)};
+        size_t i = h & maschera;
+        while (mPosti[i].numero != 0) {
+            i = (i + 1) & maschera;
         }
+        mPosti[i] = {static_cast<quint32>(h >> 32), static_cast<quint32>(k + 1)};
     }
 
-    std::vector<std::unique_ptr<char[]>> mBlocchi;
-    char* mCima = nullptr;
-    size_t mLibero = 0;
-    std::vector<std::string_view> mChiavi;
+    std::vector<Riga> mRighe;
     std::vector<Posto> mPosti;
 };
 
@@ -161,12 +147,12 @@ Resoconto Importazione::esegui(Lettore& lettore, ArchivioScambio& archivio, bool
     // The rows already in the book; a column without value is the same as an empty one.
     RigheViste viste(static_cast<size_t>(std::max(0, lettore.stimaRecord())));
     std::string chiave;
-    archivio.leggiRighe([&](const TestiRigaUtf8& testi) {
+    archivio.leggiRighe([&](qint64 id, const TestiRigaUtf8& testi) {
         chiave.clear();
         for (std::string_view t : testi) {
             aggiungiAChiave(t, chiave);
         }
-        viste.aggiungi(chiave);
+        viste.aggiungi(RigheViste::hash(chiave), id);
     });
 
     // The file is read as it goes in: a bad record further on rolls back all before it.
@@ -203,17 +189,18 @@ Resoconto Importazione::esegui(Lettore& lettore, ArchivioScambio& archivio, bool
             const auto n = static_cast<quint32>(chiave.size() - inizi[k]);
             std::memcpy(chiave.data() + lunghezza, &n, sizeof n);
         }
+        for (size_t k = 0; k < testi.size(); ++k) {
+            const size_t fine =
+                k + 1 < testi.size() ? inizi[k + 1] - sizeof(quint32) : chiave.size();
+            testi[k] = std::string_view(chiave).substr(inizi[k], fine - inizi[k]);
+        }
+        const size_t h = RigheViste::hash(chiave);
         if (senzaCognome) {
             r.senzaCognome.push_back(record.posizione);
-        } else if (!viste.aggiungi(chiave)) {
+        } else if (viste.vista(h, [&](qint64 id) { return archivio.uguale(id, testi); })) {
             ++r.giaPresenti;
         } else {
-            for (size_t k = 0; k < testi.size(); ++k) {
-                const size_t fine =
-                    k + 1 < testi.size() ? inizi[k + 1] - sizeof(quint32) : chiave.size();
-                testi[k] = std::string_view(chiave).substr(inizi[k], fine - inizi[k]);
-            }
-            archivio.aggiungi(testi);
+            viste.aggiungi(h, archivio.aggiungi(testi));
             ++r.aggiunti;
         }
         if (avanzamento && r.letti % 1000 == 0) {

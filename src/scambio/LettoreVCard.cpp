@@ -324,7 +324,8 @@ bool LettoreVCard::rigaLogica(RigaLogica& riga) {
         return false;
     }
     riga.riga = mNumero;
-    riga.testo = fisica.toByteArray();
+    riga.testo.resize(0); // keeps its memory for the next line
+    riga.testo.append(fisica);
     bool qp = quotedPrintable(riga.testo);
     for (;;) {
         const bool continuaQp = qp && riga.testo.endsWith('=');

@@ -35,16 +35,35 @@ ArchivioScambio::ArchivioScambio(const QString& percorso) : mPercorso(percorso) 
 
 ArchivioScambio::~ArchivioScambio() {
     sqlite3_finalize(mInserimento);
+    sqlite3_finalize(mLettura);
     if (mInTransazione) {
         sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     sqlite3_close_v2(mDb);
 }
 
+namespace {
+
+void testiDi(sqlite3_stmt* q, int prima, TestiRigaUtf8& testi) {
+    for (int c = 0; c < NumeroColonneRubrica; ++c) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(q, prima + c));
+        testi[static_cast<size_t>(c)] =
+            t ? std::string_view(t, static_cast<size_t>(sqlite3_column_bytes(q, prima + c)))
+              : std::string_view();
+    }
+}
+
+} // namespace
+
 void ArchivioScambio::leggiRighe(const std::function<void(const TestiRigaUtf8&)>& perRiga) {
+    leggiRighe([&](qint64, const TestiRigaUtf8& testi) { perRiga(testi); });
+}
+
+void ArchivioScambio::leggiRighe(
+    const std::function<void(qint64 id, const TestiRigaUtf8&)>& perRiga) {
     sqlite3_stmt* q = nullptr;
     int rc = sqlite3_prepare_v2(mDb,
-                                "SELECT COGNOME, ATTIVITA, TELEFONO, INDIRIZZO, CAP, CITTA, "
+                                "SELECT rowid, COGNOME, ATTIVITA, TELEFONO, INDIRIZZO, CAP, CITTA, "
                                 "PROVINCIA, NOTE FROM Rubrica ORDER BY rowid",
                                 -1, &q, nullptr);
     if (rc != SQLITE_OK) {
@@ -53,14 +72,9 @@ void ArchivioScambio::leggiRighe(const std::function<void(const TestiRigaUtf8&)>
     }
     TestiRigaUtf8 testi;
     while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
-        for (int c = 0; c < NumeroColonneRubrica; ++c) {
-            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(q, c));
-            testi[static_cast<size_t>(c)] =
-                t ? std::string_view(t, static_cast<size_t>(sqlite3_column_bytes(q, c)))
-                  : std::string_view();
-        }
+        testiDi(q, 1, testi);
         try {
-            perRiga(testi);
+            perRiga(sqlite3_column_int64(q, 0), testi);
         } catch (...) {
             sqlite3_finalize(q);
             throw;
@@ -87,7 +101,32 @@ void ArchivioScambio::inizia() {
     }
 }
 
-void ArchivioScambio::aggiungi(const TestiRigaUtf8& riga) {
+bool ArchivioScambio::uguale(qint64 id, const TestiRigaUtf8& riga) {
+    if (!mLettura) {
+        const int rc = sqlite3_prepare_v2(mDb,
+                                          "SELECT COGNOME, ATTIVITA, TELEFONO, INDIRIZZO, CAP, "
+                                          "CITTA, PROVINCIA, NOTE FROM Rubrica WHERE rowid = ?",
+                                          -1, &mLettura, nullptr);
+        if (rc != SQLITE_OK) {
+            fallisci(rc);
+        }
+    }
+    sqlite3_bind_int64(mLettura, 1, id);
+    const int rc = sqlite3_step(mLettura);
+    bool esito = false;
+    if (rc == SQLITE_ROW) {
+        TestiRigaUtf8 testi;
+        testiDi(mLettura, 0, testi);
+        esito = testi == riga;
+    }
+    sqlite3_reset(mLettura);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        fallisci(rc);
+    }
+    return esito;
+}
+
+qint64 ArchivioScambio::aggiungi(const TestiRigaUtf8& riga) {
     for (int c = 0; c < NumeroColonneRubrica; ++c) {
         const std::string_view t = riga[static_cast<size_t>(c)];
         sqlite3_bind_text(mInserimento, c + 1, t.empty() ? "" : t.data(),
@@ -98,6 +137,7 @@ void ArchivioScambio::aggiungi(const TestiRigaUtf8& riga) {
     if (rc != SQLITE_DONE) {
         fallisci(rc);
     }
+    return sqlite3_last_insert_rowid(mDb);
 }
 
 void ArchivioScambio::conferma() {

@@ -25,12 +25,16 @@ class ArchivioScambio final {
     ArchivioScambio(const ArchivioScambio&) = delete;
     ArchivioScambio& operator=(const ArchivioScambio&) = delete;
 
-    // Every address row, in the file's order.
+    // Every address row, in the file's order (with its rowid).
     void leggiRighe(const std::function<void(const TestiRigaUtf8&)>& perRiga);
+    void leggiRighe(const std::function<void(qint64 id, const TestiRigaUtf8&)>& perRiga);
+    // True when row `id` holds exactly these texts (a column without value as an empty one).
+    bool uguale(qint64 id, const TestiRigaUtf8& riga);
 
     // One transaction around every added row: all of them are kept, or none.
     void inizia();
-    void aggiungi(const TestiRigaUtf8& riga);
+    // The added row's rowid.
+    qint64 aggiungi(const TestiRigaUtf8& riga);
     void conferma();
     void annulla();
 
@@ -41,5 +45,6 @@ class ArchivioScambio final {
     QString mPercorso;
     sqlite3* mDb = nullptr;
     sqlite3_stmt* mInserimento = nullptr;
+    sqlite3_stmt* mLettura = nullptr;
     bool mInTransazione = false;
 };
