@@ -110,6 +110,8 @@ class TestScambio : public QObject {
     void tuttoONiente();
     void provaNonScrive();
     void doppioniSenzaCognomeETagli();
+    void csvLungo_data();
+    void csvLungo();
     void archivioAccantoAlComando();
     void usoErrato_data();
     void usoErrato();
@@ -474,6 +476,45 @@ void TestScambio::doppioniSenzaCognomeETagli() {
                                     {"Bianchi", "Elettricista e ante", "", "", "", "", "Ro", ""},
                                     {"D`Alba Luca", "", "02 123", "", "", "", "", ""},
                                 }));
+}
+
+void TestScambio::csvLungo_data() {
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("UTF-8") << true;
+    QTest::newRow("Windows-1252") << false;
+}
+
+void TestScambio::csvLungo() {
+    // More than a megabyte, notes over two lines in quotes: every record whole, wherever it
+    // stands in the file.
+    QFETCH(bool, utf8);
+    DatabaseProva db;
+    const int righe = 30000;
+    QByteArray dati = "COGNOME;NOTE\r\n";
+    for (int k = 1; k <= righe; ++k) {
+        const QString riga =
+            QStringLiteral("COGNOME%1;\"prima riga\r\nseconda \"\"%1\"\" è\"\r\n").arg(k);
+        dati += utf8 ? riga.toUtf8() : riga.toLatin1();
+    }
+    const QString file = db.cartella() + QStringLiteral("/lungo.csv");
+    scrivi(file, dati);
+    const Esito e = scambio({"importa", file, "--archivio", db.percorso()});
+    QCOMPARE(e.codice, 0);
+    QVERIFY2(e.uscita.startsWith(QStringLiteral("Letti: %1 (righe)\nAggiunti: %1\n").arg(righe)),
+             qPrintable(e.uscita));
+    const QList<QStringList> lette = db.righeRubrica();
+    QCOMPARE(lette.size(), righe);
+    for (int k = 1; k <= righe; ++k) {
+        const QStringList attesa{QStringLiteral("COGNOME%1").arg(k),
+                                 "",
+                                 "",
+                                 "",
+                                 "",
+                                 "",
+                                 "",
+                                 QStringLiteral("prima riga\nseconda \"%1\" è").arg(k)};
+        QCOMPARE(lette[k - 1], attesa);
+    }
 }
 
 void TestScambio::archivioAccantoAlComando() {

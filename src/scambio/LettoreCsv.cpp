@@ -3,8 +3,11 @@
 #include "scambio/Codifiche.h"
 
 #include <QHash>
+#include <QStringDecoder>
 #include <algorithm>
 #include <array>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -158,7 +161,8 @@ QString formaNormale(const QString& nome) {
     return esito;
 }
 
-QString decodifica(const QByteArray& dati) {
+// Where the text begins (after a BOM) and whether it is UTF-8 (else Windows-1252).
+std::pair<qsizetype, bool> codifica(const QByteArray& dati) {
     if (dati.startsWith("\xEF\xBB\xBF")) {
         const QByteArrayView corpo = QByteArrayView(dati).sliced(3);
         if (const qsizetype errore = PrimoErroreUtf8(corpo); errore >= 0) {
@@ -167,12 +171,53 @@ QString decodifica(const QByteArray& dati) {
                                "valido.")
                     .arg(RigaDi(corpo, errore)));
         }
-        return QString::fromUtf8(corpo);
+        return {3, true};
     }
-    if (PrimoErroreUtf8(dati) < 0) {
-        return QString::fromUtf8(dati);
+    return {0, PrimoErroreUtf8(dati) < 0};
+}
+
+// A piece of the text to Unicode. Only the text's beginning loses a byte order mark: further on
+// one is a character of the text.
+QString decodifica(QByteArrayView byte, bool utf8, bool inizio = true) {
+    if (!utf8) {
+        return DaWindows1252(byte);
     }
-    return DaWindows1252(dati);
+    if (inizio) {
+        return QString::fromUtf8(byte);
+    }
+    QStringDecoder decodificatore(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decodificatore(byte);
+}
+
+// Blanks only, or nothing.
+bool soloSpazi(const QByteArray& dati, qsizetype inizio, bool utf8) {
+    for (qsizetype i = inizio; i < dati.size(); ++i) {
+        const auto c = static_cast<unsigned char>(dati[i]);
+        if (c >= 0x80) {
+            const QString testo = decodifica(QByteArrayView(dati).sliced(inizio), utf8);
+            return std::all_of(testo.cbegin(), testo.cend(), [](QChar k) { return k.isSpace(); });
+        }
+        if (!QChar::isSpace(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The end of the first piece of about `misura` bytes from `inizio` that ends with a line
+// outside quotes, so that no record is split between pieces; the end of the data if none.
+qsizetype finePezzo(const QByteArray& dati, qsizetype inizio, qsizetype misura) {
+    const char* d = dati.constData();
+    const qsizetype n = dati.size();
+    bool virgolette = false;
+    for (qsizetype i = inizio; i < n; ++i) {
+        if (d[i] == '"') {
+            virgolette = !virgolette;
+        } else if (d[i] == '\n' && !virgolette && i - inizio >= misura) {
+            return i + 1;
+        }
+    }
+    return n;
 }
 
 // The separator the header uses: the more frequent of ";" and "," outside quotes.
@@ -206,12 +251,14 @@ bool vuoto(const QStringList& campi, qsizetype da = 0) {
 
 } // namespace
 
-LettoreCsv::LettoreCsv(const QByteArray& dati) : mTesto(decodifica(dati)) {
-    if (std::all_of(mTesto.cbegin(), mTesto.cend(), [](QChar c) { return c.isSpace(); })) {
+LettoreCsv::LettoreCsv(const QByteArray& dati) : mDati(dati) {
+    std::tie(mByte, mUtf8) = codifica(mDati);
+    if (soloSpazi(mDati, mByte, mUtf8)) {
         IngressoNonValido(QStringLiteral("Il file è vuoto."));
     }
+    mStima = static_cast<int>(QByteArrayView(mDati).sliced(mByte).count('\n'));
+    prossimoPezzo();
     mSeparatore = separatore(mTesto);
-    mStima = static_cast<int>(mTesto.count(u'\n'));
 
     static const QHash<QString, int> noti = [] {
         QHash<QString, int> h;
@@ -259,6 +306,18 @@ LettoreCsv::LettoreCsv(const QByteArray& dati) : mTesto(decodifica(dati)) {
     }
 }
 
+// The text is decoded a piece at a time: a whole file's UTF-16 copy would weigh twice its bytes.
+bool LettoreCsv::prossimoPezzo() {
+    if (mByte >= mDati.size()) {
+        return false;
+    }
+    const qsizetype fine = finePezzo(mDati, mByte, MisuraPezzo);
+    mTesto = decodifica(QByteArrayView(mDati).sliced(mByte, fine - mByte), mUtf8, mTesto.isNull());
+    mByte = fine;
+    mPos = 0;
+    return true;
+}
+
 // One record of the text from the current place: false at the end of the text. The record's
 // texts are filled in place, so a text not shared elsewhere keeps its memory from the last one.
 bool LettoreCsv::leggiRecord(RecordCsv& record) {
@@ -268,7 +327,7 @@ bool LettoreCsv::leggiRecord(RecordCsv& record) {
     const qsizetype n = testo.size();
     qsizetype& i = mPos;
     if (i >= n) {
-        return false;
+        return prossimoPezzo() && leggiRecord(record);
     }
     record.riga = mRiga;
     qsizetype campi = 0;

@@ -24,8 +24,13 @@ class LettoreCsv final : public Lettore {
         QStringList campi;
     };
     bool leggiRecord(RecordCsv& record);
+    bool prossimoPezzo();
 
-    QString mTesto;
+    static constexpr qsizetype MisuraPezzo = qsizetype(1) << 20;
+    QByteArray mDati;
+    qsizetype mByte = 0; // the first byte not yet decoded
+    bool mUtf8 = true;
+    QString mTesto; // the piece being read
     qsizetype mPos = 0;
     int mRiga = 1;
     QChar mSeparatore;
