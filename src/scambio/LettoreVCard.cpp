@@ -12,11 +12,10 @@ namespace {
 struct Proprieta {
     int riga = 0;
     QByteArray nome; // upper case, group dropped
-    QSet<QByteArray> tipi;
     int preferenza = std::numeric_limits<int>::max();
     QByteArray codifica;
     QByteArray charset;
-    QByteArray valore;
+    QByteArrayView valore; // in the line read, which outlives the property
 };
 
 bool iniziaCon(QByteArrayView testo, const char* prefisso) {
@@ -27,16 +26,25 @@ bool iniziaCon(QByteArrayView testo, const char* prefisso) {
 bool quotedPrintable(const QByteArray& riga) {
     const qsizetype duePunti = riga.indexOf(':');
     const QByteArrayView nome = QByteArrayView(riga).first(duePunti < 0 ? riga.size() : duePunti);
-    return nome.contains(';') && nome.toByteArray().toUpper().contains("QUOTED-PRINTABLE");
+    if (!nome.contains(';')) {
+        return false;
+    }
+    constexpr QByteArrayView qp("QUOTED-PRINTABLE");
+    for (qsizetype i = 0; i + qp.size() <= nome.size(); ++i) {
+        if (qstrnicmp(nome.data() + i, qp.data(), static_cast<size_t>(qp.size())) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
-QByteArray decodificaQp(const QByteArray& valore) {
+QByteArray decodificaQp(QByteArrayView valore) {
     QByteArray esito;
     esito.reserve(valore.size());
     for (qsizetype i = 0; i < valore.size(); ++i) {
         if (valore[i] == '=' && i + 2 < valore.size()) {
             bool ok = false;
-            const int byte = valore.mid(i + 1, 2).toInt(&ok, 16);
+            const int byte = valore.sliced(i + 1, 2).toInt(&ok, 16);
             if (ok) {
                 esito += char(byte);
                 i += 2;
@@ -85,7 +93,7 @@ Proprieta analizza(int numeroRiga, const QByteArray& t) {
             QStringLiteral("Alla riga %1 manca il segno \":\" tra il nome e il valore.")
                 .arg(numeroRiga));
     }
-    p.valore = t.mid(duepunti + 1);
+    p.valore = QByteArrayView(t).sliced(duepunti + 1);
     const QList<QByteArray> parti = QByteArrayView(t).first(duepunti).contains(';')
                                         ? dividiFuoriVirgolette(t.left(duepunti), ';')
                                         : QList<QByteArray>{t.left(duepunti)};
@@ -109,9 +117,7 @@ Proprieta analizza(int numeroRiga, const QByteArray& t) {
         valore.replace('"', QByteArray());
         if (nome == "TYPE") {
             for (const QByteArray& tipo : valore.split(',')) {
-                const QByteArray minuscolo = tipo.trimmed().toLower();
-                p.tipi.insert(minuscolo);
-                if (minuscolo == "pref") {
+                if (tipo.trimmed().compare("pref", Qt::CaseInsensitive) == 0) {
                     p.preferenza = std::min(p.preferenza, 1);
                 }
             }
@@ -129,7 +135,12 @@ Proprieta analizza(int numeroRiga, const QByteArray& t) {
 }
 
 QString testoDi(const Proprieta& p) {
-    const QByteArray byte = p.codifica == "QUOTED-PRINTABLE" ? decodificaQp(p.valore) : p.valore;
+    QByteArray decodificato;
+    QByteArrayView byte = p.valore;
+    if (p.codifica == "QUOTED-PRINTABLE") {
+        decodificato = decodificaQp(p.valore);
+        byte = decodificato;
+    }
     if (p.charset.isEmpty() || p.charset == "utf-8" || p.charset == "utf8" ||
         p.charset == "us-ascii") {
         if (const qsizetype errore = PrimoErroreUtf8(byte); errore >= 0) {
@@ -282,8 +293,9 @@ LettoreVCard::LettoreVCard(const QByteArray& dati) : mDati(dati) {
     if (mDati.startsWith("\xEF\xBB\xBF")) {
         mPos = 3;
     }
-    for (qsizetype i = mDati.indexOf(':'); i >= 0; i = mDati.indexOf(':', i + 1)) {
-        if (i >= 5 && qstrnicmp(mDati.constData() + i - 5, "BEGIN", 5) == 0) {
+    const char* d = mDati.constData();
+    for (qsizetype i = 5; i < mDati.size(); ++i) {
+        if (d[i] == ':' && (d[i - 1] | 0x20) == 'n' && qstrnicmp(d + i - 5, "BEGIN", 5) == 0) {
             ++mStima;
         }
     }
