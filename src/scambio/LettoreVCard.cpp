@@ -3,6 +3,7 @@
 #include "scambio/Codifiche.h"
 
 #include <QSet>
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <optional>
@@ -94,13 +95,19 @@ Proprieta analizza(int numeroRiga, const QByteArray& t) {
                 .arg(numeroRiga));
     }
     p.valore = QByteArrayView(t).sliced(duepunti + 1);
-    const QList<QByteArray> parti = QByteArrayView(t).first(duepunti).contains(';')
-                                        ? dividiFuoriVirgolette(t.left(duepunti), ';')
-                                        : QList<QByteArray>{t.left(duepunti)};
-    p.nome = parti[0].trimmed().toUpper();
-    if (const qsizetype punto = p.nome.lastIndexOf('.'); punto >= 0) {
-        p.nome = p.nome.mid(punto + 1);
+    const QByteArrayView prima = QByteArrayView(t).first(duepunti);
+    const bool conParametri = prima.contains(';');
+    const QList<QByteArray> parti =
+        conParametri ? dividiFuoriVirgolette(prima.toByteArray(), ';') : QList<QByteArray>{};
+    QByteArrayView nome = (conParametri ? QByteArrayView(parti[0]) : prima).trimmed();
+    if (const qsizetype punto = nome.lastIndexOf('.'); punto >= 0) {
+        nome = nome.sliced(punto + 1);
     }
+    // A name already in capitals, the usual case, is read in place in the line.
+    const bool maiuscolo =
+        std::none_of(nome.begin(), nome.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    p.nome = !conParametri && maiuscolo ? QByteArray::fromRawData(nome.data(), nome.size())
+                                        : nome.toByteArray().toUpper();
     for (qsizetype k = 1; k < parti.size(); ++k) {
         const qsizetype uguale = parti[k].indexOf('=');
         QByteArray nome = (uguale < 0 ? parti[k] : parti[k].left(uguale)).trimmed().toUpper();
