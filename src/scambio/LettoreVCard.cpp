@@ -193,6 +193,11 @@ QString togliEscape(const QString& testo) {
     return testo.contains(u'\\') ? togliEscape(QStringView(testo)) : testo;
 }
 
+// One field of a structured value, its escapes taken away.
+QString campo(QStringView testo) {
+    return testo.contains(u'\\') ? togliEscape(testo) : testo.toString();
+}
+
 // The fields of a structured value (N, ADR, ORG), split at the semicolons not escaped.
 QStringList campi(const QString& valore) {
     QStringList esito;
@@ -201,11 +206,11 @@ QStringList campi(const QString& valore) {
         if (valore[i] == u'\\') {
             ++i;
         } else if (valore[i] == u';') {
-            esito << togliEscape(QStringView(valore).mid(inizio, i - inizio));
+            esito << campo(QStringView(valore).mid(inizio, i - inizio));
             inizio = i + 1;
         }
     }
-    esito << togliEscape(QStringView(valore).mid(inizio));
+    esito << campo(QStringView(valore).mid(inizio));
     return esito;
 }
 

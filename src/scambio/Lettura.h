@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <vector>
 
 // One record read from a file: where it stands (line of a CSV, number of a card) and its texts
@@ -31,9 +32,14 @@ class Lettore {
 
 // The parts that hold more than blanks, one blank between them: name parts into one name.
 inline QString UnisciNonVuoti(const QStringList& parti) {
+    const auto pieno = [](const QString& p) { return !QStringView(p).trimmed().isEmpty(); };
+    const auto n = std::count_if(parti.cbegin(), parti.cend(), pieno);
+    if (n == 1) {
+        return *std::find_if(parti.cbegin(), parti.cend(), pieno); // the usual case: no copy
+    }
     QStringList piene;
     for (const QString& p : parti) {
-        if (!p.trimmed().isEmpty()) {
+        if (pieno(p)) {
             piene << p;
         }
     }
