@@ -127,17 +127,6 @@ QString comeInColonna(const QString& letto, int colonna, int posizione,
 
 } // namespace
 
-RigaRubrica Importazione::comeInRubrica(const RecordLetto& record,
-                                        std::vector<Resoconto::Taglio>& tagli) {
-    RigaRubrica riga;
-    for (int c = 0; c < NumeroColonneRubrica; ++c) {
-        const QString t =
-            comeInColonna(record.campi[static_cast<size_t>(c)], c, record.posizione, tagli);
-        riga[static_cast<size_t>(c)] = t.isNull() ? QStringLiteral("") : t;
-    }
-    return riga;
-}
-
 Resoconto Importazione::esegui(Lettore& lettore, ArchivioScambio& archivio, bool prova,
                                const Avanzamento& avanzamento) {
     Resoconto r;

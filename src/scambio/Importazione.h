@@ -40,8 +40,4 @@ class Importazione final {
 
     static Resoconto esegui(Lettore& lettore, ArchivioScambio& archivio, bool prova,
                             const Avanzamento& avanzamento = {});
-
-    // The record as the book keeps it; the cuts made are added to `tagli`.
-    static RigaRubrica comeInRubrica(const RecordLetto& record,
-                                     std::vector<Resoconto::Taglio>& tagli);
 };
