@@ -1,6 +1,6 @@
 #pragma once
 
-// The exchange benchmark's book of 100,000 rows as people fill one, and CPU-time clocks.
+// The benchmarks' book, as people fill one (100,000 rows unless told), and CPU-time clocks.
 // Each benchmark program includes it once.
 
 #include "store/strumenti/CreaDatabase.h"
@@ -41,6 +41,7 @@ struct Tempo {
         parete = std::min(parete, p);
         cpu = std::min(cpu, c);
     }
+    void migliore(const Cronometro& t) { migliore(t.pareteMs(), t.cpu()); }
 };
 
 constexpr int NumeroRighe = 100000;
@@ -87,7 +88,7 @@ template <typename T, size_t N> const T& scegli(const std::array<T, N>& a, std::
     return a[std::uniform_int_distribution<size_t>(0, N - 1)(g)];
 }
 
-bool faiLibro(const std::string& percorso) {
+bool faiLibro(const std::string& percorso, int numeroRighe = NumeroRighe) {
     std::string messaggio;
     if (!CreaDatabase(TACCUVELO_SCHEMA, percorso, messaggio)) {
         std::fprintf(stderr, "%s\n", messaggio.c_str());
@@ -99,7 +100,7 @@ bool faiLibro(const std::string& percorso) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO Rubrica VALUES (?,?,?,?,?,?,?,?)", -1, &st, nullptr);
     std::mt19937 g(1987);
-    for (int i = 0; i < NumeroRighe; ++i) {
+    for (int i = 0; i < numeroRighe; ++i) {
         const Luogo& l = scegli(Luoghi, g);
         const std::string cognome = std::string(scegli(Cognomi, g)) + " " + scegli(Nomi, g);
         const std::string telefono =
