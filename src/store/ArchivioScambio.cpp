@@ -1,6 +1,7 @@
 #include "store/ArchivioScambio.h"
 
 #include "store/Errore.h"
+#include "store/GuastoMotore.h"
 #include "store/OrigineRecord.h"
 
 #include <sqlite3.h>
@@ -160,25 +161,10 @@ void ArchivioScambio::esegui(const char* sql) {
 }
 
 void ArchivioScambio::fallisci(int rc) const {
-    switch (rc & 0xFF) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        lancia(CodiceErrore::DatabaseBloccato,
-               QStringLiteral("Il database è bloccato da un altro programma che lo sta "
-                              "aggiornando. Riprovare tra qualche istante."));
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_CANTOPEN:
-        lancia(CodiceErrore::SolaLettura,
-               QStringLiteral("Impossibile scrivere nel database '%1': il file o la sua "
-                              "cartella sono di sola lettura.")
-                   .arg(mPercorso));
-    case SQLITE_FULL:
-        lancia(CodiceErrore::Generico,
-               QStringLiteral("Disco pieno: impossibile scrivere nel database."));
-    default:
-        lancia(CodiceErrore::Generico,
-               QStringLiteral("Errore del database '%1': %2")
-                   .arg(mPercorso, QString::fromUtf8(mDb ? sqlite3_errmsg(mDb) : "")));
+    if (const auto g = GuastoComune(rc, mPercorso)) {
+        lancia(g->numero, g->descrizione);
     }
+    lancia(CodiceErrore::Generico,
+           QStringLiteral("Errore del database '%1': %2")
+               .arg(mPercorso, QString::fromUtf8(mDb ? sqlite3_errmsg(mDb) : "")));
 }

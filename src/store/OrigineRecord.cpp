@@ -2,6 +2,7 @@
 
 #include "store/Confronto.h"
 #include "store/Errore.h"
+#include "store/GuastoMotore.h"
 #include "store/Interrogazione.h"
 
 #include <QCoreApplication>
@@ -987,31 +988,22 @@ void OrigineRecord::fallisci(int rc, const QString& contesto, QString messaggio)
     }
     static const QRegularExpression tabella(QStringLiteral("no such table: (\\S+)"));
     static const QRegularExpression colonna(QStringLiteral("no such column: (\\S+)"));
-    switch (rc & 0xFF) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        lancia(CodiceErrore::DatabaseBloccato,
-               QStringLiteral("Il database è bloccato da un altro programma che lo sta "
-                              "aggiornando. Riprovare tra qualche istante."));
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_CANTOPEN:
-        if (mDb) {
-            lancia(CodiceErrore::SolaLettura,
-                   QStringLiteral("Impossibile scrivere nel database '%1': il file o la sua "
-                                  "cartella sono di sola lettura.")
-                       .arg(mPercorso));
-        }
+    // Before a connection exists, a refused open means the file itself could not be opened.
+    const int primario = rc & 0xFF;
+    if (!mDb &&
+        (primario == SQLITE_READONLY || primario == SQLITE_PERM || primario == SQLITE_CANTOPEN)) {
         lancia(CodiceErrore::FileMancante,
                QStringLiteral("Impossibile aprire il file '%1'.").arg(mPercorso));
+    }
+    if (const auto g = GuastoComune(rc, mPercorso)) {
+        lancia(g->numero, g->descrizione);
+    }
+    switch (primario) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
         lancia(CodiceErrore::NonDatabase,
                QStringLiteral("Il file '%1' non è un database riconosciuto o è danneggiato.")
                    .arg(mPercorso));
-    case SQLITE_FULL:
-        lancia(CodiceErrore::Generico,
-               QStringLiteral("Disco pieno: impossibile scrivere nel database."));
     case SQLITE_IOERR:
         lancia(CodiceErrore::Generico,
                QStringLiteral("Errore di lettura o scrittura del file '%1'.").arg(mPercorso));

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// The engine's failures that mean the same to everyone who uses the book's file, as the number
+// and Italian description the user sees: a file locked by another program, a file or folder
+// that may not be written, a full disk. None for the others.
+struct GuastoMotore {
+    qint32 numero;
+    QString descrizione;
+};
+std::optional<GuastoMotore> GuastoComune(int rc, const QString& percorso);
