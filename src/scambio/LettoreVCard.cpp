@@ -2,31 +2,159 @@
 
 #include "scambio/Codifiche.h"
 
-#include <QSet>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <cstring>
 #include <limits>
-#include <map>
 #include <optional>
+#include <utility>
 
 namespace {
 
-struct Proprieta {
-    int riga = 0;
-    QByteArray nome; // upper case, group dropped
-    int preferenza = std::numeric_limits<int>::max();
-    QByteArray codifica;
-    QByteArray charset;
-    QByteArrayView valore; // in the line read, which outlives the property
-};
+constexpr int SenzaPreferenza = std::numeric_limits<int>::max();
+
+bool uguale(QByteArrayView testo, const char* parola) {
+    const auto n = static_cast<qsizetype>(qstrlen(parola));
+    return testo.size() == n && qstrnicmp(testo.data(), parola, static_cast<size_t>(n)) == 0;
+}
 
 bool iniziaCon(QByteArrayView testo, const char* prefisso) {
     const auto n = static_cast<qsizetype>(qstrlen(prefisso));
-    return testo.size() >= n && qstrnicmp(testo.data(), prefisso, static_cast<uint>(n)) == 0;
+    return testo.size() >= n && qstrnicmp(testo.data(), prefisso, static_cast<size_t>(n)) == 0;
 }
 
-bool quotedPrintable(const QByteArray& riga) {
+// The properties the book has places for; the others are named in the report.
+enum class Tipo { Altro, Struttura, Fn, N, Title, Role, Org, Tel, Adr, Note };
+
+Tipo tipoDi(QByteArrayView nome) {
+    static constexpr std::pair<const char*, Tipo> noti[] = {
+        {"FN", Tipo::Fn},          {"N", Tipo::N},         {"TITLE", Tipo::Title},
+        {"ROLE", Tipo::Role},      {"ORG", Tipo::Org},     {"TEL", Tipo::Tel},
+        {"ADR", Tipo::Adr},        {"NOTE", Tipo::Note},   {"BEGIN", Tipo::Struttura},
+        {"END", Tipo::Struttura},  {"VERSION", Tipo::Struttura}};
+    if (nome.isEmpty()) {
+        return Tipo::Struttura;
+    }
+    for (const auto& [parola, tipo] : noti) {
+        if (uguale(nome, parola)) {
+            return tipo;
+        }
+    }
+    return Tipo::Altro;
+}
+
+enum class Codifica { Testo, QuotedPrintable, Base64 };
+
+struct Proprieta {
+    int riga = 0;
+    Tipo tipo = Tipo::Altro;
+    QByteArrayView nome; // as written, group dropped
+    int preferenza = SenzaPreferenza;
+    Codifica codifica = Codifica::Testo;
+    QByteArrayView charset;
+    QByteArrayView valore;
+};
+
+// A parameter's value without the double quotes and blanks around it.
+QByteArrayView senzaVirgolette(QByteArrayView testo) {
+    testo = testo.trimmed();
+    while (!testo.isEmpty() && testo.front() == '"') {
+        testo = testo.sliced(1);
+    }
+    while (!testo.isEmpty() && testo.back() == '"') {
+        testo.chop(1);
+    }
+    return testo.trimmed();
+}
+
+void leggiParametro(QByteArrayView parametro, Proprieta& p) {
+    const qsizetype segno = parametro.indexOf('=');
+    QByteArrayView nome = (segno < 0 ? parametro : parametro.first(segno)).trimmed();
+    const QByteArrayView valore = senzaVirgolette(segno < 0 ? nome : parametro.sliced(segno + 1));
+    if (segno < 0) {
+        // vCard 2.1 writes bare parameters: "TEL;WORK;PREF;ENCODING..." or
+        // "...;QUOTED-PRINTABLE".
+        const bool codifica = uguale(valore, "QUOTED-PRINTABLE") || uguale(valore, "BASE64") ||
+                              uguale(valore, "8BIT") || uguale(valore, "7BIT");
+        nome = codifica ? "ENCODING" : "TYPE";
+    }
+    if (uguale(nome, "TYPE")) {
+        qsizetype inizio = 0;
+        while (inizio <= valore.size()) {
+            qsizetype virgola = valore.indexOf(',', inizio);
+            if (virgola < 0) {
+                virgola = valore.size();
+            }
+            if (uguale(senzaVirgolette(valore.sliced(inizio, virgola - inizio)), "pref")) {
+                p.preferenza = std::min(p.preferenza, 1);
+            }
+            inizio = virgola + 1;
+        }
+    } else if (uguale(nome, "PREF")) {
+        bool ok = false;
+        const int n = valore.toInt(&ok);
+        p.preferenza = std::min(p.preferenza, ok ? n : 1);
+    } else if (uguale(nome, "ENCODING")) {
+        if (uguale(valore, "QUOTED-PRINTABLE")) {
+            p.codifica = Codifica::QuotedPrintable;
+        } else if (uguale(valore, "BASE64") || uguale(valore, "B")) {
+            p.codifica = Codifica::Base64;
+        }
+    } else if (uguale(nome, "CHARSET")) {
+        p.charset = valore;
+    }
+}
+
+Proprieta analizza(int numeroRiga, QByteArrayView t) {
+    Proprieta p;
+    p.riga = numeroRiga;
+    // The first ":" outside double quotes ends the name and its parameters.
+    qsizetype duepunti = t.indexOf(':');
+    if (duepunti > 0 && t.first(duepunti).contains('"')) {
+        duepunti = -1;
+        bool virgolette = false;
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            if (t[i] == '"') {
+                virgolette = !virgolette;
+            } else if (t[i] == ':' && !virgolette) {
+                duepunti = i;
+                break;
+            }
+        }
+    }
+    if (duepunti <= 0) {
+        IngressoNonValido(
+            QStringLiteral("Alla riga %1 manca il segno \":\" tra il nome e il valore.")
+                .arg(numeroRiga));
+    }
+    p.valore = t.sliced(duepunti + 1);
+    const QByteArrayView prima = t.first(duepunti);
+    const qsizetype fineNome = prima.indexOf(';');
+    p.nome = (fineNome < 0 ? prima : prima.first(fineNome)).trimmed();
+    if (const qsizetype punto = p.nome.lastIndexOf('.'); punto >= 0) {
+        p.nome = p.nome.sliced(punto + 1);
+    }
+    p.tipo = tipoDi(p.nome);
+    if (fineNome < 0) {
+        return p;
+    }
+    // Parameters, split at the semicolons outside double quotes.
+    bool virgolette = false;
+    qsizetype inizio = fineNome + 1;
+    for (qsizetype i = inizio; i <= prima.size(); ++i) {
+        if (i < prima.size() && prima[i] == '"') {
+            virgolette = !virgolette;
+        } else if (i == prima.size() || (prima[i] == ';' && !virgolette)) {
+            leggiParametro(prima.sliced(inizio, i - inizio), p);
+            inizio = i + 1;
+        }
+    }
+    return p;
+}
+
+bool quotedPrintable(QByteArrayView riga) {
     const qsizetype duePunti = riga.indexOf(':');
-    const QByteArrayView nome = QByteArrayView(riga).first(duePunti < 0 ? riga.size() : duePunti);
+    const QByteArrayView nome = duePunti < 0 ? riga : riga.first(duePunti);
     if (!nome.contains(';')) {
         return false;
     }
@@ -57,128 +185,57 @@ QByteArray decodificaQp(QByteArrayView valore) {
     return esito;
 }
 
-// Splits at `separatore` outside double quotes.
-QList<QByteArray> dividiFuoriVirgolette(const QByteArray& testo, char separatore) {
-    QList<QByteArray> parti;
-    QByteArray corrente;
-    bool virgolette = false;
-    for (const char c : testo) {
-        if (c == '"') {
-            virgolette = !virgolette;
-        } else if (c == separatore && !virgolette) {
-            parti << corrente;
-            corrente.clear();
-            continue;
-        }
-        corrente += c;
-    }
-    parti << corrente;
-    return parti;
-}
+// A kept property's value: its bytes as written (escapes still in, quoted-printable decoded),
+// in UTF-8 or in Windows-1252.
+struct Valore {
+    QByteArray byte;
+    bool windows1252 = false;
+};
 
-Proprieta analizza(int numeroRiga, const QByteArray& t) {
-    Proprieta p;
-    p.riga = numeroRiga;
-    qsizetype duepunti = -1;
-    bool virgolette = false;
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        if (t[i] == '"') {
-            virgolette = !virgolette;
-        } else if (t[i] == ':' && !virgolette) {
-            duepunti = i;
-            break;
-        }
+// The value of `p`, checked against its character set. `nelFile`: the value stands in the file's
+// bytes, which outlive the reader's records, and is not copied.
+Valore valoreDi(const Proprieta& p, bool nelFile) {
+    Valore v;
+    if (p.codifica == Codifica::QuotedPrintable) {
+        v.byte = decodificaQp(p.valore);
+    } else if (nelFile) {
+        v.byte = QByteArray::fromRawData(p.valore.data(), p.valore.size());
+    } else {
+        v.byte = p.valore.toByteArray();
     }
-    if (duepunti <= 0) {
-        IngressoNonValido(
-            QStringLiteral("Alla riga %1 manca il segno \":\" tra il nome e il valore.")
-                .arg(numeroRiga));
-    }
-    p.valore = QByteArrayView(t).sliced(duepunti + 1);
-    const QByteArrayView prima = QByteArrayView(t).first(duepunti);
-    const bool conParametri = prima.contains(';');
-    const QList<QByteArray> parti =
-        conParametri ? dividiFuoriVirgolette(prima.toByteArray(), ';') : QList<QByteArray>{};
-    QByteArrayView nome = (conParametri ? QByteArrayView(parti[0]) : prima).trimmed();
-    if (const qsizetype punto = nome.lastIndexOf('.'); punto >= 0) {
-        nome = nome.sliced(punto + 1);
-    }
-    // A name already in capitals, the usual case, is read in place in the line.
-    const bool maiuscolo =
-        std::none_of(nome.begin(), nome.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-    p.nome = !conParametri && maiuscolo ? QByteArray::fromRawData(nome.data(), nome.size())
-                                        : nome.toByteArray().toUpper();
-    for (qsizetype k = 1; k < parti.size(); ++k) {
-        const qsizetype uguale = parti[k].indexOf('=');
-        QByteArray nome = (uguale < 0 ? parti[k] : parti[k].left(uguale)).trimmed().toUpper();
-        QByteArray valore = uguale < 0 ? QByteArray() : parti[k].mid(uguale + 1).trimmed();
-        if (uguale < 0) {
-            // vCard 2.1 writes bare parameters: "TEL;WORK;PREF;ENCODING..." or
-            // "...;QUOTED-PRINTABLE".
-            valore = nome;
-            nome = (valore == "QUOTED-PRINTABLE" || valore == "BASE64" || valore == "8BIT" ||
-                    valore == "7BIT")
-                       ? "ENCODING"
-                       : "TYPE";
-        }
-        valore.replace('"', QByteArray());
-        if (nome == "TYPE") {
-            for (const QByteArray& tipo : valore.split(',')) {
-                if (tipo.trimmed().compare("pref", Qt::CaseInsensitive) == 0) {
-                    p.preferenza = std::min(p.preferenza, 1);
-                }
-            }
-        } else if (nome == "PREF") {
-            bool ok = false;
-            const int n = valore.toInt(&ok);
-            p.preferenza = std::min(p.preferenza, ok ? n : 1);
-        } else if (nome == "ENCODING") {
-            p.codifica = valore.toUpper();
-        } else if (nome == "CHARSET") {
-            p.charset = valore.toLower();
-        }
-    }
-    return p;
-}
-
-QString testoDi(const Proprieta& p) {
-    QByteArray decodificato;
-    QByteArrayView byte = p.valore;
-    if (p.codifica == "QUOTED-PRINTABLE") {
-        decodificato = decodificaQp(p.valore);
-        byte = decodificato;
-    }
-    if (p.charset.isEmpty() || p.charset == "utf-8" || p.charset == "utf8" ||
-        p.charset == "us-ascii") {
-        if (const qsizetype errore = PrimoErroreUtf8(byte); errore >= 0) {
+    const QByteArrayView charset = p.charset;
+    if (charset.isEmpty() || uguale(charset, "utf-8") || uguale(charset, "utf8") ||
+        uguale(charset, "us-ascii")) {
+        if (const qsizetype errore = PrimoErroreUtf8(v.byte); errore >= 0) {
             IngressoNonValido(QStringLiteral("Alla riga %1 il testo non è UTF-8 valido (byte %2).")
                                   .arg(p.riga)
                                   .arg(errore + 1));
         }
-        return QString::fromUtf8(byte);
+        return v;
     }
-    if (p.charset == "iso-8859-1" || p.charset == "iso-8859-15" || p.charset == "latin1" ||
-        p.charset == "windows-1252" || p.charset == "cp1252") {
-        return DaWindows1252(byte);
+    if (uguale(charset, "iso-8859-1") || uguale(charset, "iso-8859-15") ||
+        uguale(charset, "latin1") || uguale(charset, "windows-1252") || uguale(charset, "cp1252")) {
+        v.windows1252 = true;
+        return v;
     }
     IngressoNonValido(QStringLiteral("Alla riga %1 il set di caratteri \"%2\" non è gestito.")
                           .arg(p.riga)
-                          .arg(QString::fromLatin1(p.charset)));
+                          .arg(QString::fromLatin1(charset.toByteArray().toLower())));
 }
 
 // Text value escapes: \\ \, \; \: and \n or \N. Other backslashes stay as written.
-QString togliEscape(QStringView testo) {
-    QString esito;
+QByteArray togliEscape(QByteArrayView testo) {
+    QByteArray esito;
     esito.reserve(testo.size());
     for (qsizetype i = 0; i < testo.size(); ++i) {
-        if (testo[i] == u'\\' && i + 1 < testo.size()) {
-            const QChar c = testo[i + 1];
-            if (c == u'n' || c == u'N') {
-                esito += u'\n';
+        if (testo[i] == '\\' && i + 1 < testo.size()) {
+            const char c = testo[i + 1];
+            if (c == 'n' || c == 'N') {
+                esito += '\n';
                 ++i;
                 continue;
             }
-            if (c == u'\\' || c == u',' || c == u';' || c == u':') {
+            if (c == '\\' || c == ',' || c == ';' || c == ':') {
                 esito += c;
                 ++i;
                 continue;
@@ -189,114 +246,185 @@ QString togliEscape(QStringView testo) {
     return esito;
 }
 
-QString togliEscape(const QString& testo) {
-    return testo.contains(u'\\') ? togliEscape(QStringView(testo)) : testo;
+// `parte` of a value, its escapes taken away, as text.
+QString testoDi(const Valore& v, QByteArrayView parte) {
+    if (parte.contains('\\')) {
+        const QByteArray senza = togliEscape(parte);
+        return v.windows1252 ? DaWindows1252(senza) : QString::fromUtf8(senza);
+    }
+    return v.windows1252 ? DaWindows1252(parte) : QString::fromUtf8(parte);
 }
 
-// One field of a structured value, its escapes taken away.
-QString campo(QStringView testo) {
-    return testo.contains(u'\\') ? togliEscape(testo) : testo.toString();
+QString testoDi(const Valore& v) {
+    return testoDi(v, v.byte);
 }
 
 // The fields of a structured value (N, ADR, ORG), split at the semicolons not escaped.
-QStringList campi(const QString& valore) {
-    QStringList esito;
+using Campi = QVarLengthArray<QByteArrayView, 8>;
+
+Campi campi(QByteArrayView valore) {
+    Campi esito;
     qsizetype inizio = 0;
     for (qsizetype i = 0; i < valore.size(); ++i) {
-        if (valore[i] == u'\\') {
+        if (valore[i] == '\\') {
             ++i;
-        } else if (valore[i] == u';') {
-            esito << campo(QStringView(valore).mid(inizio, i - inizio));
+        } else if (valore[i] == ';') {
+            esito.append(valore.sliced(inizio, i - inizio));
             inizio = i + 1;
         }
     }
-    esito << campo(QStringView(valore).mid(inizio));
+    esito.append(valore.sliced(inizio));
     return esito;
+}
+
+QString campo(const Valore& v, const Campi& c, qsizetype k) {
+    return k < c.size() ? testoDi(v, c[k]) : QString();
+}
+
+bool pieno(const QString& testo) {
+    return !QStringView(testo).trimmed().isEmpty();
 }
 
 // One card's properties, as far as the book has places for them.
 class Scheda {
   public:
-    void aggiungi(const Proprieta& p) {
-        if (p.codifica == "BASE64" || p.codifica == "B") {
-            mIgnorate.insert(QString::fromLatin1(p.nome)); // photos, keys, sounds
+    explicit Scheda(std::vector<QByteArray>& ignorate) : mIgnorate(ignorate) {}
+
+    void aggiungi(const Proprieta& p, bool nelFile) {
+        if (p.codifica == Codifica::Base64) {
+            ignora(p.nome); // photos, keys, sounds
             return;
         }
-        if (p.nome == "FN") {
-            mFn = togliEscape(testoDi(p));
-        } else if (p.nome == "N") {
-            mN = campi(testoDi(p));
-        } else if (p.nome == "TITLE" || p.nome == "ROLE") {
-            mAttivita.emplace(p.nome == "TITLE" ? 0 : 1, togliEscape(testoDi(p)));
-        } else if (p.nome == "ORG") {
-            mOrg = UnisciNonVuoti(campi(testoDi(p)));
-        } else if (p.nome == "TEL") {
-            QString numero = togliEscape(testoDi(p));
-            if (numero.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) {
-                numero = numero.mid(4);
+        switch (p.tipo) {
+        case Tipo::Struttura:
+            return;
+        case Tipo::Altro:
+            ignora(p.nome);
+            return;
+        case Tipo::Fn:
+            mFn = valoreDi(p, nelFile);
+            return;
+        case Tipo::N:
+            mN = valoreDi(p, nelFile);
+            return;
+        case Tipo::Title:
+        case Tipo::Role: {
+            Valore v = valoreDi(p, nelFile);
+            const int k = p.tipo == Tipo::Title ? 0 : 1;
+            if (!mHaAttivita[k]) {
+                mAttivita[k] = std::move(v);
+                mHaAttivita[k] = true;
             }
-            scegli(mTelefono, mPrefTelefono, p.preferenza, numero);
-        } else if (p.nome == "ADR") {
-            scegli(mIndirizzo, mPrefIndirizzo, p.preferenza, testoDi(p));
-        } else if (p.nome == "NOTE") {
-            mNote << togliEscape(testoDi(p));
-        } else if (p.nome != "BEGIN" && p.nome != "END" && p.nome != "VERSION" &&
-                   !p.nome.isEmpty()) {
-            mIgnorate.insert(QString::fromLatin1(p.nome));
+            return;
+        }
+        case Tipo::Org:
+            mOrg = valoreDi(p, nelFile);
+            return;
+        case Tipo::Tel:
+            scegli(mTelefono, p.preferenza, valoreDi(p, nelFile));
+            return;
+        case Tipo::Adr:
+            scegli(mIndirizzo, p.preferenza, valoreDi(p, nelFile));
+            return;
+        case Tipo::Note:
+            mNote.append(valoreDi(p, nelFile));
+            return;
         }
     }
 
     RigaRubrica riga() const {
         RigaRubrica r;
-        const QString family = mN.value(0);
+        const Campi n = campi(mN.byte);
+        const QString famiglia = campo(mN, n, 0);
         bool nomeDaOrg = false;
-        if (!family.trimmed().isEmpty()) {
-            r[0] = UnisciNonVuoti({family, mN.value(1), mN.value(2)});
-        } else if (!mFn.trimmed().isEmpty()) {
-            r[0] = mFn;
-        } else if (!UnisciNonVuoti(mN).isEmpty()) {
-            r[0] = UnisciNonVuoti({mN.value(1), mN.value(2)});
+        if (pieno(famiglia)) {
+            r[0] = UnisciNonVuoti({famiglia, campo(mN, n, 1), campo(mN, n, 2)});
+        } else if (QString fn = testoDi(mFn); pieno(fn)) {
+            r[0] = std::move(fn);
+        } else if (std::any_of(n.cbegin(), n.cend(),
+                               [&](QByteArrayView c) { return pieno(testoDi(mN, c)); })) {
+            r[0] = UnisciNonVuoti({campo(mN, n, 1), campo(mN, n, 2)});
         } else {
-            r[0] = mOrg;
+            r[0] = org();
             nomeDaOrg = true;
         }
-        r[1] = !mAttivita.empty() ? mAttivita.begin()->second : (nomeDaOrg ? QString() : mOrg);
-        r[2] = mTelefono;
-        if (!mIndirizzo.isNull()) {
-            const QStringList a = campi(mIndirizzo);
-            r[3] = UnisciNonVuoti({a.value(2), a.value(1)});
-            if (r[3].isEmpty()) {
-                r[3] = a.value(0);
-            }
-            r[4] = a.value(5);
-            r[5] = a.value(3);
-            r[6] = a.value(4);
+        if (mHaAttivita[0] || mHaAttivita[1]) {
+            r[1] = testoDi(mAttivita[mHaAttivita[0] ? 0 : 1]);
+        } else if (!nomeDaOrg) {
+            r[1] = org();
         }
-        r[7] = mNote.join(u'\n');
+        if (mTelefono.scelto) {
+            const QByteArray& numero = mTelefono.valore.byte;
+            QByteArray senza = numero.contains('\\') ? togliEscape(numero) : numero;
+            if (iniziaCon(senza, "tel:")) {
+                senza = senza.sliced(4);
+            }
+            r[2] = mTelefono.valore.windows1252 ? DaWindows1252(senza) : QString::fromUtf8(senza);
+        }
+        if (mIndirizzo.scelto) {
+            const Valore& v = mIndirizzo.valore;
+            const Campi a = campi(v.byte);
+            r[3] = UnisciNonVuoti({campo(v, a, 2), campo(v, a, 1)});
+            if (r[3].isEmpty()) {
+                r[3] = campo(v, a, 0);
+            }
+            r[4] = campo(v, a, 5);
+            r[5] = campo(v, a, 3);
+            r[6] = campo(v, a, 4);
+        }
+        if (mNote.size() == 1) {
+            r[7] = testoDi(mNote[0]);
+        } else {
+            QStringList note;
+            for (const Valore& v : mNote) {
+                note << testoDi(v);
+            }
+            r[7] = note.join(u'\n');
+        }
         return r;
     }
 
-    const QSet<QString>& ignorate() const { return mIgnorate; }
-
   private:
-    static void scegli(QString& scelto, int& preferenzaScelta, int preferenza,
-                       const QString& valore) {
-        if (scelto.isNull() || preferenza < preferenzaScelta) {
-            scelto = valore.isNull() ? QStringLiteral("") : valore;
-            preferenzaScelta = preferenza;
+    struct Scelta {
+        Valore valore;
+        int preferenza = SenzaPreferenza;
+        bool scelto = false;
+    };
+
+    // The first value of the most preferred kind.
+    static void scegli(Scelta& s, int preferenza, Valore valore) {
+        if (!s.scelto || preferenza < s.preferenza) {
+            s = {std::move(valore), preferenza, true};
         }
     }
 
-    QString mFn;
-    QStringList mN;
-    std::multimap<int, QString> mAttivita;
-    QString mOrg;
-    QString mTelefono;
-    int mPrefTelefono = std::numeric_limits<int>::max();
-    QString mIndirizzo;
-    int mPrefIndirizzo = std::numeric_limits<int>::max();
-    QStringList mNote;
-    QSet<QString> mIgnorate;
+    QString org() const {
+        const Campi c = campi(mOrg.byte);
+        QStringList parti;
+        for (const QByteArrayView parte : c) {
+            parti << testoDi(mOrg, parte);
+        }
+        return UnisciNonVuoti(parti);
+    }
+
+    void ignora(QByteArrayView nome) {
+        for (const QByteArray& gia : mIgnorate) {
+            if (uguale(nome, gia.constData())) {
+                return;
+            }
+        }
+        mIgnorate.push_back(nome.toByteArray().toUpper());
+    }
+
+    std::vector<QByteArray>& mIgnorate;
+    Valore mFn;
+    Valore mN;
+    Valore mAttivita[2]; // the first TITLE, the first ROLE
+    bool mHaAttivita[2] = {false, false};
+    Valore mOrg;
+    Scelta mTelefono;
+    Scelta mIndirizzo;
+    QVarLengthArray<Valore, 2> mNote;
 };
 
 } // namespace
@@ -305,70 +433,76 @@ LettoreVCard::LettoreVCard(const QByteArray& dati) : mDati(dati) {
     if (mDati.startsWith("\xEF\xBB\xBF")) {
         mPos = 3;
     }
+    // "BEGIN:" in any case, for the progress bar.
     const char* d = mDati.constData();
-    for (qsizetype i = 5; i < mDati.size(); ++i) {
-        if (d[i] == ':' && (d[i - 1] | 0x20) == 'n' && qstrnicmp(d + i - 5, "BEGIN", 5) == 0) {
+    const char* fine = d + mDati.size();
+    for (const char* p = d + 5; p < fine;) {
+        const auto* c = static_cast<const char*>(std::memchr(p, ':', static_cast<size_t>(fine - p)));
+        if (!c) {
+            break;
+        }
+        if ((c[-1] | 0x20) == 'n' && qstrnicmp(c - 5, "BEGIN", 5) == 0) {
             ++mStima;
         }
+        p = c + 1;
     }
 }
 
-bool LettoreVCard::rigaFisica(QByteArrayView& riga) {
-    if (mHaSospesa) {
-        mHaSospesa = false;
-        riga = mSospesa;
-        return true;
-    }
-    const qsizetype n = mDati.size();
-    if (mPos >= n) {
-        return false;
-    }
+// The next line as written, without its end (CR LF, LF or CR).
+QByteArrayView LettoreVCard::rigaFisica() {
     const char* d = mDati.constData();
-    qsizetype fine = mPos;
-    while (fine < n && d[fine] != '\n' && d[fine] != '\r') {
-        ++fine;
+    const qsizetype n = mDati.size();
+    const char* inizio = d + mPos;
+    const auto* lf = static_cast<const char*>(std::memchr(inizio, '\n', size_t(n - mPos)));
+    const char* fine = lf ? lf : d + n;
+    const auto* cr = static_cast<const char*>(std::memchr(inizio, '\r', size_t(fine - inizio)));
+    qsizetype dopo = lf ? lf + 1 - d : n;
+    if (cr) {
+        fine = cr;
+        dopo = cr + 1 == lf ? lf + 1 - d : cr + 1 - d;
     }
-    riga = QByteArrayView(mDati).sliced(mPos, fine - mPos);
-    mPos = fine;
-    if (mPos < n && d[mPos] == '\r') {
-        ++mPos;
-    }
-    if (mPos < n && d[mPos] == '\n') {
-        ++mPos;
-    }
+    mPos = dopo;
     ++mNumero;
-    return true;
+    return QByteArrayView(inizio, fine - inizio);
 }
 
 // Physical lines to a logical one: a line starting with a blank or a tab goes on the one before,
 // without that blank; a quoted-printable value ending in "=" goes on in the next line.
 bool LettoreVCard::rigaLogica(RigaLogica& riga) {
-    QByteArrayView fisica;
-    if (!rigaFisica(fisica)) {
+    if (mPos >= mDati.size()) {
         return false;
     }
+    riga.testo = rigaFisica();
     riga.riga = mNumero;
-    riga.testo.resize(0); // keeps its memory for the next line
-    riga.testo.append(fisica);
+    riga.nelFile = true;
     bool qp = quotedPrintable(riga.testo);
+    const auto unisci = [&](QByteArrayView seguito) {
+        if (riga.nelFile) {
+            mUnione.resize(0); // keeps its memory for the next line
+            mUnione.append(riga.testo);
+            riga.nelFile = false;
+        }
+        mUnione.append(seguito);
+        riga.testo = mUnione;
+    };
     for (;;) {
         const bool continuaQp = qp && riga.testo.endsWith('=');
-        QByteArrayView dopo;
-        if (!rigaFisica(dopo)) {
-            if (continuaQp) {
-                riga.testo.chop(1);
-            }
-            return true;
-        }
         if (continuaQp) {
             riga.testo.chop(1);
-            riga.testo += dopo;
-        } else if (!dopo.isEmpty() && (dopo[0] == ' ' || dopo[0] == '\t')) {
-            riga.testo += dopo.sliced(1);
+            if (!riga.nelFile) {
+                mUnione.chop(1);
+            }
+        }
+        if (mPos >= mDati.size()) {
+            return true;
+        }
+        const char prossimo = mDati.at(mPos);
+        if (continuaQp) {
+            unisci(rigaFisica());
+        } else if (prossimo == ' ' || prossimo == '\t') {
+            unisci(rigaFisica().sliced(1));
             qp = qp || quotedPrintable(riga.testo);
         } else {
-            mHaSospesa = true;
-            mSospesa = dopo;
             return true;
         }
     }
@@ -378,21 +512,21 @@ bool LettoreVCard::prossimo(RecordLetto& record) {
     std::optional<Scheda> scheda;
     int inizioScheda = 0;
     int annidate = 0;
-    RigaLogica& riga = mRiga;
+    RigaLogica riga;
     while (rigaLogica(riga)) {
-        const QByteArrayView pulita = QByteArrayView(riga.testo).trimmed();
+        const QByteArrayView pulita = riga.testo.trimmed();
         if (pulita.isEmpty()) {
             continue;
         }
         const bool inizio = iniziaCon(pulita, "BEGIN:VCARD");
-        const bool fine = iniziaCon(pulita, "END:VCARD");
+        const bool fine = !inizio && iniziaCon(pulita, "END:VCARD");
         if (!scheda) {
             if (!inizio) {
                 IngressoNonValido(
                     QStringLiteral("Il file non è un vCard: alla riga %1 manca \"BEGIN:VCARD\".")
                         .arg(riga.riga));
             }
-            scheda.emplace();
+            scheda.emplace(mIgnorate);
             inizioScheda = riga.riga;
             continue;
         }
@@ -407,11 +541,10 @@ bool LettoreVCard::prossimo(RecordLetto& record) {
             }
             record.posizione = ++mSchede;
             record.campi = scheda->riga();
-            mIgnorate.unite(scheda->ignorate());
             return true;
         }
         if (annidate == 0) {
-            scheda->aggiungi(analizza(riga.riga, riga.testo));
+            scheda->aggiungi(analizza(riga.riga, riga.testo), riga.nelFile);
         }
     }
     if (scheda) {
@@ -426,7 +559,10 @@ bool LettoreVCard::prossimo(RecordLetto& record) {
 }
 
 QStringList LettoreVCard::nonImportati() const {
-    QStringList nomi(mIgnorate.begin(), mIgnorate.end());
+    QStringList nomi;
+    for (const QByteArray& nome : mIgnorate) {
+        nomi << QString::fromLatin1(nome);
+    }
     nomi.sort();
     return nomi;
 }

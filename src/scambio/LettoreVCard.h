@@ -4,12 +4,13 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QSet>
+#include <vector>
 
 // Reads vCard 4.0, 3.0 and 2.1 as phones and mail programs write them: folded lines,
 // QUOTED-PRINTABLE values with soft line breaks, CHARSET parameters, groups, several TEL or ADR
 // (the first of the preferred kind is taken). Throws ErroreTaccuvelo naming the line when the
-// file is not a vCard.
+// file is not a vCard. Works on the file's bytes in place: only folded lines are copied, and
+// only the texts a row keeps are decoded.
 class LettoreVCard final : public Lettore {
   public:
     explicit LettoreVCard(const QByteArray& dati);
@@ -19,21 +20,21 @@ class LettoreVCard final : public Lettore {
     int stimaRecord() const override { return mStima; }
 
   private:
-    // A property as written, folded lines joined: the line it starts on and its bytes.
+    // A property as written, folded lines joined: the line it starts on and its bytes, in the
+    // file when it was on one line, in `mUnione` otherwise.
     struct RigaLogica {
         int riga = 0;
-        QByteArray testo;
+        QByteArrayView testo;
+        bool nelFile = true;
     };
-    bool rigaFisica(QByteArrayView& riga);
+    QByteArrayView rigaFisica();
     bool rigaLogica(RigaLogica& riga);
 
     QByteArray mDati;
     qsizetype mPos = 0;
     int mNumero = 0;
-    bool mHaSospesa = false;
-    QByteArrayView mSospesa;
+    QByteArray mUnione;
     int mSchede = 0;
     int mStima = 0;
-    QSet<QString> mIgnorate;
-    RigaLogica mRiga;
+    std::vector<QByteArray> mIgnorate; // upper case, each once
 };

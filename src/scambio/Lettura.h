@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <initializer_list>
+#include <iterator>
 #include <vector>
 
 // One record read from a file: where it stands (line of a CSV, number of a card) and its texts
@@ -31,11 +33,11 @@ class Lettore {
 };
 
 // The parts that hold more than blanks, one blank between them: name parts into one name.
-inline QString UnisciNonVuoti(const QStringList& parti) {
+template <typename Parti> QString UnisciNonVuoti(const Parti& parti) {
     const auto pieno = [](const QString& p) { return !QStringView(p).trimmed().isEmpty(); };
-    const auto n = std::count_if(parti.cbegin(), parti.cend(), pieno);
+    const auto n = std::count_if(std::cbegin(parti), std::cend(parti), pieno);
     if (n == 1) {
-        return *std::find_if(parti.cbegin(), parti.cend(), pieno); // the usual case: no copy
+        return *std::find_if(std::cbegin(parti), std::cend(parti), pieno); // the usual case
     }
     QStringList piene;
     for (const QString& p : parti) {
@@ -44,6 +46,10 @@ inline QString UnisciNonVuoti(const QStringList& parti) {
         }
     }
     return piene.join(u' ');
+}
+
+inline QString UnisciNonVuoti(std::initializer_list<QString> parti) {
+    return UnisciNonVuoti<std::initializer_list<QString>>(parti);
 }
 
 // A file that cannot be read as the format says: the message names the line.
