@@ -5,6 +5,7 @@
 // (at most 3); exit status 1 when a ratio passes it.
 
 #include "LibroGrande.h"
+#include "scambio/ContenutoFile.h"
 #include "scambio/Esportazione.h"
 #include "scambio/Importazione.h"
 #include "scambio/LettoreCsv.h"
@@ -92,9 +93,8 @@ void importaSemplice(const std::string& libro, const Testi& testi) {
 }
 
 int importa(const std::string& libro, const QString& file, FormatoScambio formato) {
-    QFile f(file);
-    f.open(QIODevice::ReadOnly);
-    const QByteArray dati = f.readAll();
+    const ContenutoFile contenuto(file);
+    const QByteArray& dati = contenuto.dati();
     std::unique_ptr<Lettore> l;
     if (formato == FormatoScambio::VCard) {
         l = std::make_unique<LettoreVCard>(dati);

@@ -1,5 +1,8 @@
 #include "scambio/Codifiche.h"
 
+#include <cstdint>
+#include <cstring>
+
 qsizetype PrimoErroreUtf8(QByteArrayView testo) {
     const auto* b = reinterpret_cast<const unsigned char*>(testo.data());
     const qsizetype n = testo.size();
@@ -7,7 +10,15 @@ qsizetype PrimoErroreUtf8(QByteArrayView testo) {
     while (i < n) {
         const unsigned char c = b[i];
         if (c < 0x80) {
-            ++i;
+            // ASCII, eight bytes at a time where it goes on
+            std::uint64_t otto = 0;
+            while (i + 8 <= n &&
+                   (std::memcpy(&otto, b + i, 8), (otto & 0x8080808080808080u) == 0)) {
+                i += 8;
+            }
+            if (i < n && b[i] < 0x80) {
+                ++i;
+            }
             continue;
         }
         int seguono;

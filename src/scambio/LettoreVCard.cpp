@@ -4,7 +4,10 @@
 
 #include <QVarLengthArray>
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -13,30 +16,48 @@ namespace {
 
 constexpr int SenzaPreferenza = std::numeric_limits<int>::max();
 
+unsigned char minuscola(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 'A' && b <= 'Z' ? b | 0x20 : b;
+}
+
+// `testo` is `parola`, letters in any case.
 bool uguale(QByteArrayView testo, const char* parola) {
-    const auto n = static_cast<qsizetype>(qstrlen(parola));
-    return testo.size() == n && qstrnicmp(testo.data(), parola, static_cast<size_t>(n)) == 0;
+    qsizetype i = 0;
+    for (; i < testo.size() && parola[i] != '\0'; ++i) {
+        if (minuscola(testo[i]) != minuscola(parola[i])) {
+            return false;
+        }
+    }
+    return i == testo.size() && parola[i] == '\0';
 }
 
 bool iniziaCon(QByteArrayView testo, const char* prefisso) {
     const auto n = static_cast<qsizetype>(qstrlen(prefisso));
-    return testo.size() >= n && qstrnicmp(testo.data(), prefisso, static_cast<size_t>(n)) == 0;
+    return testo.size() >= n && uguale(testo.first(n), prefisso);
 }
 
 // The properties the book has places for; the others are named in the report.
 enum class Tipo { Altro, Struttura, Fn, N, Title, Role, Org, Tel, Adr, Note };
 
 Tipo tipoDi(QByteArrayView nome) {
-    static constexpr std::pair<const char*, Tipo> noti[] = {
-        {"FN", Tipo::Fn},          {"N", Tipo::N},         {"TITLE", Tipo::Title},
-        {"ROLE", Tipo::Role},      {"ORG", Tipo::Org},     {"TEL", Tipo::Tel},
-        {"ADR", Tipo::Adr},        {"NOTE", Tipo::Note},   {"BEGIN", Tipo::Struttura},
-        {"END", Tipo::Struttura},  {"VERSION", Tipo::Struttura}};
+    static constexpr std::pair<const char*, Tipo> noti[] = {{"FN", Tipo::Fn},
+                                                            {"N", Tipo::N},
+                                                            {"TITLE", Tipo::Title},
+                                                            {"ROLE", Tipo::Role},
+                                                            {"ORG", Tipo::Org},
+                                                            {"TEL", Tipo::Tel},
+                                                            {"ADR", Tipo::Adr},
+                                                            {"NOTE", Tipo::Note},
+                                                            {"BEGIN", Tipo::Struttura},
+                                                            {"END", Tipo::Struttura},
+                                                            {"VERSION", Tipo::Struttura}};
     if (nome.isEmpty()) {
         return Tipo::Struttura;
     }
+    const unsigned char iniziale = minuscola(nome.front());
     for (const auto& [parola, tipo] : noti) {
-        if (uguale(nome, parola)) {
+        if (minuscola(parola[0]) == iniziale && uguale(nome, parola)) {
             return tipo;
         }
     }
@@ -108,18 +129,25 @@ void leggiParametro(QByteArrayView parametro, Proprieta& p) {
 Proprieta analizza(int numeroRiga, QByteArrayView t) {
     Proprieta p;
     p.riga = numeroRiga;
-    // The first ":" outside double quotes ends the name and its parameters.
-    qsizetype duepunti = t.indexOf(':');
-    if (duepunti > 0 && t.first(duepunti).contains('"')) {
-        duepunti = -1;
-        bool virgolette = false;
-        for (qsizetype i = 0; i < t.size(); ++i) {
-            if (t[i] == '"') {
-                virgolette = !virgolette;
-            } else if (t[i] == ':' && !virgolette) {
-                duepunti = i;
-                break;
-            }
+    // The first ":" outside double quotes ends the name and its parameters; the first ";" ends
+    // the name, and a group stands before a ".".
+    qsizetype duepunti = -1;
+    qsizetype fineNome = -1;
+    qsizetype punto = -1;
+    bool virgolette = false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == '"') {
+            virgolette = !virgolette;
+        } else if (virgolette) {
+            continue;
+        } else if (c == ':') {
+            duepunti = i;
+            break;
+        } else if (c == ';' && fineNome < 0) {
+            fineNome = i;
+        } else if (c == '.' && fineNome < 0) {
+            punto = i;
         }
     }
     if (duepunti <= 0) {
@@ -129,17 +157,13 @@ Proprieta analizza(int numeroRiga, QByteArrayView t) {
     }
     p.valore = t.sliced(duepunti + 1);
     const QByteArrayView prima = t.first(duepunti);
-    const qsizetype fineNome = prima.indexOf(';');
-    p.nome = (fineNome < 0 ? prima : prima.first(fineNome)).trimmed();
-    if (const qsizetype punto = p.nome.lastIndexOf('.'); punto >= 0) {
-        p.nome = p.nome.sliced(punto + 1);
-    }
+    p.nome = prima.first(fineNome < 0 ? duepunti : fineNome).sliced(punto + 1).trimmed();
     p.tipo = tipoDi(p.nome);
     if (fineNome < 0) {
         return p;
     }
     // Parameters, split at the semicolons outside double quotes.
-    bool virgolette = false;
+    virgolette = false;
     qsizetype inizio = fineNome + 1;
     for (qsizetype i = inizio; i <= prima.size(); ++i) {
         if (i < prima.size() && prima[i] == '"') {
@@ -153,14 +177,18 @@ Proprieta analizza(int numeroRiga, QByteArrayView t) {
 }
 
 bool quotedPrintable(QByteArrayView riga) {
-    const qsizetype duePunti = riga.indexOf(':');
-    const QByteArrayView nome = duePunti < 0 ? riga : riga.first(duePunti);
-    if (!nome.contains(';')) {
+    qsizetype i = 0;
+    while (i < riga.size() && riga[i] != ':' && riga[i] != ';') {
+        ++i;
+    }
+    if (i == riga.size() || riga[i] == ':') {
         return false;
     }
+    const qsizetype duePunti = riga.indexOf(':', i);
+    const QByteArrayView parametri = riga.first(duePunti < 0 ? riga.size() : duePunti).sliced(i);
     constexpr QByteArrayView qp("QUOTED-PRINTABLE");
-    for (qsizetype i = 0; i + qp.size() <= nome.size(); ++i) {
-        if (qstrnicmp(nome.data() + i, qp.data(), static_cast<size_t>(qp.size())) == 0) {
+    for (qsizetype k = 0; k + qp.size() <= parametri.size(); ++k) {
+        if (uguale(parametri.sliced(k, qp.size()), qp.data())) {
             return true;
         }
     }
@@ -246,17 +274,43 @@ QByteArray togliEscape(QByteArrayView testo) {
     return esito;
 }
 
-// `parte` of a value, its escapes taken away, as text.
-QString testoDi(const Valore& v, QByteArrayView parte) {
-    if (parte.contains('\\')) {
-        const QByteArray senza = togliEscape(parte);
-        return v.windows1252 ? DaWindows1252(senza) : QString::fromUtf8(senza);
-    }
-    return v.windows1252 ? DaWindows1252(parte) : QString::fromUtf8(parte);
+QString decodifica(const Valore& v, QByteArrayView byte) {
+    return v.windows1252 ? DaWindows1252(byte) : QString::fromUtf8(byte);
 }
 
-QString testoDi(const Valore& v) {
-    return testoDi(v, v.byte);
+// `parte` of a value, its escapes taken away, as text.
+QString testoDi(const Valore& v, QByteArrayView parte) {
+    return parte.contains('\\') ? decodifica(v, togliEscape(parte)) : decodifica(v, parte);
+}
+
+// `parte` as text into `dove`. Plain ASCII without escapes, the usual case, reads the same in
+// UTF-8 and in Windows-1252 and is widened in place, in the memory `dove` already holds.
+void metti(QString& dove, const Valore& v, QByteArrayView parte) {
+    const qsizetype n = parte.size();
+    dove.resize(n);
+    auto* d = reinterpret_cast<char16_t*>(dove.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(parte[i]);
+        if (c >= 0x80 || c == '\\') {
+            dove = testoDi(v, parte);
+            return;
+        }
+        d[i] = c;
+    }
+}
+
+// The text of `parte` holds more than blanks.
+bool pieno(const Valore& v, QByteArrayView parte) {
+    for (const char c : parte) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 || b == '\\') {
+            return !QStringView(testoDi(v, parte)).trimmed().isEmpty();
+        }
+        if (b != ' ' && (b < '\t' || b > '\r')) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The fields of a structured value (N, ADR, ORG), split at the semicolons not escaped.
@@ -277,12 +331,33 @@ Campi campi(QByteArrayView valore) {
     return esito;
 }
 
-QString campo(const Valore& v, const Campi& c, qsizetype k) {
-    return k < c.size() ? testoDi(v, c[k]) : QString();
+QByteArrayView campo(const Campi& c, qsizetype k) {
+    return k < c.size() ? c[k] : QByteArrayView();
 }
 
-bool pieno(const QString& testo) {
-    return !QStringView(testo).trimmed().isEmpty();
+// The parts that hold more than blanks, one blank between them, into `dove`.
+template <typename Parti> void unisci(QString& dove, const Valore& v, const Parti& parti) {
+    QByteArrayView sola;
+    int piene = 0;
+    for (const QByteArrayView parte : parti) {
+        if (pieno(v, parte)) {
+            sola = parte;
+            ++piene;
+        }
+    }
+    if (piene <= 1) {
+        metti(dove, v, sola);
+        return;
+    }
+    QStringList testi;
+    for (const QByteArrayView parte : parti) {
+        testi << testoDi(v, parte);
+    }
+    dove = UnisciNonVuoti(testi);
+}
+
+void unisci(QString& dove, const Valore& v, std::initializer_list<QByteArrayView> parti) {
+    unisci<std::initializer_list<QByteArrayView>>(dove, v, parti);
 }
 
 // One card's properties, as far as the book has places for them.
@@ -332,56 +407,63 @@ class Scheda {
         }
     }
 
-    RigaRubrica riga() const {
-        RigaRubrica r;
+    // The card as a row of the book, into `r`, whose texts keep their memory where they can.
+    void riempi(RigaRubrica& r) const {
         const Campi n = campi(mN.byte);
-        const QString famiglia = campo(mN, n, 0);
+        const Campi org = campi(mOrg.byte);
         bool nomeDaOrg = false;
-        if (pieno(famiglia)) {
-            r[0] = UnisciNonVuoti({famiglia, campo(mN, n, 1), campo(mN, n, 2)});
-        } else if (QString fn = testoDi(mFn); pieno(fn)) {
-            r[0] = std::move(fn);
+        if (pieno(mN, campo(n, 0))) {
+            unisci(r[0], mN, {campo(n, 0), campo(n, 1), campo(n, 2)});
+        } else if (pieno(mFn, mFn.byte)) {
+            metti(r[0], mFn, mFn.byte);
         } else if (std::any_of(n.cbegin(), n.cend(),
-                               [&](QByteArrayView c) { return pieno(testoDi(mN, c)); })) {
-            r[0] = UnisciNonVuoti({campo(mN, n, 1), campo(mN, n, 2)});
+                               [&](QByteArrayView c) { return pieno(mN, c); })) {
+            unisci(r[0], mN, {campo(n, 1), campo(n, 2)});
         } else {
-            r[0] = org();
+            unisci(r[0], mOrg, org);
             nomeDaOrg = true;
         }
         if (mHaAttivita[0] || mHaAttivita[1]) {
-            r[1] = testoDi(mAttivita[mHaAttivita[0] ? 0 : 1]);
+            const Valore& attivita = mAttivita[mHaAttivita[0] ? 0 : 1];
+            metti(r[1], attivita, attivita.byte);
         } else if (!nomeDaOrg) {
-            r[1] = org();
+            unisci(r[1], mOrg, org);
+        } else {
+            r[1].resize(0);
         }
+        r[2].resize(0);
         if (mTelefono.scelto) {
-            const QByteArray& numero = mTelefono.valore.byte;
-            QByteArray senza = numero.contains('\\') ? togliEscape(numero) : numero;
-            if (iniziaCon(senza, "tel:")) {
-                senza = senza.sliced(4);
+            const Valore& v = mTelefono.valore;
+            if (v.byte.contains('\\')) {
+                QByteArray numero = togliEscape(v.byte);
+                r[2] = decodifica(v, iniziaCon(numero, "tel:") ? numero.sliced(4) : numero);
+            } else {
+                metti(r[2], v, iniziaCon(v.byte, "tel:") ? v.byte.sliced(4) : v.byte);
             }
-            r[2] = mTelefono.valore.windows1252 ? DaWindows1252(senza) : QString::fromUtf8(senza);
+        }
+        for (int k = 3; k <= 6; ++k) {
+            r[k].resize(0);
         }
         if (mIndirizzo.scelto) {
             const Valore& v = mIndirizzo.valore;
             const Campi a = campi(v.byte);
-            r[3] = UnisciNonVuoti({campo(v, a, 2), campo(v, a, 1)});
+            unisci(r[3], v, {campo(a, 2), campo(a, 1)});
             if (r[3].isEmpty()) {
-                r[3] = campo(v, a, 0);
+                metti(r[3], v, campo(a, 0));
             }
-            r[4] = campo(v, a, 5);
-            r[5] = campo(v, a, 3);
-            r[6] = campo(v, a, 4);
+            metti(r[4], v, campo(a, 5));
+            metti(r[5], v, campo(a, 3));
+            metti(r[6], v, campo(a, 4));
         }
         if (mNote.size() == 1) {
-            r[7] = testoDi(mNote[0]);
+            metti(r[7], mNote[0], mNote[0].byte);
         } else {
             QStringList note;
             for (const Valore& v : mNote) {
-                note << testoDi(v);
+                note << testoDi(v, v.byte);
             }
             r[7] = note.join(u'\n');
         }
-        return r;
     }
 
   private:
@@ -396,15 +478,6 @@ class Scheda {
         if (!s.scelto || preferenza < s.preferenza) {
             s = {std::move(valore), preferenza, true};
         }
-    }
-
-    QString org() const {
-        const Campi c = campi(mOrg.byte);
-        QStringList parti;
-        for (const QByteArrayView parte : c) {
-            parti << testoDi(mOrg, parte);
-        }
-        return UnisciNonVuoti(parti);
     }
 
     void ignora(QByteArrayView nome) {
@@ -433,35 +506,63 @@ LettoreVCard::LettoreVCard(const QByteArray& dati) : mDati(dati) {
     if (mDati.startsWith("\xEF\xBB\xBF")) {
         mPos = 3;
     }
-    // "BEGIN:" in any case, for the progress bar.
-    const char* d = mDati.constData();
-    const char* fine = d + mDati.size();
-    for (const char* p = d + 5; p < fine;) {
-        const auto* c = static_cast<const char*>(std::memchr(p, ':', static_cast<size_t>(fine - p)));
-        if (!c) {
-            break;
-        }
-        if ((c[-1] | 0x20) == 'n' && qstrnicmp(c - 5, "BEGIN", 5) == 0) {
+    // The cards, for the progress bar: "BEGIN:VCARD" as writers put it, or in any case when no
+    // card is written so.
+    const QByteArrayView tutto = QByteArrayView(mDati).sliced(mPos);
+    constexpr QByteArrayView inizio("BEGIN:VCARD");
+    const char* fine = tutto.data() + tutto.size();
+    for (const char* p = tutto.data();
+         (p = static_cast<const char*>(memmem(p, size_t(fine - p), inizio.data(), inizio.size())));
+         ++p) {
+        ++mStima;
+    }
+    if (mStima > 0) {
+        return;
+    }
+    for (qsizetype i = 0; i + inizio.size() <= tutto.size(); ++i) {
+        if (uguale(tutto.sliced(i, inizio.size()), inizio.data())) {
             ++mStima;
         }
-        p = c + 1;
     }
 }
+
+namespace {
+
+// The first CR or LF from `p`, or `fine`: eight bytes at a time.
+const char* fineRiga(const char* p, const char* fine) {
+    constexpr std::uint64_t uni = 0x0101010101010101u;
+    constexpr std::uint64_t alti = 0x8080808080808080u;
+    for (; p + 8 <= fine; p += 8) {
+        std::uint64_t otto = 0;
+        std::memcpy(&otto, p, 8);
+        const std::uint64_t lf = otto ^ (uni * '\n');
+        const std::uint64_t cr = otto ^ (uni * '\r');
+        const std::uint64_t trovati = ((lf - uni) & ~lf & alti) | ((cr - uni) & ~cr & alti);
+        if (trovati != 0) {
+            return p + (std::countr_zero(trovati) / 8);
+        }
+    }
+    while (p < fine && *p != '\n' && *p != '\r') {
+        ++p;
+    }
+    return p;
+}
+
+} // namespace
 
 // The next line as written, without its end (CR LF, LF or CR).
 QByteArrayView LettoreVCard::rigaFisica() {
     const char* d = mDati.constData();
-    const qsizetype n = mDati.size();
     const char* inizio = d + mPos;
-    const auto* lf = static_cast<const char*>(std::memchr(inizio, '\n', size_t(n - mPos)));
-    const char* fine = lf ? lf : d + n;
-    const auto* cr = static_cast<const char*>(std::memchr(inizio, '\r', size_t(fine - inizio)));
-    qsizetype dopo = lf ? lf + 1 - d : n;
-    if (cr) {
-        fine = cr;
-        dopo = cr + 1 == lf ? lf + 1 - d : cr + 1 - d;
+    const char* fine = fineRiga(inizio, d + mDati.size());
+    const char* dopo = fine;
+    if (dopo < d + mDati.size() && *dopo == '\r') {
+        ++dopo;
     }
-    mPos = dopo;
+    if (dopo < d + mDati.size() && *dopo == '\n') {
+        ++dopo;
+    }
+    mPos = dopo - d;
     ++mNumero;
     return QByteArrayView(inizio, fine - inizio);
 }
@@ -540,7 +641,7 @@ bool LettoreVCard::prossimo(RecordLetto& record) {
                 continue;
             }
             record.posizione = ++mSchede;
-            record.campi = scheda->riga();
+            scheda->riempi(record.campi);
             return true;
         }
         if (annidate == 0) {

@@ -1,4 +1,5 @@
 // taccuvelo-scambio: addresses of the book out to vCard or CSV, and in from them.
+#include "scambio/ContenutoFile.h"
 #include "scambio/Esportazione.h"
 #include "scambio/Importazione.h"
 #include "scambio/LettoreCsv.h"
@@ -205,18 +206,9 @@ void barra(int fatti, int totale) {
 }
 
 int importa(const Comando& c) {
-    QFile file(c.file);
-    if (!QFileInfo(c.file).isFile()) {
-        IngressoNonValido(QStringLiteral("Impossibile trovare il file '%1'.").arg(c.file));
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        IngressoNonValido(QStringLiteral("Impossibile leggere il file '%1'.").arg(c.file));
-    }
-    const QByteArray dati = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        IngressoNonValido(QStringLiteral("Impossibile leggere il file '%1'.").arg(c.file));
-    }
-    if (dati.trimmed().isEmpty()) {
+    const ContenutoFile contenuto(c.file);
+    const QByteArray& dati = contenuto.dati();
+    if (QByteArrayView(dati).trimmed().isEmpty()) {
         IngressoNonValido(QStringLiteral("Il file '%1' è vuoto.").arg(c.file));
     }
     const FormatoScambio formato = c.formato.value_or(formatoDelFile(c.file, dati));
