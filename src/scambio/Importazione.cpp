@@ -86,28 +86,39 @@ class RigheViste {
     std::vector<Posto> mPosti;
 };
 
-// Appends `testo` in UTF-8 when it is printable ASCII within `massimo` characters (line breaks
-// too in the notes), apostrophes turned: what the book's rules leave as it is. False, with
-// nothing appended, otherwise.
-bool aggiungiSemplice(const QString& testo, int massimo, bool note, std::string& uscita) {
-    if (testo.size() > massimo) {
+// Appends `testo` (UTF-16 or UTF-8 units) in UTF-8 when it is printable ASCII within `massimo`
+// characters (line breaks too in the notes), apostrophes turned: what the book's rules leave as
+// it is. False, with nothing appended, otherwise.
+template <typename Unita>
+bool aggiungiSemplice(const Unita* d, qsizetype n, int massimo, bool note, std::string& uscita) {
+    if (n > massimo) {
         return false;
-    }
-    const char16_t* d = reinterpret_cast<const char16_t*>(testo.constData());
-    const qsizetype n = testo.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = d[i];
-        if ((c < 0x20 || c >= 0x7F) && !(note && c == u'\n')) {
-            return false;
-        }
     }
     const size_t inizio = uscita.size();
     uscita.resize(inizio + static_cast<size_t>(n));
     char* u = uscita.data() + inizio;
     for (qsizetype i = 0; i < n; ++i) {
-        u[i] = d[i] == u'\'' ? '`' : static_cast<char>(d[i]);
+        const Unita c = d[i];
+        if ((c < 0x20 || c >= 0x7F) && !(note && c == '\n')) {
+            uscita.resize(inizio);
+            return false;
+        }
+        u[i] = c == '\'' ? '`' : static_cast<char>(c);
     }
     return true;
+}
+
+bool aggiungiSemplice(const RecordLetto& record, size_t k, std::string& uscita) {
+    const int massimo = ColonneRubrica[k].lunghezzaMassima;
+    const bool note = k == ColonnaNote;
+    if (record.inUtf8) {
+        const std::string& t = record.utf8[k];
+        return aggiungiSemplice(reinterpret_cast<const unsigned char*>(t.data()),
+                                static_cast<qsizetype>(t.size()), massimo, note, uscita);
+    }
+    const QString& t = record.campi[k];
+    return aggiungiSemplice(reinterpret_cast<const char16_t*>(t.constData()), t.size(), massimo,
+                            note, uscita);
 }
 
 // The text as the book keeps it, cut to its column's limit (the cut added to `tagli`).
@@ -157,17 +168,17 @@ Resoconto Importazione::esegui(Lettore& lettore, ArchivioScambio& archivio, bool
         bool senzaCognome = false;
         for (int c = 0; c < NumeroColonneRubrica; ++c) {
             const auto k = static_cast<size_t>(c);
-            const QString& letto = record.campi[k];
             const size_t lunghezza = chiave.size();
             chiave.append(sizeof(quint32), '\0');
             inizi[k] = chiave.size();
-            if (aggiungiSemplice(letto, ColonneRubrica[k].lunghezzaMassima, c == ColonnaNote,
-                                 chiave)) {
+            if (aggiungiSemplice(record, k, chiave)) {
                 if (c == 0) {
                     senzaCognome = std::string_view(chiave).substr(inizi[k]).find_first_not_of(
                                        ' ') == std::string_view::npos;
                 }
             } else {
+                const QString letto = record.inUtf8 ? QString::fromStdString(record.utf8[k])
+                                                    : record.campi[k];
                 const QString t = comeInColonna(letto, c, record.posizione, r.tagli);
                 const QByteArray utf8 = t.toUtf8();
                 chiave.append(utf8.constData(), static_cast<size_t>(utf8.size()));

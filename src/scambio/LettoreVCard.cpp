@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <limits>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -32,9 +34,14 @@ bool uguale(QByteArrayView testo, const char* parola) {
     return i == testo.size() && parola[i] == '\0';
 }
 
-bool iniziaCon(QByteArrayView testo, const char* prefisso) {
-    const auto n = static_cast<qsizetype>(qstrlen(prefisso));
-    return testo.size() >= n && uguale(testo.first(n), prefisso);
+template <size_t N> bool iniziaCon(QByteArrayView testo, const char (&prefisso)[N]) {
+    constexpr auto n = static_cast<qsizetype>(N - 1);
+    return testo.size() >= n && minuscola(testo.front()) == minuscola(prefisso[0]) &&
+           uguale(testo.first(n), prefisso);
+}
+
+bool spazio(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 // The properties the book has places for; the others are named in the report.
@@ -283,34 +290,47 @@ QString testoDi(const Valore& v, QByteArrayView parte) {
     return parte.contains('\\') ? decodifica(v, togliEscape(parte)) : decodifica(v, parte);
 }
 
-// `parte` as text into `dove`. Plain ASCII without escapes, the usual case, reads the same in
-// UTF-8 and in Windows-1252 and is widened in place, in the memory `dove` already holds.
-void metti(QString& dove, const Valore& v, QByteArrayView parte) {
-    const qsizetype n = parte.size();
-    dove.resize(n);
-    auto* d = reinterpret_cast<char16_t*>(dove.data());
-    for (qsizetype i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(parte[i]);
-        if (c >= 0x80 || c == '\\') {
-            dove = testoDi(v, parte);
-            return;
-        }
-        d[i] = c;
+// `byte` of a value, its escapes already taken away, appended to `dove` in UTF-8.
+void accodaByte(std::string& dove, const Valore& v, QByteArrayView byte) {
+    const auto alto = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+    if (v.windows1252 && std::any_of(byte.begin(), byte.end(), alto)) {
+        const QByteArray utf8 = DaWindows1252(byte).toUtf8();
+        dove.append(utf8.constData(), static_cast<size_t>(utf8.size()));
+    } else {
+        dove.append(byte.data(), static_cast<size_t>(byte.size()));
     }
 }
 
-// The text of `parte` holds more than blanks.
+// `parte` of a value, its escapes taken away, appended to `dove` in UTF-8.
+void accoda(std::string& dove, const Valore& v, QByteArrayView parte) {
+    if (parte.contains('\\')) {
+        accodaByte(dove, v, togliEscape(parte));
+    } else {
+        accodaByte(dove, v, parte);
+    }
+}
+
+void metti(std::string& dove, const Valore& v, QByteArrayView parte) {
+    dove.clear();
+    accoda(dove, v, parte);
+}
+
+// The text of `parte` holds more than blanks. Only a part whose ASCII letters are all blanks
+// and that has other characters or escapes is decoded to tell.
 bool pieno(const Valore& v, QByteArrayView parte) {
-    for (const char c : parte) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x80 || b == '\\') {
-            return !QStringView(testoDi(v, parte)).trimmed().isEmpty();
-        }
-        if (b != ' ' && (b < '\t' || b > '\r')) {
+    bool incerto = false;
+    for (qsizetype i = 0; i < parte.size(); ++i) {
+        const char c = parte[i];
+        if (c == '\\') {
+            incerto = true;
+            ++i;
+        } else if (static_cast<unsigned char>(c) >= 0x80) {
+            incerto = true;
+        } else if (!spazio(c)) {
             return true;
         }
     }
-    return false;
+    return incerto && !QStringView(testoDi(v, parte)).trimmed().isEmpty();
 }
 
 // The fields of a structured value (N, ADR, ORG), split at the semicolons not escaped.
@@ -336,27 +356,21 @@ QByteArrayView campo(const Campi& c, qsizetype k) {
 }
 
 // The parts that hold more than blanks, one blank between them, into `dove`.
-template <typename Parti> void unisci(QString& dove, const Valore& v, const Parti& parti) {
-    QByteArrayView sola;
-    int piene = 0;
+template <typename Parti> void unisci(std::string& dove, const Valore& v, const Parti& parti) {
+    dove.clear();
+    bool primo = true;
     for (const QByteArrayView parte : parti) {
         if (pieno(v, parte)) {
-            sola = parte;
-            ++piene;
+            if (!primo) {
+                dove += ' ';
+            }
+            accoda(dove, v, parte);
+            primo = false;
         }
     }
-    if (piene <= 1) {
-        metti(dove, v, sola);
-        return;
-    }
-    QStringList testi;
-    for (const QByteArrayView parte : parti) {
-        testi << testoDi(v, parte);
-    }
-    dove = UnisciNonVuoti(testi);
 }
 
-void unisci(QString& dove, const Valore& v, std::initializer_list<QByteArrayView> parti) {
+void unisci(std::string& dove, const Valore& v, std::initializer_list<QByteArrayView> parti) {
     unisci<std::initializer_list<QByteArrayView>>(dove, v, parti);
 }
 
@@ -407,8 +421,8 @@ class Scheda {
         }
     }
 
-    // The card as a row of the book, into `r`, whose texts keep their memory where they can.
-    void riempi(RigaRubrica& r) const {
+    // The card as a row of the book, in UTF-8, into `r`, whose texts keep their memory.
+    void riempi(TestiLetti& r) const {
         const Campi n = campi(mN.byte);
         const Campi org = campi(mOrg.byte);
         bool nomeDaOrg = false;
@@ -429,40 +443,34 @@ class Scheda {
         } else if (!nomeDaOrg) {
             unisci(r[1], mOrg, org);
         } else {
-            r[1].resize(0);
+            r[1].clear();
         }
-        r[2].resize(0);
+        r[2].clear();
         if (mTelefono.scelto) {
             const Valore& v = mTelefono.valore;
-            if (v.byte.contains('\\')) {
-                QByteArray numero = togliEscape(v.byte);
-                r[2] = decodifica(v, iniziaCon(numero, "tel:") ? numero.sliced(4) : numero);
-            } else {
-                metti(r[2], v, iniziaCon(v.byte, "tel:") ? v.byte.sliced(4) : v.byte);
-            }
+            const QByteArray numero = v.byte.contains('\\') ? togliEscape(v.byte) : v.byte;
+            accodaByte(r[2], v, iniziaCon(numero, "tel:") ? numero.sliced(4) : numero);
         }
-        for (int k = 3; k <= 6; ++k) {
-            r[k].resize(0);
+        for (size_t k = 3; k <= 6; ++k) {
+            r[k].clear();
         }
         if (mIndirizzo.scelto) {
             const Valore& v = mIndirizzo.valore;
             const Campi a = campi(v.byte);
             unisci(r[3], v, {campo(a, 2), campo(a, 1)});
-            if (r[3].isEmpty()) {
+            if (r[3].empty()) {
                 metti(r[3], v, campo(a, 0));
             }
             metti(r[4], v, campo(a, 5));
             metti(r[5], v, campo(a, 3));
             metti(r[6], v, campo(a, 4));
         }
-        if (mNote.size() == 1) {
-            metti(r[7], mNote[0], mNote[0].byte);
-        } else {
-            QStringList note;
-            for (const Valore& v : mNote) {
-                note << testoDi(v, v.byte);
+        r[7].clear();
+        for (qsizetype k = 0; k < mNote.size(); ++k) {
+            if (k > 0) {
+                r[7] += '\n';
             }
-            r[7] = note.join(u'\n');
+            accoda(r[7], mNote[k], mNote[k].byte);
         }
     }
 
@@ -508,20 +516,17 @@ LettoreVCard::LettoreVCard(const QByteArray& dati) : mDati(dati) {
     }
     // The cards, for the progress bar: "BEGIN:VCARD" as writers put it, or in any case when no
     // card is written so.
-    const QByteArrayView tutto = QByteArrayView(mDati).sliced(mPos);
-    constexpr QByteArrayView inizio("BEGIN:VCARD");
-    const char* fine = tutto.data() + tutto.size();
-    for (const char* p = tutto.data();
-         (p = static_cast<const char*>(memmem(p, size_t(fine - p), inizio.data(), inizio.size())));
-         ++p) {
+    constexpr std::string_view inizio("BEGIN:VCARD");
+    const std::string_view testo(mDati.constData() + mPos, static_cast<size_t>(mDati.size() - mPos));
+    for (size_t i = testo.find(inizio); i != std::string_view::npos;
+         i = testo.find(inizio, i + 1)) {
         ++mStima;
     }
-    if (mStima > 0) {
-        return;
-    }
-    for (qsizetype i = 0; i + inizio.size() <= tutto.size(); ++i) {
-        if (uguale(tutto.sliced(i, inizio.size()), inizio.data())) {
-            ++mStima;
+    if (mStima == 0) {
+        for (size_t i = 0; i + inizio.size() <= testo.size(); ++i) {
+            if (uguale(QByteArrayView(testo.substr(i, inizio.size())), inizio.data())) {
+                ++mStima;
+            }
         }
     }
 }
@@ -615,7 +620,10 @@ bool LettoreVCard::prossimo(RecordLetto& record) {
     int annidate = 0;
     RigaLogica riga;
     while (rigaLogica(riga)) {
-        const QByteArrayView pulita = riga.testo.trimmed();
+        const QByteArrayView pulita =
+            !riga.testo.isEmpty() && !spazio(riga.testo.front()) && !spazio(riga.testo.back())
+                ? riga.testo
+                : riga.testo.trimmed();
         if (pulita.isEmpty()) {
             continue;
         }
@@ -641,7 +649,8 @@ bool LettoreVCard::prossimo(RecordLetto& record) {
                 continue;
             }
             record.posizione = ++mSchede;
-            scheda->riempi(record.campi);
+            record.inUtf8 = true;
+            scheda->riempi(record.utf8);
             return true;
         }
         if (annidate == 0) {

@@ -6,15 +6,22 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <iterator>
+#include <string>
 #include <vector>
 
+using TestiLetti = std::array<std::string, NumeroColonneRubrica>;
+
 // One record read from a file: where it stands (line of a CSV, number of a card) and its texts
-// as read, before the book's rules are applied.
+// as read, before the book's rules are applied: as text in `campi`, or, when `inUtf8`, as UTF-8
+// bytes in `utf8` (a reader that has them so spares two conversions a text).
 struct RecordLetto {
     int posizione = 0;
     RigaRubrica campi;
+    TestiLetti utf8;
+    bool inUtf8 = false;
 };
 
 // A file's records, one at a time, in the file's order. A reader throws ErroreTaccuvelo naming
