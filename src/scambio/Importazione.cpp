@@ -44,6 +44,9 @@ class RigheViste {
         return false;
     }
 
+    // Brings the place of hash `h` into the cache, for a look a little later.
+    void preleva(size_t h) const { __builtin_prefetch(&mPosti[h & (mPosti.size() - 1)]); }
+
     void aggiungi(size_t h, qint64 id) {
         if ((mRighe.size() + 1) * 2 > mPosti.size()) {
             mPosti.assign(mPosti.size() * 2, Posto{});
@@ -136,6 +139,53 @@ QString comeInColonna(const QString& letto, int colonna, int posizione,
     return t;
 }
 
+// A record made ready to go in: its key (each text's length, then its bytes, as the book keeps
+// them), the texts within it, the key's hash.
+struct RigaPronta {
+    std::string chiave;
+    TestiRigaUtf8 testi;
+    size_t hash = 0;
+    int posizione = 0;
+    bool senzaCognome = false;
+};
+
+void prepara(const RecordLetto& record, RigaPronta& riga, std::vector<Resoconto::Taglio>& tagli) {
+    std::string& chiave = riga.chiave;
+    std::array<size_t, NumeroColonneRubrica> inizi{};
+    chiave.clear();
+    riga.posizione = record.posizione;
+    riga.senzaCognome = false;
+    for (int c = 0; c < NumeroColonneRubrica; ++c) {
+        const auto k = static_cast<size_t>(c);
+        const size_t lunghezza = chiave.size();
+        chiave.append(sizeof(quint32), '\0');
+        inizi[k] = chiave.size();
+        if (aggiungiSemplice(record, k, chiave)) {
+            if (c == 0) {
+                riga.senzaCognome = std::string_view(chiave).substr(inizi[k]).find_first_not_of(
+                                        ' ') == std::string_view::npos;
+            }
+        } else {
+            const QString letto =
+                record.inUtf8 ? QString::fromStdString(record.utf8[k]) : record.campi[k];
+            const QString t = comeInColonna(letto, c, record.posizione, tagli);
+            const QByteArray utf8 = t.toUtf8();
+            chiave.append(utf8.constData(), static_cast<size_t>(utf8.size()));
+            if (c == 0) {
+                riga.senzaCognome = t.trimmed().isEmpty();
+            }
+        }
+        const auto n = static_cast<quint32>(chiave.size() - inizi[k]);
+        std::memcpy(chiave.data() + lunghezza, &n, sizeof n);
+    }
+    for (size_t k = 0; k < riga.testi.size(); ++k) {
+        const size_t fine =
+            k + 1 < riga.testi.size() ? inizi[k + 1] - sizeof(quint32) : chiave.size();
+        riga.testi[k] = std::string_view(chiave).substr(inizi[k], fine - inizi[k]);
+    }
+    riga.hash = RigheViste::hash(chiave);
+}
+
 } // namespace
 
 Resoconto Importazione::esegui(Lettore& lettore, ArchivioScambio& archivio, bool prova,
@@ -155,57 +205,39 @@ Resoconto Importazione::esegui(Lettore& lettore, ArchivioScambio& archivio, bool
         viste.aggiungi(RigheViste::hash(chiave), id);
     });
 
-    // The file is read as it goes in: a bad record further on rolls back all before it.
+    // The file is read as it goes in: a bad record further on rolls back all before it. Each
+    // record is made ready, and its place in the table of rows seen fetched, while the one
+    // before it goes in.
     archivio.inizia();
-    // The row's key holds its texts too: each one is bound from there.
-    std::array<size_t, NumeroColonneRubrica> inizi{};
-    TestiRigaUtf8 testi;
-    RecordLetto record;
-    const int stima = std::max(1, lettore.stimaRecord());
-    while (lettore.prossimo(record)) {
-        ++r.letti;
-        chiave.clear();
-        bool senzaCognome = false;
-        for (int c = 0; c < NumeroColonneRubrica; ++c) {
-            const auto k = static_cast<size_t>(c);
-            const size_t lunghezza = chiave.size();
-            chiave.append(sizeof(quint32), '\0');
-            inizi[k] = chiave.size();
-            if (aggiungiSemplice(record, k, chiave)) {
-                if (c == 0) {
-                    senzaCognome = std::string_view(chiave).substr(inizi[k]).find_first_not_of(
-                                       ' ') == std::string_view::npos;
-                }
-            } else {
-                const QString letto = record.inUtf8 ? QString::fromStdString(record.utf8[k])
-                                                    : record.campi[k];
-                const QString t = comeInColonna(letto, c, record.posizione, r.tagli);
-                const QByteArray utf8 = t.toUtf8();
-                chiave.append(utf8.constData(), static_cast<size_t>(utf8.size()));
-                if (c == 0) {
-                    senzaCognome = t.trimmed().isEmpty();
-                }
-            }
-            const auto n = static_cast<quint32>(chiave.size() - inizi[k]);
-            std::memcpy(chiave.data() + lunghezza, &n, sizeof n);
-        }
-        for (size_t k = 0; k < testi.size(); ++k) {
-            const size_t fine =
-                k + 1 < testi.size() ? inizi[k + 1] - sizeof(quint32) : chiave.size();
-            testi[k] = std::string_view(chiave).substr(inizi[k], fine - inizi[k]);
-        }
-        const size_t h = RigheViste::hash(chiave);
-        if (senzaCognome) {
-            r.senzaCognome.push_back(record.posizione);
-        } else if (viste.vista(h, [&](qint64 id) { return archivio.uguale(id, testi); })) {
+    const auto concludi = [&](const RigaPronta& riga) {
+        if (riga.senzaCognome) {
+            r.senzaCognome.push_back(riga.posizione);
+        } else if (viste.vista(riga.hash,
+                               [&](qint64 id) { return archivio.uguale(id, riga.testi); })) {
             ++r.giaPresenti;
         } else {
-            viste.aggiungi(h, archivio.aggiungi(testi));
+            viste.aggiungi(riga.hash, archivio.aggiungi(riga.testi));
             ++r.aggiunti;
         }
+    };
+    RecordLetto record;
+    std::array<RigaPronta, 2> pronte;
+    const RigaPronta* inAttesa = nullptr;
+    const int stima = std::max(1, lettore.stimaRecord());
+    for (size_t corrente = 0; lettore.prossimo(record); corrente = 1 - corrente) {
+        ++r.letti;
+        prepara(record, pronte[corrente], r.tagli);
+        viste.preleva(pronte[corrente].hash);
+        if (inAttesa) {
+            concludi(*inAttesa);
+        }
+        inAttesa = &pronte[corrente];
         if (avanzamento && r.letti % 1000 == 0) {
             avanzamento(std::min(r.letti, stima), stima);
         }
+    }
+    if (inAttesa) {
+        concludi(*inAttesa);
     }
     if (avanzamento) {
         avanzamento(stima, stima);

@@ -517,7 +517,8 @@ LettoreVCard::LettoreVCard(const QByteArray& dati) : mDati(dati) {
     // The cards, for the progress bar: "BEGIN:VCARD" as writers put it, or in any case when no
     // card is written so.
     constexpr std::string_view inizio("BEGIN:VCARD");
-    const std::string_view testo(mDati.constData() + mPos, static_cast<size_t>(mDati.size() - mPos));
+    const std::string_view testo(mDati.constData() + mPos,
+                                 static_cast<size_t>(mDati.size() - mPos));
     for (size_t i = testo.find(inizio); i != std::string_view::npos;
          i = testo.find(inizio, i + 1)) {
         ++mStima;
