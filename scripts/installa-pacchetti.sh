@@ -16,9 +16,9 @@ PACCHETTI=(
 )
 
 # Test tools: an X server with a window manager driven by keys, a private print system with a
-# PDF queue, and readers of the printed pages and of the database.
+# PDF queue, readers of the printed pages and of the database, and a terminal for a command.
 PACCHETTI_PROVE=(
-    sqlite3
+    sqlite3 bsdutils
     poppler-utils
     xvfb xauth xdotool imagemagick openbox x11-utils wmctrl
     cups printer-driver-cups-pdf

@@ -112,6 +112,8 @@ class TestScambio : public QObject {
     void doppioniSenzaCognomeETagli();
     void csvLungo_data();
     void csvLungo();
+    void barraSuTerminale_data();
+    void barraSuTerminale();
     void archivioAccantoAlComando();
     void usoErrato_data();
     void usoErrato();
@@ -514,6 +516,68 @@ void TestScambio::csvLungo() {
                                  "",
                                  QStringLiteral("prima riga\nseconda \"%1\" è").arg(k)};
         QCOMPARE(lette[k - 1], attesa);
+    }
+}
+
+void TestScambio::barraSuTerminale_data() {
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<int>("record");
+    QTest::addColumn<bool>("barra");
+    QTest::newRow("vCard di 6.000 schede") << "molte.vcf" << 6000 << true;
+    QTest::newRow("CSV di 6.000 righe") << "molte.csv" << 6000 << true;
+    QTest::newRow("vCard di 50 schede: nessuna barra") << "poche.vcf" << 50 << false;
+}
+
+void TestScambio::barraSuTerminale() {
+    // On a terminal a long import shows how far it is on standard error, rising to 100%; away
+    // from a terminal, or for a short file, it shows nothing.
+    QFETCH(QString, nome);
+    QFETCH(int, record);
+    QFETCH(bool, barra);
+    DatabaseProva db;
+    QByteArray dati = nome.endsWith(QLatin1String(".csv")) ? "COGNOME;NOTE\r\n" : "";
+    for (int k = 1; k <= record; ++k) {
+        dati += nome.endsWith(QLatin1String(".csv"))
+                    ? QStringLiteral("ROSSI %1;nota\r\n").arg(k).toUtf8()
+                    : QStringLiteral("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:ROSSI %1\r\nNOTE:nota\r\n"
+                                     "END:VCARD\r\n")
+                          .arg(k)
+                          .toUtf8();
+    }
+    const QString file = db.cartella() + u'/' + nome;
+    scrivi(file, dati);
+    const QStringList argomenti{"importa", file, "--archivio", db.percorso(), "--prova"};
+
+    const Esito senzaTerminale = scambio(argomenti);
+    QCOMPARE(senzaTerminale.codice, 0);
+    QCOMPARE(senzaTerminale.errori, QString());
+
+    // script(1) gives the command a terminal and copies what it writes there.
+    QString comando = QStringLiteral("'%1'").arg(QStringLiteral(COMANDO_SCAMBIO));
+    for (const QString& a : argomenti) {
+        comando += QStringLiteral(" '%1'").arg(a);
+    }
+    const Esito terminale = scambio({"-qec", comando, "/dev/null"}, QStringLiteral("script"));
+    QCOMPARE(terminale.codice, 0);
+    QVERIFY2(terminale.uscita.contains(QStringLiteral("Letti: %1").arg(record)),
+             qPrintable(terminale.uscita));
+    const QString piena = QStringLiteral("\rImportazione [%1] 100%\r\n").arg(QString(40, u'#'));
+    QCOMPARE(terminale.uscita.contains(piena), barra);
+    if (barra) {
+        // Every state of the bar in order, none going back.
+        static const QRegularExpression stato(
+            QStringLiteral("\rImportazione \\[[# ]{40}\\] +(\\d+)%"));
+        int prima = -1;
+        int stati = 0;
+        for (auto m = stato.globalMatch(terminale.uscita); m.hasNext(); ++stati) {
+            const int percento = m.next().captured(1).toInt();
+            QVERIFY2(percento >= prima, qPrintable(terminale.uscita.left(2000)));
+            prima = percento;
+        }
+        QCOMPARE(prima, 100);
+        QVERIFY(stati >= 3);
+    } else {
+        QVERIFY(!terminale.uscita.contains(QLatin1String("Importazione [")));
     }
 }
 

@@ -223,7 +223,6 @@ Resoconto Importazione::esegui(Lettore& lettore, ArchivioScambio& archivio, bool
     RecordLetto record;
     std::array<RigaPronta, 2> pronte;
     const RigaPronta* inAttesa = nullptr;
-    const int stima = std::max(1, lettore.stimaRecord());
     for (size_t corrente = 0; lettore.prossimo(record); corrente = 1 - corrente) {
         ++r.letti;
         prepara(record, pronte[corrente], r.tagli);
@@ -233,14 +232,14 @@ Resoconto Importazione::esegui(Lettore& lettore, ArchivioScambio& archivio, bool
         }
         inAttesa = &pronte[corrente];
         if (avanzamento && r.letti % 1000 == 0) {
-            avanzamento(std::min(r.letti, stima), stima);
+            avanzamento(static_cast<int>(lettore.frazioneLetta() * 100));
         }
     }
     if (inAttesa) {
         concludi(*inAttesa);
     }
     if (avanzamento) {
-        avanzamento(stima, stima);
+        avanzamento(100);
     }
     r.nonImportati = lettore.nonImportati();
     if (prova) {

@@ -36,7 +36,8 @@ struct Resoconto {
 // With `prova` the transaction is rolled back. A failure rolls back everything.
 class Importazione final {
   public:
-    using Avanzamento = std::function<void(int fatti, int totale)>;
+    // Told how much of the file is read, in percent, now and then and at the end (100).
+    using Avanzamento = std::function<void(int percento)>;
 
     static Resoconto esegui(Lettore& lettore, ArchivioScambio& archivio, bool prova,
                             const Avanzamento& avanzamento = {});

@@ -306,12 +306,23 @@ LettoreCsv::LettoreCsv(const QByteArray& dati) : mDati(dati) {
     }
 }
 
+double LettoreCsv::frazioneLetta() const {
+    if (mDati.isEmpty()) {
+        return 1.0;
+    }
+    // Within the piece, in proportion to the characters read.
+    const double pezzo =
+        double(mByte - mInizioPezzo) * double(mPos) / double(std::max<qsizetype>(1, mTesto.size()));
+    return std::min(1.0, (double(mInizioPezzo) + pezzo) / double(mDati.size()));
+}
+
 // The text is decoded a piece at a time: a whole file's UTF-16 copy would weigh twice its bytes.
 bool LettoreCsv::prossimoPezzo() {
     if (mByte >= mDati.size()) {
         return false;
     }
     const qsizetype fine = finePezzo(mDati, mByte, MisuraPezzo);
+    mInizioPezzo = mByte;
     mTesto = decodifica(QByteArrayView(mDati).sliced(mByte, fine - mByte), mUtf8, mTesto.isNull());
     mByte = fine;
     mPos = 0;

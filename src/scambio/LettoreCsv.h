@@ -17,6 +17,7 @@ class LettoreCsv final : public Lettore {
     QStringList nonImportati() const override { return mNonImportati; }
     QString unita() const override { return QStringLiteral("riga"); }
     int stimaRecord() const override { return mStima; }
+    double frazioneLetta() const override;
 
   private:
     struct RecordCsv {
@@ -28,7 +29,8 @@ class LettoreCsv final : public Lettore {
 
     static constexpr qsizetype MisuraPezzo = qsizetype(1) << 20;
     QByteArray mDati;
-    qsizetype mByte = 0; // the first byte not yet decoded
+    qsizetype mByte = 0;        // the first byte not yet decoded
+    qsizetype mInizioPezzo = 0; // the first byte of the piece being read
     bool mUtf8 = true;
     QString mTesto; // the piece being read
     qsizetype mPos = 0;

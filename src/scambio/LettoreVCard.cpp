@@ -514,22 +514,29 @@ LettoreVCard::LettoreVCard(const QByteArray& dati) : mDati(dati) {
     if (mDati.startsWith("\xEF\xBB\xBF")) {
         mPos = 3;
     }
-    // The cards, for the progress bar: "BEGIN:VCARD" as writers put it, or in any case when no
-    // card is written so.
+    // About how many cards: "BEGIN:VCARD" as writers put it (in any case when none is written
+    // so), counted in the first megabyte and in proportion beyond it.
     constexpr std::string_view inizio("BEGIN:VCARD");
+    constexpr size_t Campione = size_t(1) << 20;
     const std::string_view testo(mDati.constData() + mPos,
                                  static_cast<size_t>(mDati.size() - mPos));
-    for (size_t i = testo.find(inizio); i != std::string_view::npos;
-         i = testo.find(inizio, i + 1)) {
-        ++mStima;
+    const std::string_view campione = testo.substr(0, Campione);
+    qint64 schede = 0;
+    for (size_t i = campione.find(inizio); i != std::string_view::npos;
+         i = campione.find(inizio, i + 1)) {
+        ++schede;
     }
-    if (mStima == 0) {
-        for (size_t i = 0; i + inizio.size() <= testo.size(); ++i) {
-            if (uguale(QByteArrayView(testo.substr(i, inizio.size())), inizio.data())) {
-                ++mStima;
-            }
+    if (schede == 0) {
+        for (size_t i = 0; i + inizio.size() <= campione.size(); ++i) {
+            schede += uguale(QByteArrayView(campione.substr(i, inizio.size())), inizio.data());
         }
     }
+    mStima = static_cast<int>(schede * static_cast<qint64>(testo.size()) /
+                              std::max<qint64>(1, static_cast<qint64>(campione.size())));
+}
+
+double LettoreVCard::frazioneLetta() const {
+    return mDati.isEmpty() ? 1.0 : double(mPos) / double(mDati.size());
 }
 
 namespace {

@@ -18,6 +18,7 @@ class LettoreVCard final : public Lettore {
     QStringList nonImportati() const override;
     QString unita() const override { return QStringLiteral("scheda"); }
     int stimaRecord() const override { return mStima; }
+    double frazioneLetta() const override;
 
   private:
     // A property as written, folded lines joined: the line it starts on and its bytes, in the

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -195,14 +196,13 @@ FormatoScambio formatoDelFile(const QString& file, const QByteArray& dati) {
                                                                 : FormatoScambio::Csv;
 }
 
-void barra(int fatti, int totale) {
+void barra(int percento) {
     constexpr int Larghezza = 40;
-    const int pieni = static_cast<int>(static_cast<qint64>(fatti) * Larghezza / totale);
-    stampa(stderr, QStringLiteral("\rImportazione [%1%2] %3/%4")
+    const int pieni = std::clamp(percento, 0, 100) * Larghezza / 100;
+    stampa(stderr, QStringLiteral("\rImportazione [%1%2] %3%")
                            .arg(QString(pieni, u'#'), QString(Larghezza - pieni, u' '))
-                           .arg(fatti)
-                           .arg(totale) +
-                       (fatti == totale ? QStringLiteral("\n") : QString()));
+                           .arg(percento, 3) +
+                       (percento >= 100 ? QStringLiteral("\n") : QString()));
 }
 
 int importa(const Comando& c) {
