@@ -102,6 +102,8 @@ class TestScambio : public QObject {
     void andataERitorno();
     void esempiPubblicati_data();
     void esempiPubblicati();
+    void formeDelleSchede_data();
+    void formeDelleSchede();
     void ingressiNonValidi_data();
     void ingressiNonValidi();
     void archiviNonValidi_data();
@@ -249,6 +251,90 @@ void TestScambio::esempiPubblicati() {
     QCOMPARE(e.uscita, resoconto);
     QCOMPARE(db.righeRubrica(), righe);
     QCOMPARE(impronta(file), improntaFile);
+}
+
+void TestScambio::formeDelleSchede_data() {
+    // The ways writers put a card down, each read into the same book row it means.
+    QTest::addColumn<QByteArray>("scheda");
+    QTest::addColumn<QStringList>("riga");
+    const QByteArray inizio("BEGIN:VCARD\r\nVERSION:3.0\r\n");
+    const QByteArray fine("END:VCARD\r\n");
+    const QByteArray corpo("N:Rossi;Mario;;;\r\nTEL:06 123\r\nADR:;;Via Po 1;Roma;RM;00100;\r\n"
+                           "NOTE:prima\\nseconda\r\n");
+    const QStringList rossi{"Rossi Mario", "",     "06 123", "Via Po 1",
+                            "00100",       "Roma", "RM",     "prima\nseconda"};
+    QByteArray soloLf = inizio + corpo + fine;
+    soloLf.replace("\r\n", "\n");
+    QByteArray soloCr = inizio + corpo + fine;
+    soloCr.replace("\r\n", "\r");
+    QTest::newRow("righe chiuse da CR LF") << inizio + corpo + fine << rossi;
+    QTest::newRow("righe chiuse da LF") << soloLf << rossi;
+    QTest::newRow("righe chiuse da CR") << soloCr << rossi;
+    QTest::newRow("righe vuote tra le proprietà")
+        << inizio + "\r\n" + corpo + "\r\n  \r\n" + fine << rossi;
+    QTest::newRow("valori piegati con spazio e tabulazione")
+        << inizio +
+               "N:Ros\r\n si;Ma\r\n\trio;;;\r\nTEL:06\r\n  123\r\n"
+               "ADR:;;Via Po 1;Roma;RM;00100;\r\nNOTE:prima\\\r\n nseconda\r\n" +
+               fine
+        << rossi;
+    QTest::newRow("nomi minuscoli e gruppi")
+        << QByteArray(
+               "begin:vcard\r\nversion:3.0\r\nitem1.n:Rossi;Mario;;;\r\nitem1.tel;type=cell:06 "
+               "123\r\nItem2.Adr;Type=home:;;Via Po 1;Roma;RM;00100;\r\nnote:prima\\nseconda\r\n"
+               "end:vcard\r\n")
+        << rossi;
+    QTest::newRow("caratteri protetti")
+        << inizio + "N:Dell\\,Orto\\;Bis;Anna;;;\r\nNOTE:a\\\\b\\: c\\Nd\\xe\r\n" + fine
+        << QStringList{"Dell,Orto;Bis Anna", "", "", "", "", "", "", "a\\b: c\nd\\xe"};
+    QTest::newRow("parametri tra virgolette con \":\" e \";\"")
+        << inizio +
+               "N:Rossi;Mario;;;\r\nTEL:06 999\r\nTEL;TYPE=\"voice,pref\";X-LABEL=\"casa: "
+               "1;2\":06 123\r\n" +
+               fine
+        << QStringList{"Rossi Mario", "", "06 123", "", "", "", "", ""};
+    QTest::newRow("telefono come URI, indirizzo preferito con PREF")
+        << QByteArray(
+               "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Rossi Mario\r\nTEL;VALUE=uri:tel:+39-06-123\r\n"
+               "ADR;TYPE=work:;;Via Uno 1;Milano;MI;20100;\r\nADR;PREF=1:;;Via Po "
+               "1;Roma;RM;00100;\r\n"
+               "END:VCARD\r\n")
+        << QStringList{"Rossi Mario", "", "+39-06-123", "Via Po 1", "00100", "Roma", "RM", ""};
+    QTest::newRow("TITLE prima di ROLE, in qualunque ordine")
+        << inizio + "FN:Rossi Mario\r\nROLE:Socio\r\nTITLE:Idraulico\r\nTITLE:Altro\r\n" + fine
+        << QStringList{"Rossi Mario", "Idraulico", "", "", "", "", "", ""};
+    QTest::newRow("solo ROLE") << inizio +
+                                      "FN:Rossi Mario\r\nROLE:Socio\r\nORG:Idraulica Rossi\r\n" +
+                                      fine
+                               << QStringList{"Rossi Mario", "Socio", "", "", "", "", "", ""};
+    QTest::newRow("ditta al posto del nome")
+        << inizio + "ORG:Ferramenta Rossi;Vendite\r\nTEL:06 123\r\n" + fine
+        << QStringList{"Ferramenta Rossi Vendite", "", "06 123", "", "", "", "", ""};
+    QTest::newRow("solo il nome proprio")
+        << inizio + "N:;Mario;;;\r\nORG:Ferramenta\r\n" + fine
+        << QStringList{"Mario", "Ferramenta", "", "", "", "", "", ""};
+    QTest::newRow("scheda dentro la scheda (AGENT)")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Rossi;Mario\r\nAGENT:\r\nBEGIN:VCARD\r\n"
+                      "N:Bianchi;Anna\r\nTEL:02 555\r\nEND:VCARD\r\nTEL:06 123\r\nEND:VCARD\r\n")
+        << QStringList{"Rossi Mario", "", "06 123", "", "", "", "", ""};
+    QTest::newRow("Windows-1252 e QUOTED-PRINTABLE su più righe")
+        << QByteArray(
+               "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=windows-1252:Citt\xE0;Nicol\xF2\r\n"
+               "NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:caff=C3=A8=0D=0A=\r\nlatte=\r\n\r\n"
+               "END:VCARD\r\n")
+        << QStringList{"Città Nicolò", "", "", "", "", "", "", "caffè\nlatte"};
+}
+
+void TestScambio::formeDelleSchede() {
+    QFETCH(QByteArray, scheda);
+    QFETCH(QStringList, riga);
+    DatabaseProva db;
+    const QString file = db.cartella() + QStringLiteral("/scheda.vcf");
+    scrivi(file, scheda);
+    const Esito e = scambio({"importa", file, "--archivio", db.percorso()});
+    QCOMPARE(e.errori, QString());
+    QCOMPARE(e.codice, 0);
+    QCOMPARE(db.righeRubrica(), QList<QStringList>{riga});
 }
 
 void TestScambio::ingressiNonValidi_data() {
