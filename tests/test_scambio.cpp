@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sqlite3.h>
+#include <unistd.h>
 
 // The companion command taccuvelo-scambio, run as the user runs it, over address-book files in
 // temporary folders.
@@ -116,6 +117,8 @@ class TestScambio : public QObject {
     void csvLungo();
     void barraSuTerminale_data();
     void barraSuTerminale();
+    void esportaSullaRubrica_data();
+    void esportaSullaRubrica();
     void archivioAccantoAlComando();
     void usoErrato_data();
     void usoErrato();
@@ -664,6 +667,52 @@ void TestScambio::barraSuTerminale() {
         QVERIFY(stati >= 3);
     } else {
         QVERIFY(!terminale.uscita.contains(QLatin1String("Importazione [")));
+    }
+}
+
+void TestScambio::esportaSullaRubrica_data() {
+    // An export written over the book, by whatever name, would replace every address in it.
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("collegamento");
+    QTest::newRow("il database stesso") << "Rubrica.mdb"
+                                        << "";
+    QTest::newRow("il database per un'altra strada") << "./Rubrica.mdb"
+                                                     << "";
+    QTest::newRow("un collegamento simbolico") << "simbolico.csv"
+                                               << "simbolico";
+    QTest::newRow("un collegamento fisso") << "fisso.csv"
+                                           << "fisso";
+    QTest::newRow("il giornale del database") << "Rubrica.mdb-journal"
+                                              << "";
+}
+
+void TestScambio::esportaSullaRubrica() {
+    QFETCH(QString, nome);
+    QFETCH(QString, collegamento);
+    DatabaseProva db;
+    riempiLibroDifficile(db);
+    const QString file = db.cartella() + u'/' + nome;
+    if (collegamento == QLatin1String("simbolico")) {
+        QVERIFY(QFile::link(db.percorso(), file));
+    } else if (collegamento == QLatin1String("fisso")) {
+        QCOMPARE(::link(QFile::encodeName(db.percorso()).constData(),
+                        QFile::encodeName(file).constData()),
+                 0);
+    }
+    const QByteArray prima = impronta(db.percorso());
+    for (const char* formato : {"csv", "vcard"}) {
+        const Esito e =
+            scambio({"esporta", "--formato", formato, file, "--archivio", db.percorso()});
+        QCOMPARE(e.codice, 1);
+        QCOMPARE(e.errori, QStringLiteral("taccuvelo-scambio: Il file '%1' è il database della "
+                                          "rubrica: l'esportazione lo cancellerebbe. Scegliere un "
+                                          "altro file.\n")
+                               .arg(file));
+        QCOMPARE(impronta(db.percorso()), prima);
+    }
+    QCOMPARE(db.righeRubrica().size(), 5);
+    if (nome.endsWith(QLatin1String("-journal"))) {
+        QVERIFY(!QFile::exists(file));
     }
 }
 

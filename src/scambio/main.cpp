@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -157,7 +158,42 @@ Comando leggiComando(const QStringList& argomenti) {
     return c;
 }
 
+// The file as its folder's real path and its name: the same for every way of writing it.
+QString percorsoReale(const QString& file) {
+    const QFileInfo info(file);
+    const QString cartella = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (cartella.isEmpty() ? info.absolutePath() : cartella) + u'/' + info.fileName();
+}
+
+// True when writing `file` would replace the book, by any of its names, or a file the database
+// engine keeps beside it.
+bool sovrascriveRubrica(const QString& file, const QString& archivio) {
+    struct stat uscita {};
+    struct stat rubrica {};
+    if (stat(QFile::encodeName(file).constData(), &uscita) == 0 &&
+        stat(QFile::encodeName(archivio).constData(), &rubrica) == 0 &&
+        uscita.st_dev == rubrica.st_dev && uscita.st_ino == rubrica.st_ino) {
+        return true;
+    }
+    const QString reale = percorsoReale(file);
+    const QString realeRubrica = QFileInfo(archivio).exists()
+                                     ? QFileInfo(archivio).canonicalFilePath()
+                                     : percorsoReale(archivio);
+    for (const char* accanto : {"", "-journal", "-wal", "-shm"}) {
+        if (reale == realeRubrica + QLatin1String(accanto)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int esporta(const Comando& c) {
+    if (!c.file.isEmpty() && sovrascriveRubrica(c.file, c.archivio)) {
+        IngressoNonValido(QStringLiteral("Il file '%1' è il database della rubrica: "
+                                         "l'esportazione lo cancellerebbe. Scegliere un altro "
+                                         "file.")
+                              .arg(c.file));
+    }
     ArchivioScambio archivio(c.archivio);
     if (c.file.isEmpty()) {
         QFile uscita;
