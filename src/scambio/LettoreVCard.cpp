@@ -3,6 +3,9 @@
 #include "scambio/Codifiche.h"
 
 #include <QVarLengthArray>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -541,20 +544,20 @@ double LettoreVCard::frazioneLetta() const {
 
 namespace {
 
-// The first CR or LF from `p`, or `fine`: eight bytes at a time.
+// The first CR or LF from `p`, or `fine`: sixteen bytes at a time where the processor can.
 const char* fineRiga(const char* p, const char* fine) {
-    constexpr std::uint64_t uni = 0x0101010101010101u;
-    constexpr std::uint64_t alti = 0x8080808080808080u;
-    for (; p + 8 <= fine; p += 8) {
-        std::uint64_t otto = 0;
-        std::memcpy(&otto, p, 8);
-        const std::uint64_t lf = otto ^ (uni * '\n');
-        const std::uint64_t cr = otto ^ (uni * '\r');
-        const std::uint64_t trovati = ((lf - uni) & ~lf & alti) | ((cr - uni) & ~cr & alti);
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; p + 16 <= fine; p += 16) {
+        const __m128i sedici = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto trovati = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(sedici, lf), _mm_cmpeq_epi8(sedici, cr))));
         if (trovati != 0) {
-            return p + (std::countr_zero(trovati) / 8);
+            return p + std::countr_zero(trovati);
         }
     }
+#endif
     while (p < fine && *p != '\n' && *p != '\r') {
         ++p;
     }
