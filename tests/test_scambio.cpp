@@ -1,5 +1,9 @@
 #include "comune/DatabaseProva.h"
 #include "comune/SolaLetturaProva.h"
+#include "scambio/ContenutoFile.h"
+#include "scambio/Importazione.h"
+#include "scambio/LettoreVCard.h"
+#include "store/ArchivioScambio.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -7,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // The companion command taccuvelo-scambio, run as the user runs it, over address-book files in
@@ -117,6 +122,7 @@ class TestScambio : public QObject {
     void csvLungo();
     void barraSuTerminale_data();
     void barraSuTerminale();
+    void fileAccorciatoDuranteLaLettura();
     void esportaSullaRubrica_data();
     void esportaSullaRubrica();
     void archivioAccantoAlComando();
@@ -668,6 +674,55 @@ void TestScambio::barraSuTerminale() {
     } else {
         QVERIFY(!terminale.uscita.contains(QLatin1String("Importazione [")));
     }
+}
+
+void TestScambio::fileAccorciatoDuranteLaLettura() {
+    // Another program cuts the file short while it is being imported: the import stops with its
+    // message and status 1, and the book keeps the rows it had, and only those.
+    DatabaseProva db;
+    db.aggiungiRighe({{"BIANCHI ANNA"}});
+    const QList<QStringList> prima = db.righeRubrica();
+    const QString file = db.cartella() + QStringLiteral("/lungo.vcf");
+    QByteArray dati;
+    for (int k = 1; k <= 40000; ++k) {
+        dati += QStringLiteral("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:ROSSI %1\r\nEND:VCARD\r\n")
+                    .arg(k)
+                    .toUtf8();
+    }
+    scrivi(file, dati);
+
+    int errori[2];
+    QCOMPARE(pipe(errori), 0);
+    const pid_t figlio = fork();
+    QVERIFY(figlio >= 0);
+    if (figlio == 0) {
+        // The child does what the command does, and cuts the file once it is mapped.
+        dup2(errori[1], STDERR_FILENO);
+        const ContenutoFile contenuto(file);
+        LettoreVCard lettore(contenuto.dati());
+        ArchivioScambio archivio(db.percorso());
+        if (truncate(QFile::encodeName(file).constData(), dati.size() / 4) != 0) {
+            _exit(3);
+        }
+        Importazione::esegui(lettore, archivio, false);
+        _exit(0);
+    }
+    close(errori[1]);
+    QByteArray messaggio;
+    char pezzo[256];
+    for (ssize_t n; (n = read(errori[0], pezzo, sizeof pezzo)) > 0;) {
+        messaggio.append(pezzo, n);
+    }
+    close(errori[0]);
+    int stato = 0;
+    QCOMPARE(waitpid(figlio, &stato, 0), figlio);
+    QVERIFY(WIFEXITED(stato));
+    QCOMPARE(WEXITSTATUS(stato), 1);
+    QCOMPARE(
+        QString::fromUtf8(messaggio),
+        QStringLiteral("taccuvelo-scambio: il file da importare è stato accorciato da un altro "
+                       "programma durante la lettura. La rubrica resta com'era.\n"));
+    QCOMPARE(db.righeRubrica(), prima);
 }
 
 void TestScambio::esportaSullaRubrica_data() {
