@@ -35,7 +35,8 @@ class Lettore {
     virtual QStringList nonImportati() const = 0;
     // How the report names a record's place: "riga" for a CSV, "scheda" for a vCard.
     virtual QString unita() const = 0;
-    // About how many records the file holds: whether a progress bar is worth showing.
+    // About how many records the file holds: room to make for them, and whether a progress bar
+    // is worth showing.
     virtual int stimaRecord() const = 0;
     // How much of the file is read, from 0 to 1, for the progress bar.
     virtual double frazioneLetta() const = 0;
