@@ -152,12 +152,18 @@ class TestDesktop : public QObject {
     void boxSeguentiDellaStessaFinestra();
     void boxVeroFiglioDellaFinestra();
     void didascaliaVuotaSulloSchermo();
-    void campiMostranoIlPiuLungo_data();
-    void campiMostranoIlPiuLungo();
+    void campiScorronoALarghezzaNormale_data();
+    void campiScorronoALarghezzaNormale();
     void etichetteIntere_data();
     void etichetteIntere();
     void risultatoVuotoInDueRighe();
     void casellaDiInputSenzaLettere();
+    void ritornoAllaFinestra_data();
+    void ritornoAllaFinestra();
+    void ctrlParentesiNonEsc_data();
+    void ctrlParentesiNonEsc();
+    void domandaSiNoSenzaAnnulla_data();
+    void domandaSiNoSenzaAnnulla();
 };
 
 void TestDesktop::modificatoreNonScrive_data() {
@@ -448,13 +454,13 @@ void righeScene() {
 
 } // namespace
 
-void TestDesktop::campiMostranoIlPiuLungo_data() {
+void TestDesktop::campiScorronoALarghezzaNormale_data() {
     righeScene();
 }
 
-// Every field shows its longest text in its widest letter whole: a one-line field without
-// scrolling it, within its inner width by its font's metrics; the notes without a scroll bar.
-void TestDesktop::campiMostranoIlPiuLungo() {
+// Every field draws its letters at their normal width; its longest text in its widest letter
+// ("W") goes in whole, and the field scrolls to keep the caret in view at either end.
+void TestDesktop::campiScorronoALarghezzaNormale() {
     QFETCH(Scena, scena);
     LibroDiProva libro;
     const DatabaseProva& db = libro.db;
@@ -466,26 +472,36 @@ void TestDesktop::campiMostranoIlPiuLungo() {
         QWidget* campo = campoN(w.get(), c, n);
         QVERIFY(campo);
         const QString nome = campo->objectName();
+        const int stiramento = campo->font().stretch();
+        QVERIFY2(stiramento == QFont::AnyStretch || stiramento == QFont::Unstretched,
+                 qPrintable(QStringLiteral("%1: %2").arg(nome).arg(stiramento)));
+        campo->setFocus();
+        QTRY_VERIFY(campo->hasFocus());
         if (auto* riga = qobject_cast<QLineEdit*>(campo)) {
-            riga->setText(testo);
+            riga->clear();
+            QTest::keyClicks(riga, testo);
             QCOMPARE(riga->text(), testo);
-            riga->setCursorPosition(0);
-            const int inizio = riga->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
-            riga->setCursorPosition(testo.size());
-            const int fine = riga->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
-            const int larghezza = riga->fontMetrics().horizontalAdvance(testo);
-            // Not scrolled to show the end: the whole text stands between start and end.
-            QVERIFY2(
-                fine - inizio >= larghezza - 1,
-                qPrintable(
-                    QStringLiteral("%1: %2 px su %3").arg(nome).arg(fine - inizio).arg(larghezza)));
-            QVERIFY2(inizio + larghezza < riga->contentsRect().right(), qPrintable(nome));
+            for (const Qt::Key tasto : {Qt::Key_End, Qt::Key_Home, Qt::Key_End}) {
+                QTest::keyClick(riga, tasto);
+                // The field scrolls as it paints.
+                const auto cursore = [riga] {
+                    return riga->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+                };
+                QTRY_VERIFY2(
+                    riga->contentsRect().contains(cursore()),
+                    qPrintable(QStringLiteral("%1: cursore a %2").arg(nome).arg(cursore().x())));
+            }
         } else {
             auto* note = qobject_cast<QPlainTextEdit*>(campo);
             QVERIFY(note);
-            note->setPlainText(testo);
-            QTRY_COMPARE(note->verticalScrollBar()->maximum(), 0);
-            QCOMPARE(note->horizontalScrollBar()->maximum(), 0);
+            note->clear();
+            QTest::keyClicks(note, testo);
+            QCOMPARE(note->toPlainText(), testo);
+            for (const QTextCursor::MoveOperation verso : {QTextCursor::End, QTextCursor::Start}) {
+                note->moveCursor(verso);
+                QTRY_VERIFY2(note->viewport()->rect().contains(note->cursorRect().center()),
+                             qPrintable(nome));
+            }
         }
     }
 }
@@ -564,6 +580,126 @@ void TestDesktop::casellaDiInputSenzaLettere() {
     QCOMPARE(veri.chiedi(QStringLiteral("Intestazione"), QString(), QString()),
              QStringLiteral("ab"));
     QCOMPARE(visto, QStringLiteral("ab"));
+}
+
+void TestDesktop::ritornoAllaFinestra_data() {
+    QTest::addColumn<Scena>("scena");
+    QTest::addColumn<int>("tab"); // Tab presses from the first field
+    QTest::newRow("elenco, cognome") << Scena::ElencoRiga << 0;
+    QTest::newRow("elenco, attività") << Scena::ElencoRiga << 1;
+    QTest::newRow("elenco, note") << Scena::ElencoRiga << 7;
+    QTest::newRow("ricerca, indirizzo") << Scena::RicercaRiga << 3;
+    QTest::newRow("mittente, nome") << Scena::Mittente << 0;
+    QTest::newRow("mittente, città") << Scena::Mittente << 3;
+}
+
+// Away to another window and back: the field keeps its caret where the user left it, and the
+// next key adds to its text. A field reached with Tab afterwards still has its text selected.
+void TestDesktop::ritornoAllaFinestra() {
+    QFETCH(Scena, scena);
+    QFETCH(int, tab);
+    LibroDiProva libro;
+    libro.db.esegui(QStringLiteral("UPDATE Mittente SET Mittente = 'VERDI', Citta = 'ROMA'"));
+    std::unique_ptr<QWidget> w = apri(scena, libro.db.percorso());
+    QVERIFY(w);
+    for (int i = 0; i < tab; ++i) {
+        QTest::keyClick(fuoco(), Qt::Key_Tab);
+    }
+    QWidget* campo = fuoco();
+    QVERIFY(campi(w.get()).contains(campo));
+    const QString prima = testo(campo);
+    QVERIFY(!prima.isEmpty());
+    QTest::keyClick(campo, Qt::Key_End,
+                    qobject_cast<QPlainTextEdit*>(campo) ? Qt::ControlModifier : Qt::NoModifier);
+
+    QWidget altra;
+    altra.setGeometry(0, 0, 100, 100);
+    altra.show();
+    altra.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&altra));
+    QVERIFY(!campo->hasFocus());
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QTRY_COMPARE(fuoco(), campo);
+
+    QTest::keyClicks(campo, QStringLiteral("Z"));
+    QCOMPARE(testo(campo), prima + QLatin1Char('Z'));
+    if (tab < campi(w.get()).size() - 1 && !qobject_cast<QPlainTextEdit*>(campo)) {
+        QTest::keyClick(campo, Qt::Key_Tab);
+        auto* prossimo = qobject_cast<QLineEdit*>(fuoco());
+        QVERIFY(prossimo);
+        QCOMPARE(prossimo->selectedText(), prossimo->text());
+    }
+}
+
+void TestDesktop::ctrlParentesiNonEsc_data() {
+    righeScene();
+    QTest::newRow("inserimento senza SALVA") << Scena::InserimentoSenzaSalva;
+}
+
+// Ctrl+[ sends the same character as Esc on a terminal; in the windows it is no Esc: the
+// window stays, with its row open and every text.
+void TestDesktop::ctrlParentesiNonEsc() {
+    QFETCH(Scena, scena);
+    LibroDiProva libro;
+    std::unique_ptr<QWidget> w = apri(scena, libro.db.percorso());
+    QVERIFY(w);
+    QWidget* campo = fuoco();
+    QTest::keyClicks(campo, QStringLiteral("X"));
+    const QStringList prima = testi(w.get());
+
+    QTest::sendKeyEvent(QTest::Click, campo, Qt::Key_BracketLeft, QString(QChar(0x1b)),
+                        Qt::ControlModifier);
+    QTest::qWait(20);
+
+    QVERIFY(w->isVisible());
+    QCOMPARE(fuoco(), campo);
+    QCOMPARE(testi(w.get()), prima);
+    QVERIFY(libro.dialoghi.boxes.isEmpty());
+    if (auto* pannello = w->findChild<QWidget*>(QStringLiteral("Frame1"))) {
+        QVERIFY(pannello->isVisible());
+    }
+    QCOMPARE(libro.db.righeRubrica(), Libro);
+}
+
+void TestDesktop::domandaSiNoSenzaAnnulla_data() {
+    QTest::addColumn<Scena>("scena");
+    QTest::newRow("elenco") << Scena::ElencoRiga;
+    QTest::newRow("ricerca") << Scena::RicercaRiga;
+}
+
+// The save question has no Cancel: Esc and a close request leave it on screen, the row open
+// with its edits, until Sì or No is chosen; its title bar offers no close button.
+void TestDesktop::domandaSiNoSenzaAnnulla() {
+    QFETCH(Scena, scena);
+    LibroDiProva libro;
+    impostaDialoghi(nullptr); // the real boxes
+    std::unique_ptr<QWidget> w = apri(scena, libro.db.percorso());
+    QVERIFY(w);
+    QWidget* cognome = fuoco();
+    const QString aperto = testo(cognome);
+    QTest::keyClick(cognome, Qt::Key_End);
+    QTest::keyClicks(cognome, QStringLiteral("X"));
+    bool restaDopoEsc = false;
+    bool restaDopoChiusura = false;
+    bool pulsanteChiusura = true;
+    QuandoModale([&](QWidget* box) {
+        pulsanteChiusura = box->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+        QTest::keyClick(box, Qt::Key_Escape);
+        QTest::qWait(20);
+        restaDopoEsc = box->isVisible();
+        restaDopoChiusura = !box->close() && box->isVisible();
+        QTest::keyClick(box, Qt::Key_S, Qt::AltModifier);
+    });
+    QTest::keyClick(cognome, Qt::Key_Escape);
+    QVERIFY(restaDopoEsc);
+    QVERIFY(restaDopoChiusura);
+    QVERIFY(!pulsanteChiusura);
+    // Sì, chosen at last, saved the edit.
+    QTRY_VERIFY(!w->findChild<QWidget*>(QStringLiteral("Frame1"))->isVisible());
+    QCOMPARE(libro.db.leggi(QStringLiteral("SELECT COUNT(*) FROM Rubrica WHERE COGNOME = '%1'")
+                                .arg(aperto + QLatin1Char('X'))),
+             QList<QStringList>{{"1"}});
 }
 
 QTEST_MAIN(TestDesktop)

@@ -65,7 +65,9 @@ struct Finestra {
         QTest::keyClick(lista(), Qt::Key_Return);
     }
     QSize dimensioneElenco() const { return {Twip(10785), Twip(6495)}; }
-    QSize dimensioneRiga() const { return {Twip(8445), Twip(4095)}; }
+    // The panel's 563 x 273 less a thin frame (a one-pixel border, a 19-pixel title bar), the
+    // same whatever frame the window manager draws.
+    QSize dimensioneRiga() const { return {561, 252}; }
 
     QPointer<frmElenc> w;
 };
@@ -186,7 +188,12 @@ void TestList::apriModificaEChiudi() {
     QCOMPARE(f.dato(0)->selectedText(), QStringLiteral("ROSSI MARIO"));
     QVERIFY(!f.lista()->isEnabled());
     QVERIFY(!f.pulsante("cmd_stampaelenco")->isEnabled());
-    QCOMPARE(f.w->frameGeometry().size(), f.dimensioneRiga());
+    QCOMPARE(f.w->size(), f.dimensioneRiga());
+    // The panel's buttons show whole.
+    for (const char* nome : {"CmdStampa_Dest", "cmd_canc"}) {
+        const QRect posto(f.pulsante(nome)->mapTo(f.w, QPoint(0, 0)), f.pulsante(nome)->size());
+        QVERIFY2(f.w->rect().contains(posto), nome);
+    }
 
     f.tasto(Qt::Key_Tab);
     f.tasto(Qt::Key_Tab);

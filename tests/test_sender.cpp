@@ -66,6 +66,7 @@ void salva(frmMittente& w, ModoSalvataggio modo) {
 } // namespace
 
 Q_DECLARE_METATYPE(ModoSalvataggio)
+Q_DECLARE_METATYPE(Risposta)
 
 class TestSender : public QObject {
     Q_OBJECT
@@ -81,7 +82,8 @@ class TestSender : public QObject {
     void annullaRipristina();
     void cancellaPoiEsc();
     void invioNonSalva();
-    void pulsanteChiusuraScarta();
+    void pulsanteChiusuraComeEsc_data();
+    void pulsanteChiusuraComeEsc();
     void senzaRigaMittente();
     void scritturaRifiutata();
 
@@ -298,17 +300,47 @@ void TestSender::invioNonSalva() {
     QCOMPARE(editor(w, 0)->text(), QStringLiteral("Neri Ada"));
 }
 
-void TestSender::pulsanteChiusuraScarta() {
+void TestSender::pulsanteChiusuraComeEsc_data() {
+    QTest::addColumn<QString>("digitato"); // typed over the selected name; "-" for CANCELLA
+    QTest::addColumn<QList<Risposta>>("risposte");
+    QTest::addColumn<QStringList>("titoli");
+    QTest::addColumn<bool>("chiusa");
+    QTest::addColumn<QStringList>("salvato");
+    QTest::newRow("nulla cambiato: chiude senza chiedere")
+        << "" << QList<Risposta>{} << QStringList{} << true << Mittente;
+    QTest::newRow("cambiato, OK: salva e chiude")
+        << "Neri Ada" << QList<Risposta>{Risposta::Ok} << QStringList{TitoloSalvare} << true
+        << QStringList{"Neri Ada", "VIA ROMA 1", "00100", "ROMA", "RM"};
+    QTest::newRow("cambiato, Annulla: chiude senza salvare")
+        << "Neri Ada" << QList<Risposta>{Risposta::Annulla} << QStringList{TitoloSalvare} << true
+        << Mittente;
+    QTest::newRow("nome vuoto: resta aperta")
+        << "-" << QList<Risposta>{Risposta::Ok} << QStringList{TitoloCognome} << false << Mittente;
+}
+
+// The close button acts as Esc: a changed field brings the save question.
+void TestSender::pulsanteChiusuraComeEsc() {
+    QFETCH(QString, digitato);
+    QFETCH(QList<Risposta>, risposte);
+    QFETCH(QStringList, titoli);
+    QFETCH(bool, chiusa);
+    QFETCH(QStringList, salvato);
     DialoghiScriptati dialoghi;
-    const QByteArray prima = mDb->byte();
+    for (const Risposta r : risposte) {
+        dialoghi.rispondi(r);
+    }
     frmMittente w(mDb->percorso());
     apri(w);
-    QTest::keyClicks(fuoco(), QStringLiteral("Neri Ada"));
-    QVERIFY(w.close());
-    QVERIFY(!w.isVisible());
-    QCOMPARE(dialoghi.boxes.size(), 0);
-    QCOMPARE(testi(w), Mittente);
-    QCOMPARE(mDb->byte(), prima);
+    if (digitato == QLatin1String("-")) {
+        QTest::keyClick(fuoco(), Qt::Key_C, Qt::AltModifier);
+        QTRY_COMPARE(editor(w, 0)->text(), QString());
+    } else {
+        QTest::keyClicks(fuoco(), digitato);
+    }
+    QCOMPARE(w.close(), chiusa);
+    QCOMPARE(w.isHidden(), chiusa);
+    QCOMPARE(dialoghi.titoli(), titoli);
+    QCOMPARE(righeMittente(*mDb), conRowid(QStringLiteral("1"), salvato));
 }
 
 void TestSender::senzaRigaMittente() {

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -126,6 +127,9 @@ class TestShell : public QObject {
     void dialoghiVeriErrore();
     void dialoghiVeriDomanda_data();
     void dialoghiVeriDomanda();
+    void boxEntroLoSchermo_data();
+    void boxEntroLoSchermo();
+    void ctrlParentesiNonEsce();
 };
 
 void TestShell::init() {
@@ -921,6 +925,65 @@ void TestShell::dialoghiVeriDomanda() {
     QCOMPARE(proposta, QStringLiteral("Gent.mo"));
     QCOMPARE(testiVisti, QStringList({"Annulla", "OK"}));
     QCOMPARE(risposta, atteso);
+}
+
+void TestShell::boxEntroLoSchermo_data() {
+    QTest::addColumn<QString>("testo");
+    QTest::addColumn<QString>("titolo");
+    QTest::addColumn<bool>("righeIntere"); // every line fits the screen
+    const QString riga = QStringLiteral("ROSSI MARIO                     ~Tel: 02 123456 "
+                                        "MILANO (MI)");
+    QTest::newRow("conferma della cancellazione")
+        << QStringLiteral("È stato premuto il pulsante di eliminazione record.\r\n"
+                          "Volete confermare la cancellazione del record: ") +
+               riga + QLatin1Char('?')
+        << "Elimina record" << true;
+    QTest::newRow("riga più larga dello schermo") << QString(300, QLatin1Char('W')) << "" << false;
+    QTest::newRow("titolo più largo dello schermo") << "" << QString(300, QLatin1Char('W')) << true;
+}
+
+// A box is as wide as its longest line, so that no line breaks, and never wider than the screen.
+void TestShell::boxEntroLoSchermo() {
+    QFETCH(QString, testo);
+    QFETCH(QString, titolo);
+    QFETCH(bool, righeIntere);
+    QRect box;
+    QRect schermo;
+    int larghezzaEtichetta = 0;
+    int rigaPiuLunga = 0;
+    QuandoModale([&](QWidget* modale) {
+        box = modale->frameGeometry();
+        schermo = modale->screen()->availableGeometry();
+        auto* etichetta = modale->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        larghezzaEtichetta = etichetta->width();
+        for (const QString& r : etichetta->text().split(QLatin1Char('\n'))) {
+            rigaPiuLunga = std::max(rigaPiuLunga, etichetta->fontMetrics().horizontalAdvance(r));
+        }
+        QTest::keyClick(modale, Qt::Key_Return);
+    });
+    DialoghiVeri veri;
+    veri.messaggio(testo, Pulsanti::OkAnnulla, titolo);
+    QVERIFY(box.isValid());
+    QVERIFY2(box.width() <= schermo.width(),
+             qPrintable(QStringLiteral("%1 > %2").arg(box.width()).arg(schermo.width())));
+    if (righeIntere) {
+        QVERIFY2(larghezzaEtichetta >= rigaPiuLunga,
+                 qPrintable(QStringLiteral("%1 < %2").arg(larghezzaEtichetta).arg(rigaPiuLunga)));
+    }
+}
+
+// Ctrl+[ types the same character as Esc on a terminal; the menu takes it for no Esc.
+void TestShell::ctrlParentesiNonEsce() {
+    DatabaseProva db;
+    DialoghiScriptati dialoghi;
+    Avvio a(db.percorso());
+    QVERIFY(QTest::qWaitForWindowActive(&a.w));
+    QSignalSpy fine(&a.w, &frm_Avvio::fineProgramma);
+    QTest::sendKeyEvent(QTest::Click, a.lista, Qt::Key_BracketLeft, QString(QChar(0x1b)),
+                        Qt::ControlModifier);
+    QCOMPARE(fine.count(), 0);
+    QTest::keyClick(a.lista, Qt::Key_Escape);
+    QCOMPARE(fine.count(), 1);
 }
 
 QTEST_MAIN(TestShell)

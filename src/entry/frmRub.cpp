@@ -1,6 +1,5 @@
 #include "entry/frmRub.h"
 
-#include "shell/Adattamento.h"
 #include "shell/AnteprimaTasti.h"
 #include "shell/Aspetto.h"
 #include "shell/CampiFinestra.h"
@@ -73,7 +72,6 @@ frmRub::frmRub(const QString& fileDatabase, QWidget* parent)
     Frame2->setAutoFillBackground(true);
 
     auto* regola = new RegolaTastiInserimento(this);
-    QList<CampoELunghezza> piuLunghi;
     for (int n = 0; n < NumeroCampi; ++n) {
         const DisposizioneCampo& d = Campi[n];
         Label1 << EtichettaCampo(Frame2, n, QString::fromUtf8(d.etichetta), d.postoEtichetta);
@@ -90,12 +88,9 @@ frmRub::frmRub(const QString& fileDatabase, QWidget* parent)
         campo->setObjectName(NomeIndicizzato("Text1", n));
         PosizionaTwip(campo, d.postoCampo);
         campo->setFont(Carattere(QStringLiteral("Arial"), 9));
-        piuLunghi << CampoELunghezza{campo, d.lunghezza};
         regola->installaSu(campo);
         Text1 << campo;
     }
-
-    AdattaAlPiuLungo(piuLunghi);
 
     CMDSAVE = new QPushButton(QStringLiteral("&SALVA"), this);
     CMDSAVE->setObjectName(QStringLiteral("CMDSAVE"));

@@ -1,6 +1,5 @@
 #include "finestre/PannelloDettaglio.h"
 
-#include "shell/Adattamento.h"
 #include "shell/Aspetto.h"
 #include "shell/CampiFinestra.h"
 #include "shell/Geometria.h"
@@ -78,11 +77,6 @@ PannelloDettaglio::PannelloDettaglio(const GeometriaPannello& geometria, QWidget
         ImpostaColoreTesto(editore, Colori::Rosso);
         mEditori[static_cast<size_t>(n)] = editore;
     }
-    QList<CampoELunghezza> piuLunghi;
-    for (int n = 0; n < NumeroCampi; ++n) {
-        piuLunghi << CampoELunghezza{DATO(n), Campi[static_cast<size_t>(n)].lunghezza};
-    }
-    AdattaAlPiuLungo(piuLunghi);
     for (int n = 1; n < NumeroCampi; ++n) {
         setTabOrder(DATO(n - 1), DATO(n));
     }

@@ -135,7 +135,7 @@ void frmElenc::apriRiga() {
         return;
     }
     mRigaAperta = indice.row();
-    dimensioneEsterna(QSize(Twip(8445), Twip(4095)));
+    DimensioneEsternaTwip(this, 8445, 4095);
     Frame1->show();
     Frame1->raise();
     List1->setEnabled(false);
@@ -225,10 +225,4 @@ void frmElenc::stampaElenco() {
 
 void frmElenc::stampaBusta() {
     EseguiStampaBusta(*mData1, FormaBusta::Elenco);
-}
-
-// The window's outer size (border and title bar included); the inside is what is left.
-void frmElenc::dimensioneEsterna(const QSize& esterna) {
-    const QSize bordo = frameGeometry().size() - size();
-    setFixedSize(esterna - bordo);
 }

@@ -2,7 +2,6 @@
 
 #include "printing/Stampe.h"
 
-#include <QSize>
 #include <QWidget>
 #include <memory>
 
@@ -48,7 +47,6 @@ class frmElenc final : public QWidget {
     void riempiElenco();
     void impostaDidascalia();
     void tornaAllElenco();
-    void dimensioneEsterna(const QSize& esterna);
 
     std::unique_ptr<OrigineRecord> mData1;
     ModelloElenco* mModello;

@@ -1,6 +1,5 @@
 #include "sender/frmMittente.h"
 
-#include "shell/Adattamento.h"
 #include "shell/AnteprimaTasti.h"
 #include "shell/Aspetto.h"
 #include "shell/CampiFinestra.h"
@@ -47,7 +46,6 @@ frmMittente::frmMittente(const QString& fileDatabase, QWidget* parent)
     setWindowIcon(IconaProgramma());
     DimensioneInternaTwip(this, 6360, 3045);
 
-    QList<CampoELunghezza> piuLunghi;
     for (int n = 0; n < NumeroCampi; ++n) {
         const DisposizioneCampo& d = Campi[n];
         Label1 << EtichettaCampo(this, n, QString::fromUtf8(d.etichetta), d.postoEtichetta);
@@ -56,13 +54,10 @@ frmMittente::frmMittente(const QString& fileDatabase, QWidget* parent)
         campo->setObjectName(NomeIndicizzato("txtMitt", n));
         PosizionaTwip(campo, d.postoCampo);
         campo->setFont(Carattere(QStringLiteral("MS Sans Serif"), 8.25));
-        piuLunghi << CampoELunghezza{campo, d.lunghezza};
         campo->setSelezionaTuttoAlFuoco(true);
         mData1->LegaEditor(campo);
         txtMitt << campo;
     }
-
-    AdattaAlPiuLungo(piuLunghi);
 
     Data1 = new BarraOrigine(*mData1, QStringLiteral("Data1"), this);
     Data1->setObjectName(QStringLiteral("Data1"));
@@ -106,10 +101,15 @@ void frmMittente::showEvent(QShowEvent* e) {
     }
 }
 
-// The close button drops the held edits: nothing is written.
+// The close button is Esc: with a field changed the save question comes, and the window
+// closes only as its answer says.
 void frmMittente::closeEvent(QCloseEvent* e) {
-    mData1->RipristinaCampi();
-    QDialog::closeEvent(e);
+    if (!isVisible() || !modificato()) {
+        QDialog::closeEvent(e);
+        return;
+    }
+    SalvaMittente();
+    e->setAccepted(isHidden());
 }
 
 // Enter in an editor does nothing: no button is pressed for it.

@@ -1,15 +1,19 @@
 #include "shell/Dialoghi.h"
 
 #include "shell/AnteprimaTasti.h"
+#include "shell/CorniceFinestra.h"
 
 #include <QApplication>
-#include <QGridLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QSpacerItem>
+#include <QScreen>
+#include <algorithm>
 
 namespace {
 
@@ -20,14 +24,65 @@ QString titoloOProgramma(const QString& titolo) {
     return titolo.isEmpty() ? TitoloProgramma : titolo;
 }
 
-// Most messages stand in the title over an empty text: widen the box so the title shows whole.
-void allargaPerTitolo(QMessageBox& box, const QString& titolo) {
-    const int larghezza = box.fontMetrics().horizontalAdvance(titolo) + 140;
-    if (auto* griglia = qobject_cast<QGridLayout*>(box.layout())) {
-        griglia->addItem(new QSpacerItem(larghezza, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
-                         griglia->rowCount(), 0, 1, griglia->columnCount());
+// A message box as wide as its title and its longest line of text, within the screen. A Yes/No
+// question has no Cancel: Esc and a close request leave it on screen until Sì or No is chosen.
+class BoxMessaggio final : public QMessageBox {
+  public:
+    BoxMessaggio(QWidget* genitore, bool senzaAnnulla)
+        : QMessageBox(genitore), mSenzaAnnulla(senzaAnnulla) {
+        if (senzaAnnulla) {
+            setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+            new CorniceFinestra(this, CorniceFinestra::Chiusura::Nessuna);
+        }
     }
-}
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (mSenzaAnnulla && e->matches(QKeySequence::Cancel)) {
+            e->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(e);
+    }
+
+    // Qt sizes the box as it shows and at every new layout: the width is set again after it.
+    bool event(QEvent* e) override {
+        const bool risultato = QMessageBox::event(e);
+        if ((e->type() == QEvent::Show || e->type() == QEvent::LayoutRequest) && isVisible()) {
+            adattaLarghezza();
+        }
+        return risultato;
+    }
+
+  private:
+    void adattaLarghezza() {
+        auto* etichetta = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        const QScreen* schermo = screen();
+        if (!etichetta || !schermo || !layout()) {
+            return;
+        }
+        int rigaPiuLunga = 0;
+        for (const QString& riga : etichetta->text().split(QLatin1Char('\n'))) {
+            rigaPiuLunga =
+                std::max(rigaPiuLunga, etichetta->fontMetrics().horizontalAdvance(riga) + 2);
+        }
+        const int perIlTitolo = fontMetrics().horizontalAdvance(windowTitle()) + MargineTitolo;
+        const int perIlTesto = width() - etichetta->width() + rigaPiuLunga;
+        const int massima = schermo->availableGeometry().width() - 2 * MargineSchermo;
+        const int larghezza = std::min(std::max({width(), perIlTitolo, perIlTesto}), massima);
+        etichetta->setWordWrap(true);
+        layout()->activate();
+        const int altezza = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(larghezza)
+                                                          : layout()->totalMinimumSize().height();
+        setFixedSize(larghezza, std::max(altezza, height()));
+    }
+
+    // Room beside the title for the window manager's buttons and borders.
+    static constexpr int MargineTitolo = 140;
+    // Room left either side of a box as wide as the screen, for the window's frame.
+    static constexpr int MargineSchermo = 8;
+    bool mSenzaAnnulla;
+};
 
 // A carriage return breaks the line, as in the error reporter's text; Qt would show a blank.
 QString righe(QString testo) {
@@ -61,11 +116,10 @@ QWidget* FinestraDelPasso() {
 }
 
 Risposta DialoghiVeri::messaggio(const QString& testo, Pulsanti pulsanti, const QString& titolo) {
-    QMessageBox box(FinestraDelPasso());
+    BoxMessaggio box(FinestraDelPasso(), pulsanti == Pulsanti::SiNo);
     box.setWindowTitle(titoloOProgramma(titolo));
     box.setText(righe(testo));
     box.setIcon(QMessageBox::NoIcon);
-    allargaPerTitolo(box, titoloOProgramma(titolo));
     QPushButton* primo = nullptr;
     QPushButton* secondo = nullptr;
     switch (pulsanti) {
@@ -82,7 +136,9 @@ Risposta DialoghiVeri::messaggio(const QString& testo, Pulsanti pulsanti, const 
         break;
     }
     box.setDefaultButton(primo);
-    box.setEscapeButton(secondo ? secondo : primo);
+    if (pulsanti != Pulsanti::SiNo) {
+        box.setEscapeButton(secondo ? secondo : primo);
+    }
     box.exec();
     const bool primoScelto = box.clickedButton() == primo;
     if (pulsanti == Pulsanti::SiNo) {

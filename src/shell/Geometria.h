@@ -26,6 +26,18 @@ inline void DimensioneInternaTwip(QWidget* finestra, int larghezza, int altezza)
     finestra->setFixedSize(Twip(larghezza), Twip(altezza));
 }
 
+// The frame a window's outer size is given for: a one-pixel border and a 19-pixel title bar.
+// Window managers draw frames of their own thickness (openbox a thin one, xfwm4 a thicker one);
+// a window given by its outer size gets the inside this frame leaves, the same under any of them.
+inline constexpr int CorniceSottileLati = 2;
+inline constexpr int CorniceSottileAltezza = 21;
+
+// Fixed-size window whose outer size (border and title bar included) is the given size.
+inline void DimensioneEsternaTwip(QWidget* finestra, int larghezza, int altezza) {
+    finestra->setFixedSize(Twip(larghezza) - CorniceSottileLati,
+                           Twip(altezza) - CorniceSottileAltezza);
+}
+
 // Centres a window on its screen (before it shows; the title bar is not counted).
 inline void CentraSulloSchermo(QWidget* finestra) {
     const QScreen* schermo = finestra->screen();

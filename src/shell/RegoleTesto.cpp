@@ -42,7 +42,8 @@ int CodiceTasto(const QKeyEvent& e) {
     case Qt::Key_Escape:
         return TastoEsc;
     default:
-        return e.text().size() == 1 ? e.text().front().unicode() : 0;
+        // Only the Enter and Esc keys are Enter and Esc: Ctrl+M and Ctrl+[ type the same codes.
+        return e.text().size() == 1 && e.text().front().isPrint() ? e.text().front().unicode() : 0;
     }
 }
 

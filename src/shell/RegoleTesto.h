@@ -19,7 +19,8 @@ qint16 Upper(qint16& KeyAscii);
 inline constexpr int TastoInvio = 13;
 inline constexpr int TastoEsc = 27;
 
-// The key code of a key event: 13 for Enter, 27 for Esc, else the typed character (0 if none).
+// The key code of a key event: 13 for the Enter key, 27 for the Esc key, else the printable
+// character typed (0 if none).
 int CodiceTasto(const class QKeyEvent& e);
 
 // Gives the focus to the next control of the window's tab order, as Tab would.

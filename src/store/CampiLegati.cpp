@@ -1,5 +1,6 @@
 #include "store/CampiLegati.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QValidator>
@@ -38,6 +39,22 @@ class ValidatoreRiga final : public QValidator {
   private:
     int mMassimo;
 };
+
+namespace {
+bool conLaFinestra(const QFocusEvent& e) {
+    return e.reason() == Qt::ActiveWindowFocusReason || e.reason() == Qt::PopupFocusReason;
+}
+} // namespace
+
+bool SelezioneAlFuoco::entra(const QFocusEvent& e) {
+    const bool ritorno = mUscitaConLaFinestra && conLaFinestra(e);
+    mUscitaConLaFinestra = false;
+    return mAttiva && !ritorno;
+}
+
+void SelezioneAlFuoco::esce(const QFocusEvent& e) {
+    mUscitaConLaFinestra = conLaFinestra(e);
+}
 
 CasellaRiga::CasellaRiga(int lunghezzaMassima, QWidget* parent)
     : QLineEdit(parent), mMassimo(lunghezzaMassima),
@@ -90,9 +107,14 @@ void CasellaMultiriga::insertFromMimeData(const QMimeData* sorgente) {
 
 void CasellaMultiriga::focusInEvent(QFocusEvent* e) {
     QPlainTextEdit::focusInEvent(e);
-    if (mSelezionaAlFuoco) {
+    if (mSelezione.entra(*e)) {
         selectAll();
     }
+}
+
+void CasellaMultiriga::focusOutEvent(QFocusEvent* e) {
+    mSelezione.esce(*e);
+    QPlainTextEdit::focusOutEvent(e);
 }
 
 CampoLegato::CampoLegato(int colonna, int lunghezzaMassima, QWidget* parent)
@@ -114,9 +136,14 @@ void CampoLegato::riempi(const QString& testo) {
 
 void CampoLegato::focusInEvent(QFocusEvent* e) {
     QLineEdit::focusInEvent(e);
-    if (mSelezionaAlFuoco) {
+    if (mSelezione.entra(*e)) {
         selectAll();
     }
+}
+
+void CampoLegato::focusOutEvent(QFocusEvent* e) {
+    mSelezione.esce(*e);
+    QLineEdit::focusOutEvent(e);
 }
 
 CampoMultirigaLegato::CampoMultirigaLegato(int colonna, int lunghezzaMassima, QWidget* parent)

@@ -6,7 +6,25 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+class QFocusEvent;
 class ValidatoreRiga;
+
+// Select-all on focus: a field that gets the focus from another field of its window, a click or
+// the program has its whole text selected. A window that becomes active again (Alt+Tab, a click
+// on another window and back, restored from the taskbar, a box closed) gives the field back with
+// its caret and selection as the user left them.
+class SelezioneAlFuoco {
+  public:
+    void attiva(bool attivo) { mAttiva = attivo; }
+    // True when the field getting the focus selects its whole text.
+    bool entra(const QFocusEvent& e);
+    void esce(const QFocusEvent& e);
+
+  private:
+    bool mAttiva = false;
+    // The focus went with the window, not to another control of it.
+    bool mUscitaConLaFinestra = false;
+};
 
 // One-line text box whose limit counts characters, not UTF-16 units, and that keeps no control
 // character, however its text comes in (typed, pasted, dropped, set by the program).
@@ -35,13 +53,14 @@ class CasellaMultiriga : public QPlainTextEdit {
     int lunghezzaMassima() const { return mMassimo; }
     QString testo() const { return toPlainText(); }
     void impostaTesto(const QString& testo);
-    void setSelezionaTuttoAlFuoco(bool attivo) { mSelezionaAlFuoco = attivo; }
+    void setSelezionaTuttoAlFuoco(bool attivo) { mSelezione.attiva(attivo); }
 
   protected:
     void keyPressEvent(QKeyEvent* e) override;
     void insertFromMimeData(const QMimeData* sorgente) override;
     bool canInsertFromMimeData(const QMimeData* sorgente) const override;
     void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
     // A stored text already longer than the limit is kept whole; typing and pastes may then
     // not make it longer than it is.
     void ammettiLunghezza(int caratteri) { mAmmessi = std::max(mMassimo, caratteri); }
@@ -50,7 +69,7 @@ class CasellaMultiriga : public QPlainTextEdit {
     int spazioLibero() const;
     int mMassimo;
     int mAmmessi;
-    bool mSelezionaAlFuoco = false;
+    SelezioneAlFuoco mSelezione;
 };
 
 // One-line field editor bound to a column of its window's record source.
@@ -62,16 +81,17 @@ class CampoLegato final : public CasellaRiga, public EditorLegato {
     QString testo() const override { return text(); }
     void riempi(const QString& testo) override;
     bool DatiModificati() const override { return mModificato; }
-    void setSelezionaTuttoAlFuoco(bool attivo) { mSelezionaAlFuoco = attivo; }
+    void setSelezionaTuttoAlFuoco(bool attivo) { mSelezione.attiva(attivo); }
 
   protected:
     void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
   private:
     int mColonna;
     bool mModificato = false;
     bool mRiempimento = false;
-    bool mSelezionaAlFuoco = false;
+    SelezioneAlFuoco mSelezione;
 };
 
 // Multi-line field editor bound to a column of its window's record source.
