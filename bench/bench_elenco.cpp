@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -132,6 +133,48 @@ void chiudi(QPointer<frmElenc>& w) {
     QCoreApplication::processEvents();
 }
 
+// The memory of the list window's first opening, in a process that has shown only an empty list
+// before: what it adds once shown, and what is still held after it closes, in kB.
+struct MemoriaPrimaApertura {
+    long aggiunta = -1;
+    long trattenuta = -1;
+};
+
+// Runs in the child process.
+int misuraPrimaApertura(const QString& libro, const QString& vuoto) {
+    {
+        QPointer<frmElenc> w = new frmElenc(vuoto);
+        w->carica();
+        mostra(w);
+        chiudi(w);
+    }
+    const long prima = vmRssKb();
+    QPointer<frmElenc> w = new frmElenc(libro);
+    w->carica();
+    mostra(w);
+    const long aperta = vmRssKb();
+    chiudi(w);
+    const long chiusa = vmRssKb();
+    std::printf("%ld %ld\n", aperta - prima, chiusa - prima);
+    return 0;
+}
+
+MemoriaPrimaApertura primaApertura(const QString& libro, const QString& vuoto) {
+    QProcess figlio;
+    figlio.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--prima-apertura"), libro, vuoto});
+    MemoriaPrimaApertura m;
+    if (!figlio.waitForFinished(600000) || figlio.exitCode() != 0) {
+        return m;
+    }
+    const QList<QByteArray> valori = figlio.readAllStandardOutput().trimmed().split(' ');
+    if (valori.size() == 2) {
+        m.aggiunta = valori[0].toLong();
+        m.trattenuta = valori[1].toLong();
+    }
+    return m;
+}
+
 QAbstractItemView* lista(QWidget* w) {
     return w->findChild<QAbstractItemView*>(QStringLiteral("List1"));
 }
@@ -166,12 +209,17 @@ int main(int argc, char** argv) {
     int numeroRighe = 100000;
     int ripetizioni = 5;
     QString conserva;
+    QStringList primaAperturaDi;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--milione") == 0) {
             numeroRighe = 1000000;
             ripetizioni = 3;
         } else if (std::strcmp(argv[i], "--solo-libro") == 0 && i + 1 < argc) {
             conserva = QString::fromLocal8Bit(argv[++i]);
+        } else if (std::strcmp(argv[i], "--prima-apertura") == 0 && i + 2 < argc) {
+            primaAperturaDi << QString::fromLocal8Bit(argv[i + 1])
+                            << QString::fromLocal8Bit(argv[i + 2]);
+            i += 2;
         } else {
             std::fprintf(stderr, "uso: %s [--milione] [--solo-libro FILE]\n", argv[0]);
             return 2;
@@ -183,6 +231,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     DialoghiSi risposte;
     impostaDialoghi(&risposte);
+    if (!primaAperturaDi.isEmpty()) {
+        return misuraPrimaApertura(primaAperturaDi[0], primaAperturaDi[1]);
+    }
     QTemporaryDir cartella;
     const QString vuoto = cartella.filePath(QStringLiteral("vuoto.mdb"));
     const QString libro = cartella.filePath(QStringLiteral("Rubrica.mdb"));
@@ -197,6 +248,8 @@ int main(int argc, char** argv) {
     if (!conserva.isEmpty()) {
         return QFile::copy(libro, conserva) ? 0 : 2;
     }
+    // First, in a fresh process: the first opening finds no memory left by an earlier one.
+    const MemoriaPrimaApertura prima = primaApertura(libro, vuoto);
     Semplice semplice(libroStd);
     bool righeUguali = true;
     auto controlla = [&](bool riuscito, const char* cosa) {
@@ -350,6 +403,11 @@ int main(int argc, char** argv) {
     riga("memoria della finestra Elenco a riga (massimo 24 B)", byteARiga, "B", 24.0, 1.0,
          numeroRighe >= 1000000);
     riga("memoria trattenuta dopo la chiusura (massimo 10 MB)", mbDopo, "MB", 10.0, 1.0);
+    riga("memoria della prima apertura a riga (massimo 24 B)",
+         static_cast<double>(prima.aggiunta) * 1024.0 / numeroRighe, "B", 24.0, 1.0,
+         numeroRighe >= 1000000);
+    riga("memoria trattenuta dopo la prima chiusura (massimo 10 MB)",
+         static_cast<double>(prima.trattenuta) / 1024.0, "MB", 10.0, 1.0);
 
     std::printf("righe: %d; migliore di %d prove; CPU del thread, tra parentesi il tempo reale\n",
                 numeroRighe, ripetizioni);
@@ -362,8 +420,12 @@ int main(int argc, char** argv) {
             r.nome, r.righe, r.base.cpu, r.base.parete, r.finestra.cpu, r.finestra.parete,
             r.origine.cpu);
     }
-    std::printf("memoria: prima %ld kB, con l'elenco aperto %ld kB, dopo la chiusura %ld kB\n\n",
+    std::printf("memoria: prima %ld kB, con l'elenco aperto %ld kB, dopo la chiusura %ld kB\n",
                 memoriaPrima, memoriaAperta, memoriaChiusa);
+    std::printf("prima apertura in un processo nuovo: %ld kB in piu' aperta, %ld kB dopo la "
+                "chiusura\n\n",
+                prima.aggiunta, prima.trattenuta);
+
     bool ok = righeUguali;
     for (const Riga& r : Righe) {
         const double rapporto = r.valore / r.base;
@@ -376,6 +438,10 @@ int main(int argc, char** argv) {
     }
     if (!righeUguali) {
         std::printf("le finestre non hanno trovato le stesse righe di SQLite\n");
+    }
+    if (prima.aggiunta < 0) {
+        std::printf("la prima apertura non si e' potuta misurare\n");
+        ok = false;
     }
     std::printf("%s\n", ok ? "OK" : "OLTRE I LIMITI");
     impostaDialoghi(nullptr);

@@ -164,6 +164,8 @@ class TestDesktop : public QObject {
     void ctrlParentesiNonEsc();
     void domandaSiNoSenzaAnnulla_data();
     void domandaSiNoSenzaAnnulla();
+    void cursoreDiAttesa_data();
+    void cursoreDiAttesa();
 };
 
 void TestDesktop::modificatoreNonScrive_data() {
@@ -700,6 +702,58 @@ void TestDesktop::domandaSiNoSenzaAnnulla() {
     QCOMPARE(libro.db.leggi(QStringLiteral("SELECT COUNT(*) FROM Rubrica WHERE COGNOME = '%1'")
                                 .arg(aperto + QLatin1Char('X'))),
              QList<QStringList>{{"1"}});
+}
+
+void TestDesktop::cursoreDiAttesa_data() {
+    QTest::addColumn<Scena>("scena");
+    QTest::newRow("elenco") << Scena::ElencoRiga;
+    QTest::newRow("ricerca") << Scena::RicercaRiga;
+}
+
+// Loading, saving and deleting fill the list under the wait cursor; it is gone once they end.
+void TestDesktop::cursoreDiAttesa() {
+    QFETCH(Scena, scena);
+    LibroDiProva libro;
+    std::unique_ptr<QWidget> w;
+    if (scena == Scena::ElencoRiga) {
+        auto elenco = std::make_unique<frmElenc>(libro.db.percorso());
+        elenco->setAttribute(Qt::WA_DeleteOnClose, false);
+        w = std::move(elenco);
+    } else {
+        Modulo1::TestoRicerca = QStringLiteral("ROSSI");
+        w = std::make_unique<frmRicerca>(libro.db.percorso());
+    }
+    auto* lista = w->findChild<QListView*>(QStringLiteral("List1"));
+    QList<bool> inAttesa; // at each filling of the list
+    connect(lista->model(), &QAbstractItemModel::modelReset, w.get(), [&inAttesa] {
+        inAttesa << (QApplication::overrideCursor() &&
+                     QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+    });
+    if (auto* elenco = qobject_cast<frmElenc*>(w.get())) {
+        elenco->carica();
+    } else {
+        qobject_cast<frmRicerca*>(w.get())->carica();
+    }
+    QCOMPARE(inAttesa, QList<bool>{true});
+    QVERIFY(!QApplication::overrideCursor());
+
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QTest::keyClick(lista, Qt::Key_Return);
+    QTest::keyClicks(fuoco(), QStringLiteral("X"));
+    libro.dialoghi.rispondi(Risposta::Si);
+    QTest::keyClick(fuoco(), Qt::Key_Escape);
+    QCOMPARE(inAttesa, (QList<bool>{true, true}));
+    QVERIFY(!QApplication::overrideCursor());
+
+    if (scena == Scena::ElencoRiga) {
+        QTest::keyClick(lista, Qt::Key_Return);
+        libro.dialoghi.rispondi(Risposta::Ok);
+        QTest::keyClick(fuoco(), Qt::Key_C, Qt::AltModifier);
+        QTRY_COMPARE(inAttesa, (QList<bool>{true, true, true}));
+        QCOMPARE(libro.db.righeRubrica().size(), 1);
+        QVERIFY(!QApplication::overrideCursor());
+    }
 }
 
 QTEST_MAIN(TestDesktop)

@@ -136,6 +136,11 @@ void TestPrinting::sceltaElenco() {
     }
     QCOMPARE(registro.consegnati().size(), 1);
     QCOMPARE(registro.documenti.first().testi.first().testo, primaRiga + DataDiOggi());
+    // The printing shows the wait cursor, and only while it lasts.
+    for (const TestoStampato& t : registro.documenti.first().testi) {
+        QVERIFY(t.inAttesa);
+    }
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 void TestPrinting::elencoBreve() {
@@ -452,7 +457,9 @@ void TestPrinting::mittente() {
     for (int i = 0; i < 3; ++i) {
         VERIFICA_POSIZIONE(d.testi[i], 1.75, y[i]);
         verificaCarattere(d.testi[i], 10, false);
+        QVERIFY(d.testi[i].inAttesa);
     }
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 void TestPrinting::mittenteSenzaRiga() {

@@ -1,6 +1,7 @@
 #include "comune/DatabaseProva.h"
 #include "comune/DialoghiScriptati.h"
 #include "comune/Tasti.h"
+#include "shell/Cursore.h"
 #include "shell/Dialoghi.h"
 #include "shell/Icona.h"
 #include "shell/Modulo1.h"
@@ -130,6 +131,7 @@ class TestShell : public QObject {
     void boxEntroLoSchermo_data();
     void boxEntroLoSchermo();
     void ctrlParentesiNonEsce();
+    void boxConIlCursoreSolito();
 };
 
 void TestShell::init() {
@@ -984,6 +986,21 @@ void TestShell::ctrlParentesiNonEsce() {
     QCOMPARE(fine.count(), 0);
     QTest::keyClick(a.lista, Qt::Key_Escape);
     QCOMPARE(fine.count(), 1);
+}
+
+// A box shown in the middle of a long step has the usual pointer; the wait cursor comes back
+// after it.
+void TestShell::boxConIlCursoreSolito() {
+    const CursoreAttesa attesa;
+    Qt::CursorShape sulBox = Qt::WaitCursor;
+    QuandoModale([&](QWidget* modale) {
+        sulBox = QApplication::overrideCursor()->shape();
+        QTest::keyClick(modale, Qt::Key_Return);
+    });
+    DialoghiVeri veri;
+    veri.messaggio(QString(), Pulsanti::Ok, QStringLiteral("Errore"));
+    QCOMPARE(sulBox, Qt::ArrowCursor);
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
 }
 
 QTEST_MAIN(TestShell)

@@ -7,6 +7,7 @@
 #include "shell/AnteprimaTasti.h"
 #include "shell/Aspetto.h"
 #include "shell/CorniceFinestra.h"
+#include "shell/Cursore.h"
 #include "shell/Dialoghi.h"
 #include "shell/Geometria.h"
 #include "shell/Modulo1.h"
@@ -88,6 +89,7 @@ bool frmElenc::rigaAperta() const {
 
 void frmElenc::carica() {
     ConGestioneErrori([this] {
+        const CursoreAttesa attesa;
         InAltoAlCentro(this);
         LarghezzaElenco = static_cast<float>(width());
         AltezzaElenco = static_cast<float>(height());
@@ -161,6 +163,7 @@ void frmElenc::esc() {
         tornaAllElenco();
         return;
     }
+    const CursoreAttesa attesa;
     // The re-run writes the editors' texts into the open row first.
     mData1->ImpostaQuery(QueryElenco);
     mData1->Riesegui();
@@ -204,6 +207,7 @@ void frmElenc::cancellaRecord() {
             Frame1->DATO(0)->setFocus();
             return;
         }
+        const CursoreAttesa attesa;
         // Edits held by the editors go with the deleted row. The file's own count decides:
         // another copy of the program may have deleted rows since this list was filled.
         if (!mData1->EliminaSeNonUltimo()) {

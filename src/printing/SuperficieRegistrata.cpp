@@ -1,5 +1,8 @@
 #include "printing/SuperficieRegistrata.h"
 
+#include <QApplication>
+#include <QCursor>
+
 QStringList DocumentoStampato::righe() const {
     QStringList r;
     for (const TestoStampato& t : testi) {
@@ -40,8 +43,9 @@ void SuperficieRegistrata::disegna(const QString& testo) {
     DocumentoStampato& d = documento();
     d.inPollici = InPollici();
     d.nomeLavoro = NomeLavoro();
-    d.testi.append(
-        TestoStampato{testo, Font(), Dimensione(), Grassetto(), Orizzontale(), X(), Y(), d.pagine});
+    const QCursor* cursore = QApplication::overrideCursor();
+    d.testi.append(TestoStampato{testo, Font(), Dimensione(), Grassetto(), Orizzontale(), X(), Y(),
+                                 d.pagine, cursore && cursore->shape() == Qt::WaitCursor});
 }
 
 void SuperficieRegistrata::chiudiPagina() {

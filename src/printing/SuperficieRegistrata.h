@@ -17,6 +17,8 @@ struct TestoStampato {
     double x = 0.0;
     double y = 0.0;
     int pagina = 1;
+    // The wait cursor was shown while it printed.
+    bool inAttesa = false;
 };
 
 // One document: its lines, its pages, and how it ended.

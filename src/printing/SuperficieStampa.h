@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/Cursore.h"
+
 #include <QFont>
 #include <QString>
 #include <functional>
@@ -82,6 +84,7 @@ void impostaFabbricaSuperficie(FabbricaSuperficie fabbrica);
 
 // Runs one printout's steps on `superficie`; a failure drops the open document and is thrown on.
 template <typename Passi> void NelDocumento(SuperficieStampa& superficie, Passi&& passi) {
+    const CursoreAttesa attesa;
     try {
         passi();
     } catch (...) {

@@ -6,6 +6,7 @@
 #include "shell/AnteprimaTasti.h"
 #include "shell/Aspetto.h"
 #include "shell/CorniceFinestra.h"
+#include "shell/Cursore.h"
 #include "shell/Dialoghi.h"
 #include "shell/Geometria.h"
 #include "shell/Modulo1.h"
@@ -163,6 +164,7 @@ frmRicerca::frmRicerca(const QString& fileDatabase, QWidget* parent)
 frmRicerca::~frmRicerca() = default;
 
 void frmRicerca::carica() {
+    const CursoreAttesa attesa;
     const bool aperta = ConGestioneErrori([this] {
         InAltoAlCentro(this);
         mData1->Apri();
@@ -277,6 +279,7 @@ void frmRicerca::esc() {
         tornaAiRisultati();
         return;
     }
+    const CursoreAttesa attesa;
     // The re-run writes the editors' texts into the open row first.
     mData1->ImpostaQuery(QueryRicerca(CriterioRicerca), mParametri);
     mData1->Riesegui();

@@ -2,6 +2,7 @@
 
 #include "shell/AnteprimaTasti.h"
 #include "shell/CorniceFinestra.h"
+#include "shell/Cursore.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -136,6 +137,7 @@ Risposta DialoghiVeri::messaggio(const QString& testo, Pulsanti pulsanti, const 
         break;
     }
     box.setDefaultButton(primo);
+    const CursoreNormale cursore;
     if (pulsanti != Pulsanti::SiNo) {
         box.setEscapeButton(secondo ? secondo : primo);
     }
@@ -159,6 +161,7 @@ QString DialoghiVeri::chiedi(const QString& domanda, const QString& titolo,
     }
     box.setOkButtonText(QStringLiteral("OK"));
     box.setCancelButtonText(QStringLiteral("Annulla"));
+    const CursoreNormale cursore;
     if (box.exec() != QDialog::Accepted) {
         return QString();
     }

@@ -114,6 +114,15 @@ class Istruzione {
     int mRc = SQLITE_OK;
 };
 
+// A large set is kept at its exact size; what its growth and the sort left free in the heap
+// goes back to the system, so that a window holds its rowids and little more.
+void liberaDopoUnSetGrande(std::vector<qint64>& chiavi) {
+    chiavi.shrink_to_fit();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 } // namespace
 
 QString PercorsoDatabase() {
@@ -129,9 +138,15 @@ OrigineRecord::~OrigineRecord() {
     const bool grande = mChiavi.capacity() >= RigheDiUnSetGrande;
     std::vector<qint64>().swap(mChiavi);
 #ifdef __GLIBC__
-    // A window that held a large set gives its memory back to the system, not only to the heap.
+    // A window that held a large set gives its memory back to the system, not only to the heap:
+    // once the window is gone, since its view frees its own rows after its source.
     if (grande) {
-        malloc_trim(0);
+        if (QCoreApplication* programma = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                programma, [] { malloc_trim(0); }, Qt::QueuedConnection);
+        } else {
+            malloc_trim(0);
+        }
     }
 #endif
 }
@@ -301,6 +316,9 @@ void OrigineRecord::eseguiQuery() {
             sqlite3_finalize(lettura);
             fallisci(rc, mTabella);
         }
+    }
+    if (chiavi.size() >= RigheDiUnSetGrande) {
+        liberaDopoUnSetGrande(chiavi);
     }
     sqlite3_finalize(mLettura);
     mLettura = lettura;
