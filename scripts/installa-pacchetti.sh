@@ -15,12 +15,14 @@ PACCHETTI=(
     fonts-liberation
 )
 
-# Test tools: an X server with a window manager driven by keys, a private print system with a
-# PDF queue, readers of the printed pages and of the database, and a terminal for a command.
+# Test tools: an X server with two window managers (openbox; xfwm4 with a session bus) driven by
+# keys, a private print system with a PDF queue, readers of the printed pages and of the
+# database, and a terminal for a command.
 PACCHETTI_PROVE=(
     sqlite3 bsdutils
     poppler-utils
     xvfb xauth xdotool imagemagick openbox x11-utils wmctrl
+    xfwm4 dbus-daemon
     cups printer-driver-cups-pdf
 )
 

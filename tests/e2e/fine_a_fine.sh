@@ -28,6 +28,9 @@ FOTO="$COSTRUZIONE/e2e"
 rm -rf "$FOTO"
 mkdir -p "$FOTO" "$LAVORO/home"
 export HOME="$LAVORO/home"      # no user settings or printer choices leak in
+export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HOME="$HOME/.local/share"
+export XDG_RUNTIME_DIR="$LAVORO/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 cp "$COSTRUZIONE/taccuvelo" "$COSTRUZIONE/Rubrica.mdb" "$LAVORO/"
 DB="$LAVORO/Rubrica.mdb"
 
@@ -43,7 +46,7 @@ pulisci() {
         kill "$PID_CUPSD" 2>/dev/null || true
         wait "$PID_CUPSD" 2>/dev/null || true
     fi
-    [ -n "$PID_WM" ] && kill "$PID_WM" 2>/dev/null || true
+    [ -n "$PID_WM" ] && kill -- -"$PID_WM" 2>/dev/null || true
     [ -n "$CONF_CUPS_PDF" ] && rm -f "$CONF_CUPS_PDF"
     rm -rf "$LAVORO"
 }
@@ -156,15 +159,37 @@ TITOLO_PROSEGUO='^Proseguo con il prossimo record\?'
 TITOLO_BOX=$(esatto 'Taccuvelo')
 TITOLO_MITTENTE=$(esatto 'Inserisci Mittente')
 
-# --- Window manager: without one the windows get no keyboard focus.
+# --- Window manager: without one the windows get no keyboard focus. Openbox draws a thin frame;
+# xfwm4 (Xfce's) a thicker one, and it wants a session bus. Each runs in a process group of its
+# own, so that stopping it stops its helpers too.
+WM=""
+avvia_wm() {
+    WM=$1
+    case $WM in
+    openbox) setsid openbox --sm-disable >"$LAVORO/$WM.log" 2>&1 & ;;
+    xfwm4) setsid dbus-run-session -- xfwm4 --compositor=off --sm-client-disable \
+        >"$LAVORO/$WM.log" 2>&1 & ;;
+    esac
+    PID_WM=$!
+    local fine=$((SECONDS + ATTESA))
+    until wmctrl -m 2>/dev/null | grep -qix "name: $WM"; do
+        [ $SECONDS -lt $fine ] || fallisci "$WM non parte"
+        sleep 0.1
+    done
+}
+
+ferma_wm() {
+    kill -- -"$PID_WM" 2>/dev/null || true
+    local fine=$((SECONDS + ATTESA))
+    while wmctrl -m 2>/dev/null | grep -qix "name: $WM"; do
+        [ $SECONDS -lt $fine ] || fallisci "$WM non si ferma"
+        sleep 0.1
+    done
+    PID_WM=""
+}
+
 passo "window manager"
-openbox --sm-disable >"$LAVORO/openbox.log" 2>&1 &
-PID_WM=$!
-fine=$((SECONDS + ATTESA))
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    [ $SECONDS -lt $fine ] || fallisci "openbox non parte"
-    sleep 0.1
-done
+avvia_wm openbox
 
 # --- First run: two rows, the list, a free search, the sender.
 passo "avvio"
@@ -187,6 +212,27 @@ controlla_suggerimenti() {
     echo "   ok: suggerimenti della finestra $nome ($valori)"
 }
 
+# The inside of the active window (within the border, below the title bar) as the X server has
+# it: the same under every window manager.
+INTERNO_INSERIMENTO=559x280   # 8385 x 4200 twips
+INTERNO_RIGA=561x252          # the panel's 563 x 273 less a thin frame
+controlla_interno() {
+    local nome=$1 atteso=$2
+    confronta "interno della finestra $nome sotto $WM" "$atteso" \
+        "$(xwininfo -id "$ATTIVA" | awk '/^ *Width:/ { l = $2 } /^ *Height:/ { a = $2 }
+            END { print l "x" a }')"
+}
+
+# A close request through the window manager to the active window: it stays, and keeps the focus.
+chiusura_rifiutata() {
+    local espressione=$1 id=$ATTIVA
+    wmctrl -i -c "$id"
+    sleep 1
+    attendi_attiva "$espressione"
+    [ "$ATTIVA" = "$id" ] || fallisci "un'altra finestra al posto di /$espressione/"
+    echo "   ok: richiesta di chiusura rifiutata ($espressione, $WM)"
+}
+
 # The main window has the keyboard again by itself: no activation asked for.
 attendi_menu_da_solo() {
     local fine=$((SECONDS + ATTESA)) menu
@@ -203,6 +249,7 @@ passo "inserimento di due righe"
 voce_menu 0
 attendi_attiva "$TITOLO_INSERIMENTO"
 controlla_suggerimenti inserimento
+controlla_interno inserimento "$INTERNO_INSERIMENTO"
 for testo in "D'Amico Anna" "fiorista" "06 5551234" "via dell'Orso 7" "00186" "Roma" "rm"; do
     scrivi "$testo"
     # Access keys of no button type nothing.
@@ -210,10 +257,7 @@ for testo in "D'Amico Anna" "fiorista" "06 5551234" "via dell'Orso 7" "00186" "R
     tasti Return
 done
 # A close request through the window manager: the window stays, with its text.
-wmctrl -c "Inserimento dati"
-sleep 1
-attendi_attiva "$TITOLO_INSERIMENTO"
-echo "   ok: richiesta di chiusura rifiutata"
+chiusura_rifiutata "$TITOLO_INSERIMENTO"
 # Enter in the notes puts a line break and moves on to SALVA; Shift+Tab goes back after it.
 scrivi "cliente dal 2019"
 tasti Return shift+Tab
@@ -258,6 +302,7 @@ foto elenco
 foto_finestra elenco
 # The first line is BIANCHI LUIGI: open it, change the street, save on Esc.
 apri_riga
+controlla_interno "elenco con una riga aperta" "$INTERNO_RIGA"
 foto elenco-riga
 foto_finestra elenco-riga
 tasti Tab Tab Tab
@@ -384,6 +429,71 @@ attendi_fine_programma
 confronta "riga importata, aperta e salvata dall'elenco" \
     "Zanetti Carla|Sarta|333 1112223|Via Nuova 1|35122|Padova|PD|" \
     "$(sqlite3 -separator '|' "$DB" "SELECT * FROM Rubrica WHERE COGNOME = 'Zanetti Carla'")"
+
+# --- The same windows under xfwm4, whose frame is thicker: the same insides, hints and refusals;
+# the save question stays through Esc and a close request; the sender's close button asks.
+passo "finestre sotto xfwm4"
+ferma_wm
+avvia_wm xfwm4
+avvia_programma
+foto xfwm4-menu
+voce_menu 0
+attendi_attiva "$TITOLO_INSERIMENTO"
+controlla_suggerimenti inserimento
+controlla_interno inserimento "$INTERNO_INSERIMENTO"
+scrivi "prova"
+chiusura_rifiutata "$TITOLO_INSERIMENTO"
+foto xfwm4-inserimento
+tasti Escape
+attendi_chiusa "$TITOLO_INSERIMENTO"
+voce_menu 1
+attendi_attiva '^Elenco: '
+controlla_suggerimenti elenco
+apri_riga
+controlla_interno "elenco con una riga aperta" "$INTERNO_RIGA"
+foto xfwm4-elenco-riga
+tasti Tab Tab Tab End
+scrivi " bis"
+tasti Escape
+attendi_attiva "$TITOLO_BOX"
+tasti Escape
+sleep 0.5
+attendi_attiva "$TITOLO_BOX"
+echo "   ok: Esc lascia la domanda"
+chiusura_rifiutata "$TITOLO_BOX"
+foto xfwm4-domanda-salvare
+tasti alt+n
+attendi_chiusa "$TITOLO_BOX"
+attendi_attiva '^Elenco: '
+tasti Escape
+attendi_chiusa '^Elenco: '
+voce_menu 3
+scrivi "sarta"
+tasti Return
+attendi_attiva '^Risultato della ricerca'
+controlla_suggerimenti ricerca
+chiusura_rifiutata '^Risultato della ricerca'
+tasti Escape
+attendi_chiusa '^Risultato della ricerca'
+attendi_attiva "$TITOLO_MENU"
+tasti Escape       # hides the search box
+voce_menu 4
+attendi_attiva "$TITOLO_MITTENTE"
+scrivi "Studio Neri"
+wmctrl -i -c "$ATTIVA"
+attendi_attiva "$(esatto 'Salvare le modifiche?')"
+foto xfwm4-domanda-mittente
+tasti Escape       # Annulla: nothing is written, the window closes
+attendi_chiusa "$TITOLO_MITTENTE"
+attendi_attiva "$TITOLO_MENU"
+tasti Escape
+attendi_fine_programma
+confronta "riga di Mittente dopo il pulsante di chiusura" \
+    "Studio Verdi|via dell\`Arco 3|40100|Bologna|BO" "$(sqlite3 -separator '|' "$DB" "SELECT * FROM Mittente")"
+confronta "righe cambiate sotto xfwm4" "0" \
+    "$(sqlite3 "$DB" "SELECT COUNT(*) FROM Rubrica WHERE INDIRIZZO LIKE '% bis'")"
+ferma_wm
+avvia_wm openbox
 
 # --- Printing: a private CUPS server with PDF queues, its failing states, paper and margins.
 # Where the server cannot be started the whole test reports SKIP (77) to CTest: the run above
