@@ -452,6 +452,7 @@ controlla_suggerimenti elenco
 apri_riga
 controlla_interno "elenco con una riga aperta" "$INTERNO_RIGA"
 foto xfwm4-elenco-riga
+foto_finestra xfwm4-elenco-riga
 tasti Tab Tab Tab End
 scrivi " bis"
 tasti Escape
