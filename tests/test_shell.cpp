@@ -944,11 +944,19 @@ void TestShell::boxEntroLoSchermo_data() {
     QTest::newRow("titolo più largo dello schermo") << "" << QString(300, QLatin1Char('W')) << true;
 }
 
-// A box is as wide as its longest line, so that no line breaks, and never wider than the screen.
+// A box is as wide as its longest line, so that no line breaks, and stands within the screen.
 void TestShell::boxEntroLoSchermo() {
     QFETCH(QString, testo);
     QFETCH(QString, titolo);
     QFETCH(bool, righeIntere);
+    // The box belongs to a window at the screen's right edge and opens over it.
+    QWidget finestra;
+    finestra.setGeometry(
+        QRect(QPoint(0, 0), QSize(200, 100))
+            .translated(finestra.screen()->availableGeometry().topRight() - QPoint(220, -20)));
+    finestra.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&finestra));
+    ImpostaFinestraDelPasso(&finestra);
     QRect box;
     QRect schermo;
     int larghezzaEtichetta = 0;
@@ -966,8 +974,11 @@ void TestShell::boxEntroLoSchermo() {
     DialoghiVeri veri;
     veri.messaggio(testo, Pulsanti::OkAnnulla, titolo);
     QVERIFY(box.isValid());
-    QVERIFY2(box.width() <= schermo.width(),
-             qPrintable(QStringLiteral("%1 > %2").arg(box.width()).arg(schermo.width())));
+    QVERIFY2(schermo.contains(box), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                   .arg(box.x())
+                                                   .arg(box.y())
+                                                   .arg(box.width())
+                                                   .arg(box.height())));
     if (righeIntere) {
         QVERIFY2(larghezzaEtichetta >= rigaPiuLunga,
                  qPrintable(QStringLiteral("%1 < %2").arg(larghezzaEtichetta).arg(rigaPiuLunga)));

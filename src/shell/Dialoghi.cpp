@@ -69,13 +69,25 @@ class BoxMessaggio final : public QMessageBox {
         }
         const int perIlTitolo = fontMetrics().horizontalAdvance(windowTitle()) + MargineTitolo;
         const int perIlTesto = width() - etichetta->width() + rigaPiuLunga;
-        const int massima = schermo->availableGeometry().width() - 2 * MargineSchermo;
-        const int larghezza = std::min(std::max({width(), perIlTitolo, perIlTesto}), massima);
+        const QRect area = schermo->availableGeometry();
+        const int larghezza = std::min(std::max({width(), perIlTitolo, perIlTesto}),
+                                       area.width() - 2 * MargineSchermo);
         etichetta->setWordWrap(true);
         layout()->activate();
         const int altezza = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(larghezza)
                                                           : layout()->totalMinimumSize().height();
-        setFixedSize(larghezza, std::max(altezza, height()));
+        setFixedSize(larghezza, altezza);
+        // Placed over its window before it was widened: moved back within the screen.
+        const QPoint angolo = pos();
+        const int x =
+            std::clamp(angolo.x(), area.left(),
+                       std::max(area.left(), area.right() + 1 - larghezza - 2 * MargineSchermo));
+        const int y =
+            std::clamp(angolo.y(), area.top(),
+                       std::max(area.top(), area.bottom() + 1 - altezza - 4 * MargineSchermo));
+        if (QPoint(x, y) != angolo) {
+            move(x, y);
+        }
     }
 
     // Room beside the title for the window manager's buttons and borders.
