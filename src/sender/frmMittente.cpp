@@ -104,6 +104,7 @@ void frmMittente::showEvent(QShowEvent* e) {
 // The close button is Esc: with a field changed the save question comes, and the window
 // closes only as its answer says.
 void frmMittente::closeEvent(QCloseEvent* e) {
+    // A window already put away by its own save closes as it is.
     if (!isVisible() || !modificato()) {
         QDialog::closeEvent(e);
         return;

@@ -132,6 +132,14 @@ voce_menu() {
     tasti Return
 }
 
+# A free search from the main menu, until its results show.
+ricerca_libera() {
+    voce_menu 3
+    scrivi "$1"
+    tasti Return
+    attendi_attiva '^Risultato della ricerca'
+}
+
 # Enter on a list line opens the row: the window shrinks to the detail panel.
 apri_riga() {
     local prima fine=$((SECONDS + ATTESA))
@@ -407,10 +415,7 @@ attendi_chiusa "$TITOLO_BOX"
 attendi_attiva '^Elenco: '
 tasti Escape
 attendi_chiusa '^Elenco: '
-voce_menu 3
-scrivi "sarta"
-tasti Return
-attendi_attiva '^Risultato della ricerca'
+ricerca_libera "sarta"
 confronta "titolo della ricerca della riga importata" "$TITOLO_RICERCA" \
     "$(xdotool getwindowname "$ATTIVA")"
 # The search window shows the open row under a caption of its own.
@@ -468,10 +473,7 @@ attendi_chiusa "$TITOLO_BOX"
 attendi_attiva '^Elenco: '
 tasti Escape
 attendi_chiusa '^Elenco: '
-voce_menu 3
-scrivi "sarta"
-tasti Return
-attendi_attiva '^Risultato della ricerca'
+ricerca_libera "sarta"
 controlla_suggerimenti ricerca
 chiusura_rifiutata '^Risultato della ricerca'
 tasti Escape
