@@ -303,9 +303,11 @@ void TestPrintingSistema::dataBreve_data() {
     QTest::addColumn<QString>("attesa");
     QTest::newRow("C") << "C" << QDate(2026, 12, 12) << "12/12/2026";
     QTest::newRow("POSIX") << "POSIX" << QDate(2026, 3, 5) << "05/03/2026";
-    QTest::newRow("it_IT") << "it_IT" << QDate(2026, 12, 12) << "12/12/26";
-    QTest::newRow("it_IT, cifre sole") << "it_IT" << QDate(2026, 3, 5) << "05/03/26";
-    QTest::newRow("de_DE") << "de_DE" << QDate(2026, 3, 5) << "05.03.26";
+    QTest::newRow("it_IT") << "it_IT" << QDate(2026, 12, 12) << "12/12/2026";
+    QTest::newRow("it_IT, cifre sole") << "it_IT" << QDate(2026, 3, 5) << "05/03/2026";
+    QTest::newRow("de_DE") << "de_DE" << QDate(2026, 3, 5) << "05.03.2026";
+    QTest::newRow("en_US") << "en_US" << QDate(2026, 3, 5) << "3/5/2026";
+    QTest::newRow("ja_JP, anno già intero") << "ja_JP" << QDate(2026, 3, 5) << "2026/03/05";
 }
 
 void TestPrintingSistema::dataBreve() {

@@ -40,8 +40,8 @@ inline const QString Busta = QStringLiteral("Taccuvelo - Busta");
 inline const QString Mittente = QStringLiteral("Taccuvelo - Mittente");
 } // namespace NomiLavoro
 
-// `data` in the short date form of `locale`; where no language is set (C, POSIX), the Italian
-// one, dd/mm/yyyy.
+// `data` in the short date form of `locale`, its year in four digits; where no language is set
+// (C, POSIX), the Italian one, dd/mm/yyyy.
 QString DataBreve(const QLocale& locale, const QDate& data);
 // Today's date as the headers print it: the system's short date form.
 QString DataDiOggi();

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace {
 const QString Stelle = QStringLiteral("**********");
@@ -18,7 +19,11 @@ QString DataBreve(const QLocale& locale, const QDate& data) {
     if (locale.language() == QLocale::C) {
         return data.toString(QStringLiteral("dd/MM/yyyy"));
     }
-    return locale.toString(data, QLocale::ShortFormat);
+    // The short form with the year in four digits: "13/12/26" would leave the century to guess.
+    static const QRegularExpression annoBreve(QStringLiteral("(?<!y)yy(?!y)"));
+    QString forma = locale.dateFormat(QLocale::ShortFormat);
+    forma.replace(annoBreve, QStringLiteral("yyyy"));
+    return locale.toString(data, forma);
 }
 
 QString DataDiOggi() {
