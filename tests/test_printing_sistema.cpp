@@ -4,6 +4,7 @@
 #include "comune/DialoghiScriptati.h"
 #include "comune/LetturaPdf.h"
 #include "comune/SistemaStampaFinto.h"
+#include "printing/SistemaStampaCups.h"
 #include "printing/Stampe.h"
 #include "printing/SuperficieRegistrata.h"
 #include "shell/Modulo1.h"
@@ -12,6 +13,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 
@@ -101,6 +103,10 @@ class TestPrintingSistema : public QObject {
     void dataBreve_data();
     void dataBreve();
     void dataDiOggiSenzaLingua();
+    void stampanteRichiestaMancante_data();
+    void stampanteRichiestaMancante();
+    void variabiliDellaStampante_data();
+    void variabiliDellaStampante();
 };
 
 void TestPrintingSistema::statiDelSistema_data() {
@@ -325,6 +331,92 @@ void TestPrintingSistema::dataDiOggiSenzaLingua() {
     QCOMPARE(QLocale::system().language(), QLocale::C);
     static const QRegularExpression forma(QStringLiteral(R"(^\d\d/\d\d/\d{4}$)"));
     QVERIFY2(forma.match(DataDiOggi()).hasMatch(), qPrintable(DataDiOggi()));
+}
+
+void TestPrintingSistema::stampanteRichiestaMancante_data() {
+    QTest::addColumn<QString>("variabile");
+    QTest::addColumn<QStringList>("stampanti");
+    QTest::addColumn<QString>("descrizione");
+    QTest::newRow("LPDEST, altre stampanti")
+        << "LPDEST" << QStringList{"Ufficio", "Buste DL"}
+        << QStringLiteral("La stampante \"Cucina\", indicata dalla variabile d'ambiente LPDEST, "
+                          "non esiste. Stampanti installate: \"Ufficio\", \"Buste DL\". "
+                          "Correggere o togliere la variabile LPDEST e ripetere la stampa.");
+    QTest::newRow("PRINTER, nessuna stampante")
+        << "PRINTER" << QStringList()
+        << QStringLiteral("La stampante \"Cucina\", indicata dalla variabile d'ambiente "
+                          "PRINTER, non esiste. Correggere o togliere la variabile PRINTER e "
+                          "ripetere la stampa.");
+}
+
+// A variable that asks for a printer the system lacks: the box names it and the variable.
+void TestPrintingSistema::stampanteRichiestaMancante() {
+    QFETCH(QString, variabile);
+    QFETCH(QStringList, stampanti);
+    QFETCH(QString, descrizione);
+    SistemaStampaFinto sistema;
+    sistema.stato.stampanti = stampanti;
+    sistema.stato.predefinita.clear();
+    sistema.stato.richiesta = QStringLiteral("Cucina");
+    sistema.stato.variabile = variabile;
+    DialoghiScriptati dialoghi;
+    rispondiPer(dialoghi, Busta);
+    QVERIFY(!esegui(Busta));
+    QVERIFY(sistema.lavori.isEmpty());
+    QCOMPARE(dialoghi.boxes.last().testo, testoErrore(descrizione));
+}
+
+void TestPrintingSistema::variabiliDellaStampante_data() {
+    QTest::addColumn<QString>("lpdest");
+    QTest::addColumn<QString>("printer");
+    QTest::addColumn<QString>("richiesta");
+    QTest::addColumn<QString>("variabile");
+    QTest::newRow("nessuna") << ""
+                             << ""
+                             << ""
+                             << "";
+    QTest::newRow("LPDEST") << "Cucina"
+                            << ""
+                            << "Cucina"
+                            << "LPDEST";
+    QTest::newRow("LPDEST prima di PRINTER") << "Cucina"
+                                             << "Sala"
+                                             << "Cucina"
+                                             << "LPDEST";
+    QTest::newRow("PRINTER") << ""
+                             << "Sala"
+                             << "Sala"
+                             << "PRINTER";
+    QTest::newRow("PRINTER lp, lasciata da parte") << ""
+                                                   << "lp"
+                                                   << ""
+                                                   << "";
+}
+
+// The print system reads the printer asked for as libcups does, even with no service to ask.
+void TestPrintingSistema::variabiliDellaStampante() {
+    QFETCH(QString, lpdest);
+    QFETCH(QString, printer);
+    QFETCH(QString, richiesta);
+    QFETCH(QString, variabile);
+    const QTemporaryDir cartella;
+    qputenv("CUPS_SERVER", cartella.filePath(QStringLiteral("nessun-server.sock")).toUtf8());
+    const auto imposta = [](const char* nome, const QString& valore) {
+        if (valore.isEmpty()) {
+            qunsetenv(nome);
+        } else {
+            qputenv(nome, valore.toUtf8());
+        }
+    };
+    imposta("LPDEST", lpdest);
+    imposta("PRINTER", printer);
+    const StatoSistemaStampa stato = SistemaStampaCups().Stato();
+    qunsetenv("LPDEST");
+    qunsetenv("PRINTER");
+    qunsetenv("CUPS_SERVER");
+    QVERIFY(!stato.servizioAttivo);
+    QCOMPARE(stato.richiesta, richiesta);
+    QCOMPARE(stato.variabile, variabile);
 }
 
 QTEST_MAIN(TestPrintingSistema)

@@ -10,6 +10,14 @@ QString traVirgolette(const QString& nome) {
     return QStringLiteral("\"") + nome + QStringLiteral("\"");
 }
 
+QString elenco(const QStringList& stampanti) {
+    QStringList nomi;
+    for (const QString& s : stampanti) {
+        nomi << traVirgolette(s);
+    }
+    return nomi.join(QStringLiteral(", "));
+}
+
 [[noreturn]] void servizioSpento() {
     FallisciStampante(QStringLiteral(
         "Il servizio di stampa del sistema (CUPS) non è in esecuzione: la stampa non è stata "
@@ -28,18 +36,26 @@ StampantePronta VerificaPredefinita(const StatoSistemaStampa& stato) {
     if (!stato.servizioAttivo) {
         servizioSpento();
     }
+    if (stato.predefinita.isEmpty() && !stato.richiesta.isEmpty() &&
+        !stato.stampanti.contains(stato.richiesta)) {
+        QString descrizione = QStringLiteral("La stampante ") + traVirgolette(stato.richiesta) +
+                              QStringLiteral(", indicata dalla variabile d'ambiente ") +
+                              stato.variabile + QStringLiteral(", non esiste.");
+        if (!stato.stampanti.isEmpty()) {
+            descrizione += QStringLiteral(" Stampanti installate: ") + elenco(stato.stampanti) +
+                           QLatin1Char('.');
+        }
+        FallisciStampante(descrizione + QStringLiteral(" Correggere o togliere la variabile ") +
+                          stato.variabile + QStringLiteral(" e ripetere la stampa."));
+    }
     if (stato.predefinita.isEmpty()) {
         if (stato.stampanti.isEmpty()) {
             FallisciStampante(QStringLiteral("Nessuna stampante installata. Installare una "
                                              "stampante e impostarla come predefinita."));
         }
-        QStringList nomi;
-        for (const QString& s : stato.stampanti) {
-            nomi << traVirgolette(s);
-        }
         FallisciStampante(QStringLiteral("Nessuna stampante è impostata come predefinita. "
                                          "Stampanti installate: ") +
-                          nomi.join(QStringLiteral(", ")) +
+                          elenco(stato.stampanti) +
                           QStringLiteral(". Impostarne una come predefinita nelle "
                                          "impostazioni di stampa del sistema e ripetere la "
                                          "stampa."));

@@ -11,6 +11,9 @@ struct StatoSistemaStampa {
     bool servizioAttivo = false;
     QStringList stampanti;
     QString predefinita; // empty when no printer is set as the default
+    // The printer an environment variable asks for (LPDEST, else PRINTER), and which variable.
+    QString richiesta;
+    QString variabile;
     bool accettaLavori = true;
     bool ferma = false;
     QPageSize carta;   // invalid when the printer does not say

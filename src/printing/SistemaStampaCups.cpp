@@ -118,6 +118,16 @@ void leggiCarta(http_t* http, cups_dest_t* d, StatoSistemaStampa& s) {
 
 StatoSistemaStampa SistemaStampaCups::Stato() {
     StatoSistemaStampa s;
+    // The variables libcups reads for the default, in its order; PRINTER "lp" it leaves aside.
+    for (const char* variabile : {"LPDEST", "PRINTER"}) {
+        const QString nome = qEnvironmentVariable(variabile);
+        if (!nome.isEmpty() &&
+            !(nome == QLatin1String("lp") && qstrcmp(variabile, "PRINTER") == 0)) {
+            s.richiesta = nome;
+            s.variabile = QString::fromLatin1(variabile);
+            break;
+        }
+    }
     Connessione http = connetti();
     if (!http) {
         return s;
