@@ -10,6 +10,7 @@
 #include "store/OrigineRecord.h"
 
 #include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -89,6 +90,8 @@ class TestPrinting : public QObject {
     void pdfBustaEdElenco();
     void pdfGuastoAMetaNonEsceNulla();
     void pdfStampanteCheNonParte();
+    void elenchiSuOgniCarta_data();
+    void elenchiSuOgniCarta();
 };
 
 void TestPrinting::sceltaElenco_data() {
@@ -618,6 +621,116 @@ void TestPrinting::pdfStampanteCheNonParte() {
     } catch (const ErroreTaccuvelo& e) {
         QCOMPARE(e.record().origine, QStringLiteral("Stampante"));
         QCOMPARE(e.record().numero, 482);
+    }
+}
+
+namespace {
+// Rows with every column at its longest: 32, 19, 33, 33, 5, 25 and 2 characters.
+QList<QStringList> righeLunghe(int quante) {
+    QList<QStringList> r;
+    for (int i = 1; i <= quante; ++i) {
+        const QString n = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+        r << QStringList{QStringLiteral("C") + n + QString(27, QLatin1Char('W')),
+                         QString(19, QLatin1Char('W')),
+                         QString(33, QLatin1Char('9')),
+                         QString(33, QLatin1Char('W')),
+                         QStringLiteral("00184"),
+                         QString(25, QLatin1Char('W')),
+                         QStringLiteral("WW"),
+                         QString()};
+    }
+    return r;
+}
+} // namespace
+
+void TestPrinting::elenchiSuOgniCarta_data() {
+    QTest::addColumn<QPageSize>("carta");
+    QTest::addColumn<QMarginsF>("margini"); // points
+    QTest::addColumn<bool>("completo");
+    QTest::addColumn<bool>("lunghe");
+    QTest::addColumn<int>("perPagina"); // entries on a full page, 0: not checked
+    const QMarginsF nessuno;
+    const QMarginsF quarto(18, 18, 18, 18);
+    for (const bool completo : {false, true}) {
+        const char* l = completo ? "completo" : "breve";
+        const int pieno = completo ? 30 : 40;
+        QTest::addRow("%s, A4", l)
+            << QPageSize(QPageSize::A4) << nessuno << completo << false << pieno;
+        QTest::addRow("%s, Letter", l)
+            << QPageSize(QPageSize::Letter) << nessuno << completo << false << pieno;
+        QTest::addRow("%s, A4, testi lunghi", l)
+            << QPageSize(QPageSize::A4) << nessuno << completo << true << 0;
+        QTest::addRow("%s, Letter con margini di un quarto di pollice, testi lunghi", l)
+            << QPageSize(QPageSize::Letter) << quarto << completo << true << 0;
+        QTest::addRow("%s, Legal", l)
+            << QPageSize(QPageSize::Legal) << quarto << completo << true << 0;
+        QTest::addRow("%s, busta C5", l)
+            << QPageSize(QPageSize::EnvelopeC5) << nessuno << completo << true << 0;
+        QTest::addRow("%s, busta DL", l)
+            << QPageSize(QPageSize::EnvelopeDL) << quarto << completo << true << 0;
+        QTest::addRow("%s, busta C6", l)
+            << QPageSize(QPageSize::EnvelopeC6) << nessuno << completo << false << 0;
+    }
+}
+
+// On any paper every row prints exactly once, in order, and every piece of text stands inside
+// the printable area: a page ends before an entry that would cross its bottom, a line that
+// would cross the right edge goes on below. On A4 and Letter a page holds its 40 or 30 entries.
+void TestPrinting::elenchiSuOgniCarta() {
+    QFETCH(QPageSize, carta);
+    QFETCH(QMarginsF, margini);
+    QFETCH(bool, completo);
+    QFETCH(bool, lunghe);
+    QFETCH(int, perPagina);
+    constexpr int Righe = 1200;
+    DatabaseProva db;
+    db.aggiungiRighe(lunghe ? righeLunghe(Righe) : righeNumerate(Righe));
+    RegistroStampe registro;
+    registro.carta = carta;
+    registro.margini = margini;
+    OrigineRecord origine(db.percorso());
+    origine.ApriOrigine(QueryElenco);
+    StatoStampaElenco stato;
+    if (completo) {
+        StampaElencoCompleto(origine, stato);
+    } else {
+        StampaElenco(origine, stato);
+    }
+    const DocumentoStampato& d = registro.documenti.first();
+    QVERIFY(d.consegnato);
+
+    SuperficieRegistrata misura(registro);
+    misura.ImpostaCarta(carta, margini);
+    if (!completo) {
+        misura.ImpostaOrizzontale();
+    }
+    const double larghezza = misura.LarghezzaStampabile();
+    const double altezza = misura.AltezzaStampabile();
+    static const QRegularExpression inizioVoce(QStringLiteral("^(\\d+) C"));
+    QList<int> numeri;
+    QList<int> vociSuPagina(d.pagine + 1, 0);
+    for (const TestoStampato& t : d.testi) {
+        QVERIFY2(t.x >= 0 && t.x + t.larghezza <= larghezza + 1e-9 && t.y >= 0 &&
+                     t.y + t.altezza <= altezza + 1e-9,
+                 qPrintable(QStringLiteral("%1 a (%2, %3), pagina %4")
+                                .arg(t.testo)
+                                .arg(t.x)
+                                .arg(t.y)
+                                .arg(t.pagina)));
+        const QRegularExpressionMatch m = inizioVoce.match(t.testo);
+        if (m.hasMatch() && !t.testo.startsWith(QLatin1String("STAMPA"))) {
+            numeri << m.captured(1).toInt();
+            ++vociSuPagina[t.pagina];
+        }
+    }
+    QCOMPARE(numeri.size(), Righe);
+    for (int i = 0; i < Righe; ++i) {
+        QCOMPARE(numeri[i], i + 1);
+    }
+    if (perPagina > 0) {
+        for (int p = 1; p < d.pagine; ++p) {
+            QCOMPARE(vociSuPagina[p], perPagina);
+        }
     }
 }
 

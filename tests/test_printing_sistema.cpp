@@ -203,33 +203,41 @@ void TestPrintingSistema::invioRifiutato() {
 void TestPrintingSistema::cartaEdOrigine_data() {
     QTest::addColumn<QPageSize>("carta");
     QTest::addColumn<QMarginsF>("margini"); // points: left, top, right, bottom
-    QTest::newRow("A4 senza margini") << QPageSize(QPageSize::A4) << QMarginsF();
-    QTest::newRow("busta DL senza margini") << QPageSize(QPageSize::EnvelopeDL) << QMarginsF();
+    QTest::addColumn<bool>("orizzontale");
+    QTest::newRow("A4 senza margini") << QPageSize(QPageSize::A4) << QMarginsF() << false;
+    QTest::newRow("busta DL senza margini")
+        << QPageSize(QPageSize::EnvelopeDL) << QMarginsF() << true;
     QTest::newRow("Letter, margini di mezzo pollice")
-        << QPageSize(QPageSize::Letter) << QMarginsF(36, 36, 36, 36);
+        << QPageSize(QPageSize::Letter) << QMarginsF(36, 36, 36, 36) << false;
     QTest::newRow("busta DL, margini diversi")
-        << QPageSize(QPageSize::EnvelopeDL) << QMarginsF(18, 9, 27, 36);
+        << QPageSize(QPageSize::EnvelopeDL) << QMarginsF(18, 9, 27, 36) << true;
+    QTest::newRow("busta C5") << QPageSize(QPageSize::EnvelopeC5) << QMarginsF(9, 9, 9, 9) << true;
+    QTest::newRow("busta #10") << QPageSize(QPageSize::Envelope10) << QMarginsF() << true;
 }
 
 // The envelope and the sender on the printer's own paper, each line at the corner of the
-// printable area plus its place.
+// printable area plus its place; on envelope paper the page lies with its long side across
+// (turned a quarter anticlockwise: the upright paper's bottom margin at its left).
 void TestPrintingSistema::cartaEdOrigine() {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
         QSKIP("pdftotext missing");
     }
     QFETCH(QPageSize, carta);
     QFETCH(QMarginsF, margini);
+    QFETCH(bool, orizzontale);
     SistemaStampaFinto sistema;
     sistema.stato.carta = carta;
     sistema.stato.margini = margini;
     DialoghiScriptati dialoghi;
-    rispondiPer(dialoghi, Busta);
+    // The longest heading the envelope takes: 44 characters.
+    dialoghi.rispondiTesto(QStringLiteral("Egregio Signor Ingegnere Dottor Mario Rossi!"));
     QVERIFY(esegui(Busta));
     QVERIFY(esegui(Mittente));
     QCOMPARE(sistema.lavori.size(), 2);
-    const double x0 = margini.left() / 72;
-    const double y0 = margini.top() / 72;
-    const QSizeF pollici = carta.size(QPageSize::Inch);
+    const double x0 = (orizzontale ? margini.bottom() : margini.left()) / 72;
+    const double y0 = (orizzontale ? margini.left() : margini.top()) / 72;
+    const QSizeF pollici =
+        orizzontale ? carta.size(QPageSize::Inch).transposed() : carta.size(QPageSize::Inch);
     for (const auto& lavoro : sistema.lavori) {
         const QList<PaginaPdf> pagine = leggiPdf(lavoro.pdf);
         QCOMPARE(pagine.size(), 1);
@@ -238,6 +246,21 @@ void TestPrintingSistema::cartaEdOrigine() {
                  qPrintable(QStringLiteral("pagina di %1 x %2 pollici")
                                 .arg(pagine[0].larghezza)
                                 .arg(pagine[0].altezza)));
+        // Every character inside the printable area: the page less its margins, as turned.
+        const QMarginsF m = orizzontale ? QMarginsF(margini.bottom(), margini.left(), margini.top(),
+                                                    margini.right())
+                                        : margini;
+        for (const Parola& w : pagine[0].parole) {
+            QVERIFY2(w.x >= m.left() / 72 - 0.01 && w.y >= m.top() / 72 - 0.01 &&
+                         w.xFine <= pagine[0].larghezza - m.right() / 72 + 0.01 &&
+                         w.yFine <= pagine[0].altezza - m.bottom() / 72 + 0.01,
+                     qPrintable(QStringLiteral("%1 da (%2, %3) a (%4, %5)")
+                                    .arg(w.testo)
+                                    .arg(w.x)
+                                    .arg(w.y)
+                                    .arg(w.xFine)
+                                    .arg(w.yFine)));
+        }
     }
     const PaginaPdf busta = leggiPdf(sistema.lavori[0].pdf).first();
     verificaParola(busta, QStringLiteral("EGREGIO"), x0 + 1.25, y0 + 1.5);

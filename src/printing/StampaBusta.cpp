@@ -29,6 +29,7 @@ void StampaBusta(OrigineRecord& origine, FormaBusta forma) {
     SuperficieStampa& s = *superficie;
     NelDocumento(s, [&] {
         s.ImpostaNomeLavoro(NomiLavoro::Busta);
+        s.ImpostaBusta();
         s.ScalaPollici();
         s.ImpostaFont(CourierNew);
         s.ImpostaGrassetto(false);
@@ -54,6 +55,7 @@ void StampaMittente(OrigineRecord& origine) {
     SuperficieStampa& s = *superficie;
     NelDocumento(s, [&] {
         s.ImpostaNomeLavoro(NomiLavoro::Mittente);
+        s.ImpostaBusta();
         s.ScalaPollici();
         s.ImpostaFont(CourierNew);
         s.ImpostaGrassetto(false);

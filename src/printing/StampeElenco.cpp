@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 const QString Stelle = QStringLiteral("**********");
@@ -62,15 +63,21 @@ void StampaElenco(OrigineRecord& origine, StatoStampaElenco& stato) {
         stato.NumeroVoce = 0;
         stato.RigheSuPagina = 0;
         while (!origine.FineRecord()) {
-            if (stato.RigheSuPagina < 40) {
+            const QString riga = QString::number(stato.NumeroVoce + 1) + QStringLiteral(" ") +
+                                 origine.Campo(0) + QStringLiteral(",") + QStringLiteral(" Tel.") +
+                                 origine.Campo(2) + QStringLiteral(" ") + origine.Campo(5) +
+                                 QStringLiteral(" (") + origine.Campo(6) + QStringLiteral(")");
+            // Below the entry before, and below its last piece when it went on a second line.
+            const double y = std::max(stato.PosizioneY, s.Y()) + 0.18;
+            const double fondo = y + s.RigheDi(0.2, riga) * s.AltezzaRiga();
+            // A page holds 40 entries, fewer on paper shorter than A4 or Letter.
+            if (stato.RigheSuPagina < 40 &&
+                (stato.RigheSuPagina == 0 || fondo <= s.AltezzaStampabile())) {
                 ++stato.NumeroVoce;
                 ++stato.RigheSuPagina;
-                stato.PosizioneY += 0.18;
+                stato.PosizioneY = y;
                 s.Posiziona(0.2, stato.PosizioneY);
-                s.StampaRiga(QString::number(stato.NumeroVoce) + QStringLiteral(" ") +
-                             origine.Campo(0) + QStringLiteral(",") + QStringLiteral(" Tel.") +
-                             origine.Campo(2) + QStringLiteral(" ") + origine.Campo(5) +
-                             QStringLiteral(" (") + origine.Campo(6) + QStringLiteral(")"));
+                s.StampaRiga(riga);
                 origine.MuoviSuccessivo();
             } else {
                 stato.RigheSuPagina = 0;
@@ -99,22 +106,32 @@ void StampaElencoCompleto(OrigineRecord& origine, StatoStampaElenco& stato) {
         stato.NumeroVoce = 0;
         stato.RigheSuPagina = 0;
         while (!origine.FineRecord()) {
-            if (stato.RigheSuPagina >= 30) {
+            const QString prima = QString::number(stato.NumeroVoce + 1) + QStringLiteral(" ") +
+                                  origine.Campo(0) + QStringLiteral(", ") + origine.Campo(1) +
+                                  QStringLiteral(", ") + QStringLiteral(" Tel. ") +
+                                  origine.Campo(2);
+            const QString seconda = origine.Campo(3) + QStringLiteral(", ") + origine.Campo(4) +
+                                    QStringLiteral(", ") + origine.Campo(5) + QStringLiteral(" (") +
+                                    origine.Campo(6) + QStringLiteral(")");
+            // Where the entry's second line would end: both lines on this page, or a new one.
+            // A page holds 30 entries, fewer on paper shorter than A4 or Letter.
+            const double y = s.Y() + 0.2;
+            const double h = s.AltezzaRiga();
+            const double fondo =
+                y + (s.RigheDi(0.2, prima) - 1) * h + 0.15 + s.RigheDi(0.2, seconda) * h;
+            if (stato.RigheSuPagina >= 30 ||
+                (stato.RigheSuPagina > 0 && fondo > s.AltezzaStampabile())) {
                 stato.RigheSuPagina = 0;
                 s.NuovaPagina();
             } else {
                 ++stato.NumeroVoce;
                 ++stato.RigheSuPagina;
-                stato.PosizioneY = s.Y() + 0.2;
+                stato.PosizioneY = y;
                 s.Posiziona(0.2, stato.PosizioneY);
-                s.StampaRiga(QString::number(stato.NumeroVoce) + QStringLiteral(" ") +
-                             origine.Campo(0) + QStringLiteral(", ") + origine.Campo(1) +
-                             QStringLiteral(", ") + QStringLiteral(" Tel. ") + origine.Campo(2));
+                s.StampaRiga(prima);
                 s.ImpostaX(0.2);
                 s.ImpostaY(s.Y() + 0.15);
-                s.StampaRiga(origine.Campo(3) + QStringLiteral(", ") + origine.Campo(4) +
-                             QStringLiteral(", ") + origine.Campo(5) + QStringLiteral(" (") +
-                             origine.Campo(6) + QStringLiteral(")"));
+                s.StampaRiga(seconda);
                 origine.MuoviSuccessivo();
             }
         }

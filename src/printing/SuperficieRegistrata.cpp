@@ -45,7 +45,8 @@ void SuperficieRegistrata::disegna(const QString& testo) {
     d.nomeLavoro = NomeLavoro();
     const QCursor* cursore = QApplication::overrideCursor();
     d.testi.append(TestoStampato{testo, Font(), Dimensione(), Grassetto(), Orizzontale(), X(), Y(),
-                                 d.pagine, cursore && cursore->shape() == Qt::WaitCursor});
+                                 d.pagine, cursore && cursore->shape() == Qt::WaitCursor,
+                                 larghezza(testo), AltezzaRiga()});
 }
 
 void SuperficieRegistrata::chiudiPagina() {
@@ -68,7 +69,9 @@ void SuperficieRegistrata::Annulla() {
 
 RegistroStampe::RegistroStampe() {
     impostaFabbricaSuperficie([this]() -> std::unique_ptr<SuperficieStampa> {
-        return std::make_unique<SuperficieRegistrata>(*this);
+        auto superficie = std::make_unique<SuperficieRegistrata>(*this);
+        superficie->ImpostaCarta(carta, margini);
+        return superficie;
     });
 }
 

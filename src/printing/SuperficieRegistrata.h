@@ -19,6 +19,9 @@ struct TestoStampato {
     int pagina = 1;
     // The wait cursor was shown while it printed.
     bool inAttesa = false;
+    // Its width and the height of its line, in inches.
+    double larghezza = 0.0;
+    double altezza = 0.0;
 };
 
 // One document: its lines, its pages, and how it ended.
@@ -69,6 +72,10 @@ class RegistroStampe final {
     // When above 0, the line numbered so (from 1, over the register's life) fails to print.
     int fallisciAllaRiga = 0;
     int righeTentate = 0;
+    // The paper every printout is laid on, upright, with its margins in points; none by
+    // default, and then the pages have no bounds.
+    QPageSize carta;
+    QMarginsF margini;
 
     // Documents that reached the printer.
     QList<DocumentoStampato> consegnati() const;

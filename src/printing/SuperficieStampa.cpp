@@ -5,14 +5,73 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <limits>
 
 namespace {
 FabbricaSuperficie installata;
 } // namespace
 
+bool SuperficieStampa::CartaDaBusta() const {
+    return mCarta.isValid() && mCarta.key().startsWith(QLatin1String("Env"));
+}
+
+double SuperficieStampa::LarghezzaStampabile() const {
+    if (!mCarta.isValid()) {
+        return std::numeric_limits<double>::infinity();
+    }
+    const QSizeF carta = mCarta.size(QPageSize::Point);
+    const double l = Orizzontale() ? carta.height() - mMargini.top() - mMargini.bottom()
+                                   : carta.width() - mMargini.left() - mMargini.right();
+    return l / 72.0;
+}
+
+double SuperficieStampa::AltezzaStampabile() const {
+    if (!mCarta.isValid()) {
+        return std::numeric_limits<double>::infinity();
+    }
+    const QSizeF carta = mCarta.size(QPageSize::Point);
+    const double a = Orizzontale() ? carta.width() - mMargini.left() - mMargini.right()
+                                   : carta.height() - mMargini.top() - mMargini.bottom();
+    return a / 72.0;
+}
+
+QStringList SuperficieStampa::pezzi(double x, const QString& testo) const {
+    const double spazio = LarghezzaStampabile() - x;
+    QStringList r;
+    QString resto = testo;
+    while (larghezza(resto) > spazio && resto.size() > 1) {
+        // The longest beginning that fits, at least one character.
+        qsizetype n = 1;
+        while (n < resto.size() && larghezza(resto.left(n + 1)) <= spazio) {
+            ++n;
+        }
+        // Broken after a blank when the piece holds one, and not at its start.
+        const qsizetype blank = resto.left(n + 1).lastIndexOf(QLatin1Char(' '));
+        if (blank > 0) {
+            n = blank + 1;
+        }
+        r << resto.left(n);
+        resto = resto.mid(n);
+    }
+    r << resto;
+    return r;
+}
+
+int SuperficieStampa::RigheDi(double x, const QString& testo) const {
+    return static_cast<int>(pezzi(x, testo).size());
+}
+
 void SuperficieStampa::StampaRiga(const QString& testo) {
-    disegna(testo);
-    mX += larghezza(testo);
+    const double x = mX;
+    const QStringList parti = pezzi(x, testo);
+    for (qsizetype i = 0; i < parti.size(); ++i) {
+        if (i > 0) {
+            mX = x;
+            mY += altezzaRiga();
+        }
+        disegna(parti[i]);
+        mX += larghezza(parti[i]);
+    }
 }
 
 void SuperficieStampa::NuovaPagina() {
@@ -28,16 +87,26 @@ QFont SuperficieStampa::fontCorrente() const {
     return f;
 }
 
-double SuperficieStampa::larghezza(const QString& testo) const {
-    // Measured at a printer's resolution, so the advance matches paper.
-    constexpr int dpi = 1200;
-    static QImage campione = [] {
-        QImage i(1, 1, QImage::Format_Mono);
-        i.setDotsPerMeterX(qRound(dpi / 0.0254));
-        i.setDotsPerMeterY(qRound(dpi / 0.0254));
-        return i;
+namespace {
+// Texts are measured at a printer's resolution, so that they match paper.
+constexpr int DpiCampione = 1200;
+QImage& campione() {
+    static QImage i = [] {
+        QImage c(1, 1, QImage::Format_Mono);
+        c.setDotsPerMeterX(qRound(DpiCampione / 0.0254));
+        c.setDotsPerMeterY(qRound(DpiCampione / 0.0254));
+        return c;
     }();
-    return QFontMetricsF(fontCorrente(), &campione).horizontalAdvance(testo) / dpi;
+    return i;
+}
+} // namespace
+
+double SuperficieStampa::larghezza(const QString& testo) const {
+    return QFontMetricsF(fontCorrente(), &campione()).horizontalAdvance(testo) / DpiCampione;
+}
+
+double SuperficieStampa::altezzaRiga() const {
+    return QFontMetricsF(fontCorrente(), &campione()).lineSpacing() / DpiCampione;
 }
 
 void FallisciStampante(const QString& descrizione) {

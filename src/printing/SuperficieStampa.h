@@ -3,7 +3,10 @@
 #include "shell/Cursore.h"
 
 #include <QFont>
+#include <QMarginsF>
+#include <QPageSize>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -24,13 +27,31 @@ class SuperficieStampa {
     void ImpostaGrassetto(bool grassetto) { mGrassetto = grassetto; }
     // Landscape pages from here on.
     void ImpostaOrizzontale() { mOrizzontale = true; }
+    // An envelope or a sender label: on envelope paper it is laid out with the long side
+    // across, as the envelope is fed and read.
+    void ImpostaBusta() { mBusta = true; }
     // The name the document has in the printer's queue.
     void ImpostaNomeLavoro(const QString& nome) { mNomeLavoro = nome; }
     const QString& NomeLavoro() const { return mNomeLavoro; }
     const QString& Font() const { return mFont; }
     double Dimensione() const { return mDimensione; }
     bool Grassetto() const { return mGrassetto; }
-    bool Orizzontale() const { return mOrizzontale; }
+    bool Orizzontale() const { return mOrizzontale || (mBusta && CartaDaBusta()); }
+
+    // The paper the pages are laid on, upright, and the margins outside which the printer
+    // cannot print (points). Without one the printable area has no bounds.
+    void ImpostaCarta(const QPageSize& carta, const QMarginsF& margini) {
+        mCarta = carta;
+        mMargini = margini;
+    }
+    bool CartaDaBusta() const;
+    // Width and height of the printable area of the page as it is turned now, in inches.
+    double LarghezzaStampabile() const;
+    double AltezzaStampabile() const;
+    // How many lines `testo` takes printed at x (one too long for the printable width goes on
+    // below, see StampaRiga), and the height of a line, in inches, in the current font.
+    int RigheDi(double x, const QString& testo) const;
+    double AltezzaRiga() const { return altezzaRiga(); }
 
     double X() const { return mX; }
     double Y() const { return mY; }
@@ -41,7 +62,9 @@ class SuperficieStampa {
         mY = y;
     }
 
-    // Prints `testo` at the current position; y stays, x moves past the text.
+    // Prints `testo` at the current position; y stays, x moves past the text. A text that
+    // would cross the printable area's right edge goes on, broken at a blank where it can, on
+    // the following lines at the same x: y is then that of its last piece.
     void StampaRiga(const QString& testo);
     // Ends the page; the next one starts at (0, 0).
     void NuovaPagina();
@@ -53,16 +76,23 @@ class SuperficieStampa {
   protected:
     virtual void disegna(const QString& testo) = 0;
     virtual void chiudiPagina() = 0;
-    // Width of `testo` in inches in the current font.
+    // Width of `testo` and height of a line in inches in the current font.
     virtual double larghezza(const QString& testo) const;
+    virtual double altezzaRiga() const;
     QFont fontCorrente() const;
 
   private:
+    // The pieces `testo` prints in, printed at x.
+    QStringList pezzi(double x, const QString& testo) const;
+
     bool mScalaPollici = false;
     QString mFont = QStringLiteral("Courier New");
     double mDimensione = 10.0;
     bool mGrassetto = false;
     bool mOrizzontale = false;
+    bool mBusta = false;
+    QPageSize mCarta;
+    QMarginsF mMargini;
     QString mNomeLavoro = QStringLiteral("Taccuvelo");
     double mX = 0.0;
     double mY = 0.0;

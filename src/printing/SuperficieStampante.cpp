@@ -15,6 +15,7 @@ SuperficieStampante::SuperficieStampante()
         QPageLayout(carta, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
     mPropria->setFullPage(true);
     mStampante = mPropria.get();
+    ImpostaCarta(carta, mPronta->margini);
 }
 
 SuperficieStampante::SuperficieStampante(QPrinter* stampante) : mStampante(stampante) {}
@@ -41,6 +42,10 @@ void SuperficieStampante::chiudiPagina() {
 double SuperficieStampante::larghezza(const QString& testo) const {
     return QFontMetricsF(fontCorrente(), mStampante).horizontalAdvance(testo) /
            mStampante->logicalDpiX();
+}
+
+double SuperficieStampante::altezzaRiga() const {
+    return QFontMetricsF(fontCorrente(), mStampante).lineSpacing() / mStampante->logicalDpiY();
 }
 
 void SuperficieStampante::FineDocumento() {

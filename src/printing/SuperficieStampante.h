@@ -30,6 +30,7 @@ class SuperficieStampante final : public SuperficieStampa {
     void disegna(const QString& testo) override;
     void chiudiPagina() override;
     double larghezza(const QString& testo) const override;
+    double altezzaRiga() const override;
 
   private:
     struct Voce {

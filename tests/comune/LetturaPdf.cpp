@@ -15,7 +15,7 @@ QList<PaginaPdf> leggiPdf(const QString& pdf) {
     static const QRegularExpression pagina(
         QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)">)re"));
     static const QRegularExpression parola(QStringLiteral(
-        R"re(<word xMin="(-?[\d.]+)" yMin="(-?[\d.]+)" xMax="-?[\d.]+" yMax="-?[\d.]+">([^<]*)</word>)re"));
+        R"re(<word xMin="(-?[\d.]+)" yMin="(-?[\d.]+)" xMax="(-?[\d.]+)" yMax="(-?[\d.]+)">([^<]*)</word>)re"));
     const QStringList parti = html.split(QStringLiteral("</page>"));
     for (const QString& parte : parti) {
         const auto m = pagina.match(parte);
@@ -26,8 +26,9 @@ QList<PaginaPdf> leggiPdf(const QString& pdf) {
         auto it = parola.globalMatch(parte);
         while (it.hasNext()) {
             const auto w = it.next();
-            pg.parole << Parola{w.captured(3), w.captured(1).toDouble() / 72,
-                                w.captured(2).toDouble() / 72};
+            pg.parole << Parola{w.captured(5), w.captured(1).toDouble() / 72,
+                                w.captured(2).toDouble() / 72, w.captured(3).toDouble() / 72,
+                                w.captured(4).toDouble() / 72};
         }
         pagine << pg;
     }

@@ -8,6 +8,8 @@ struct Parola {
     QString testo;
     double x;
     double y;
+    double xFine;
+    double yFine;
 };
 struct PaginaPdf {
     double larghezza; // inches

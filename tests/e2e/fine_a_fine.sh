@@ -752,13 +752,15 @@ D\`AMICO ANNA
 VIA DELL\`ORSO 7
 00186 ROMA (RM)" "$(cat "$LAVORO/busta.txt")"
 confronta_carta "busta" "311.81 623.62" "$LAVORO/busta-dl.pdf"
-confronta_posizioni "busta su Envelope DL" "$LAVORO/busta-dl.pdf" \
+# On envelope paper the envelope and the sender lie with the long side across: the landscape page
+# comes out turned on the queue's upright DL paper.
+GIRATA=1 confronta_posizioni "busta su Envelope DL" "$LAVORO/busta-dl.pdf" \
     "ALLA 1.25 1.5" "D\`AMICO 1.25 1.7" "VIA 1.25 1.9" "00186 1.25 2.1"
 confronta "testo del mittente" "Studio Verdi
 via dell\`Arco 3
 40100 Bologna (BO)" "$(pdftotext "$LAVORO/mittente-dl.pdf" - | tr -d '\f' | grep .)"
 confronta_carta "mittente" "311.81 623.62" "$LAVORO/mittente-dl.pdf"
-confronta_posizioni "mittente su Envelope DL" "$LAVORO/mittente-dl.pdf" \
+GIRATA=1 confronta_posizioni "mittente su Envelope DL" "$LAVORO/mittente-dl.pdf" \
     "Studio 1.75 0.15" "via 1.75 0.30" "40100 1.75 0.45"
 
 passo "busta su una coda A4 il cui PPD dichiara margini di mezzo pollice"
