@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -86,6 +89,24 @@ const QString NonAccetta = QStringLiteral(
     "stampante ad accettare lavori nelle impostazioni di stampa del sistema e ripetere la "
     "stampa.");
 
+const QString NonRisponde = QStringLiteral(
+    "Il servizio di stampa del sistema (CUPS) non risponde: la stampa non è stata inviata. "
+    "Attendere qualche istante o riavviare il servizio di stampa, poi ripetere la stampa.");
+const QString NonConferma = QStringLiteral(
+    "Il servizio di stampa del sistema (CUPS) non risponde: non ha confermato la stampa inviata "
+    "alla stampante \"Ufficio\". Controllare la coda di stampa nelle impostazioni di stampa del "
+    "sistema prima di ripetere la stampa.");
+
+// Counts the turns of the window's event loop while it lives: repaints would be served.
+struct TurniDelCiclo {
+    TurniDelCiclo() {
+        QObject::connect(&timer, &QTimer::timeout, [this] { ++turni; });
+        timer.start(20);
+    }
+    QTimer timer;
+    int turni = 0;
+};
+
 } // namespace
 
 class TestPrintingSistema : public QObject {
@@ -95,8 +116,12 @@ class TestPrintingSistema : public QObject {
     void statiDelSistema();
     void invioRifiutato_data();
     void invioRifiutato();
+    void servizioTrattenuto_data();
+    void servizioTrattenuto();
+    void servizioMuto();
     void cartaEdOrigine_data();
     void cartaEdOrigine();
+    void elencoOrizzontaleDentroIMargini_data();
     void elencoOrizzontaleDentroIMargini();
     void nomiDeiLavori_data();
     void nomiDeiLavori();
@@ -178,6 +203,18 @@ void TestPrintingSistema::invioRifiutato_data() {
     QTest::newRow("non accetta") << int(EsitoInvio::NonAccetta) << QString() << NonAccetta;
     QTest::newRow("servizio caduto")
         << int(EsitoInvio::ServizioSpento) << QString() << NonInEsecuzione;
+    QTest::newRow("nessuna risposta all'invio")
+        << int(EsitoInvio::NonRisponde) << QString() << NonConferma;
+    QTest::newRow("lavoro fermo alla stampante")
+        << int(EsitoInvio::Fermo) << QStringLiteral("Unable to open serial port")
+        << QStringLiteral("La stampante \"Ufficio\" non riesce a stampare (Unable to open serial "
+                          "port): il documento è fermo nella coda di stampa. Controllare la "
+                          "stampante e il suo collegamento, poi riprendere o annullare la stampa "
+                          "nelle impostazioni di stampa del sistema.");
+    QTest::newRow("lavoro annullato dalla stampante")
+        << int(EsitoInvio::Annullato) << QString()
+        << QStringLiteral("La stampante \"Ufficio\" non ha stampato il documento: la stampa è "
+                          "stata annullata. Controllare la stampante e ripetere la stampa.");
     QTest::newRow("altro rifiuto")
         << int(EsitoInvio::Altro) << QStringLiteral("Documento non valido")
         << QStringLiteral("La stampante \"Ufficio\" ha rifiutato la stampa (Documento non "
@@ -198,6 +235,55 @@ void TestPrintingSistema::invioRifiutato() {
     QCOMPARE(sistema.lavori.size(), 1);
     QCOMPARE(dialoghi.titoli(), QStringList({"", "Errore"}));
     QCOMPARE(dialoghi.boxes.last().testo, testoErrore(descrizione));
+}
+
+void TestPrintingSistema::servizioTrattenuto_data() {
+    QTest::addColumn<bool>("stato");
+    QTest::addColumn<QString>("descrizione");
+    QTest::newRow("nessuna risposta alla domanda") << true << NonRisponde;
+    QTest::newRow("nessuna risposta all'invio") << false << NonConferma;
+}
+
+// A print service that hangs is given up on after a while, the windows' event loop turning
+// meanwhile; the user is told it does not answer.
+void TestPrintingSistema::servizioTrattenuto() {
+    QFETCH(bool, stato);
+    QFETCH(QString, descrizione);
+    impostaAttesaServizio(0.05);
+    SistemaStampaFinto sistema;
+    sistema.statoTrattenuto = stato;
+    sistema.invioTrattenuto = !stato;
+    DialoghiScriptati dialoghi;
+    rispondiPer(dialoghi, Busta);
+    TurniDelCiclo ciclo;
+    const bool stampato = esegui(Busta);
+    impostaAttesaServizio(1);
+    QVERIFY(!stampato);
+    QVERIFY(ciclo.turni > 0);
+    QCOMPARE(dialoghi.titoli().last(), QStringLiteral("Errore"));
+    QCOMPARE(dialoghi.boxes.last().testo, testoErrore(descrizione));
+}
+
+// A server that takes the connection and never answers: libcups gives up by itself.
+void TestPrintingSistema::servizioMuto() {
+    const QTemporaryDir cartella;
+    const QByteArray presa = cartella.filePath(QStringLiteral("muto.sock")).toUtf8();
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un indirizzo{};
+    indirizzo.sun_family = AF_UNIX;
+    qstrncpy(indirizzo.sun_path, presa.constData(), sizeof indirizzo.sun_path);
+    QVERIFY(bind(fd, reinterpret_cast<sockaddr*>(&indirizzo), sizeof indirizzo) == 0);
+    QVERIFY(listen(fd, 8) == 0);
+    qputenv("CUPS_SERVER", presa);
+    DialoghiScriptati dialoghi;
+    rispondiPer(dialoghi, Busta);
+    TurniDelCiclo ciclo;
+    const bool stampato = esegui(Busta);
+    qunsetenv("CUPS_SERVER");
+    close(fd);
+    QVERIFY(!stampato);
+    QVERIFY(ciclo.turni > 0);
+    QCOMPARE(dialoghi.boxes.last().testo, testoErrore(NonRisponde));
 }
 
 void TestPrintingSistema::cartaEdOrigine_data() {
@@ -275,12 +361,27 @@ void TestPrintingSistema::cartaEdOrigine() {
 
 // The short list turns the paper a quarter anticlockwise: the portrait page's bottom margin is
 // at its left, the left margin at its top. The full list keeps the paper upright.
+void TestPrintingSistema::elencoOrizzontaleDentroIMargini_data() {
+    QTest::addColumn<bool>("orario");
+    QTest::addColumn<double>("x0"); // the landscape page's printable corner, inches
+    QTest::addColumn<double>("y0");
+    // Margins of the upright paper: left 0.25, top 0.125, right 0.375, bottom 0.5 inch.
+    QTest::newRow("girata in senso antiorario") << false << 0.5 << 0.25;
+    QTest::newRow("girata in senso orario") << true << 0.125 << 0.375;
+}
+
+// The short list's landscape page from the printable corner whichever way the printer turns
+// it; the full list stays upright.
 void TestPrintingSistema::elencoOrizzontaleDentroIMargini() {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
         QSKIP("pdftotext missing");
     }
+    QFETCH(bool, orario);
+    QFETCH(double, x0);
+    QFETCH(double, y0);
     SistemaStampaFinto sistema;
     sistema.stato.margini = QMarginsF(18, 9, 27, 36);
+    sistema.stato.orizzontaleOrario = orario;
     DialoghiScriptati dialoghi;
     rispondiPer(dialoghi, Elenco);
     rispondiPer(dialoghi, ElencoCompleto);
@@ -289,8 +390,8 @@ void TestPrintingSistema::elencoOrizzontaleDentroIMargini() {
     QCOMPARE(sistema.lavori.size(), 2);
     const PaginaPdf breve = leggiPdf(sistema.lavori[0].pdf).first();
     QVERIFY(breve.larghezza > breve.altezza);
-    verificaParola(breve, QStringLiteral("STAMPA"), 0.5 + 0.2, 0.25);
-    verificaParola(breve, QStringLiteral("1"), 0.5 + 0.2, 0.25 + 0.38);
+    verificaParola(breve, QStringLiteral("STAMPA"), x0 + 0.2, y0);
+    verificaParola(breve, QStringLiteral("1"), x0 + 0.2, y0 + 0.38);
     const PaginaPdf completo = leggiPdf(sistema.lavori[1].pdf).first();
     QVERIFY(completo.altezza > completo.larghezza);
     verificaParola(completo, QStringLiteral("STAMPA"), 0.25 + 0.2, 0.125 + 0.25);

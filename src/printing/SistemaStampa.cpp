@@ -1,13 +1,32 @@
 #include "printing/SistemaStampa.h"
 
+#include "printing/EntroIlLimite.h"
 #include "printing/SistemaStampaCups.h"
 #include "printing/SuperficieStampa.h"
 
+#include <chrono>
+
+using namespace std::chrono_literals;
+
 namespace {
 SistemaStampa* installato = nullptr;
+double fattoreAttesa = 1;
+
+// Beyond libcups' own wait for an answer; a document also gets its first seconds watched.
+constexpr std::chrono::milliseconds AttesaStato = 5s;
+constexpr std::chrono::milliseconds AttesaInvio = 12s;
+
+std::chrono::milliseconds attesa(std::chrono::milliseconds solita) {
+    return std::chrono::milliseconds(static_cast<long long>(solita.count() * fattoreAttesa));
+}
 
 QString traVirgolette(const QString& nome) {
     return QStringLiteral("\"") + nome + QStringLiteral("\"");
+}
+
+// " (words)", or nothing when there are none.
+QString traParentesi(const QString& parole) {
+    return parole.isEmpty() ? QString() : QStringLiteral(" (") + parole + QStringLiteral(")");
 }
 
 QString elenco(const QStringList& stampanti) {
@@ -24,6 +43,12 @@ QString elenco(const QStringList& stampanti) {
         "inviata. Avviare il servizio di stampa e ripetere la stampa."));
 }
 
+[[noreturn]] void nonRisponde() {
+    FallisciStampante(QStringLiteral(
+        "Il servizio di stampa del sistema (CUPS) non risponde: la stampa non è stata inviata. "
+        "Attendere qualche istante o riavviare il servizio di stampa, poi ripetere la stampa."));
+}
+
 [[noreturn]] void nonAccetta(const QString& stampante) {
     FallisciStampante(QStringLiteral("La stampante ") + traVirgolette(stampante) +
                       QStringLiteral(" non accetta lavori: la stampa non è stata inviata. "
@@ -32,9 +57,36 @@ QString elenco(const QStringList& stampanti) {
 }
 } // namespace
 
+StatoSistemaStampa ChiediStato() {
+    SistemaStampa& sistema = sistemaStampa();
+    std::optional<StatoSistemaStampa> stato =
+        EntroIlLimite([&sistema] { return sistema.Stato(); }, attesa(AttesaStato));
+    if (!stato) {
+        stato.emplace();
+        stato->servizioAttivo = true;
+        stato->nonRisponde = true;
+    }
+    return *stato;
+}
+
+EsitoInvio ConsegnaDocumento(const QString& stampante, const QString& filePdf,
+                             const QString& nomeLavoro) {
+    SistemaStampa& sistema = sistemaStampa();
+    // Given up on, the thread may still be reading the document; if its file goes first,
+    // nothing is sent.
+    std::optional<EsitoInvio> esito =
+        EntroIlLimite([&sistema, stampante, filePdf,
+                       nomeLavoro] { return sistema.Invia(stampante, filePdf, nomeLavoro); },
+                      attesa(AttesaInvio));
+    return esito ? *esito : EsitoInvio{EsitoInvio::NonRisponde, {}};
+}
+
 StampantePronta VerificaPredefinita(const StatoSistemaStampa& stato) {
     if (!stato.servizioAttivo) {
         servizioSpento();
+    }
+    if (stato.nonRisponde) {
+        nonRisponde();
     }
     if (stato.predefinita.isEmpty() && !stato.richiesta.isEmpty() &&
         !stato.stampanti.contains(stato.richiesta)) {
@@ -70,7 +122,7 @@ StampantePronta VerificaPredefinita(const StatoSistemaStampa& stato) {
                            "non è stata inviata. Riavviare la stampante nelle impostazioni di "
                            "stampa del sistema e ripetere la stampa."));
     }
-    return StampantePronta{stato.predefinita, stato.carta, stato.margini};
+    return StampantePronta{stato.predefinita, stato.carta, stato.margini, stato.orizzontaleOrario};
 }
 
 void VerificaInvio(const EsitoInvio& esito, const QString& stampante) {
@@ -79,19 +131,37 @@ void VerificaInvio(const EsitoInvio& esito, const QString& stampante) {
         return;
     case EsitoInvio::ServizioSpento:
         servizioSpento();
+    case EsitoInvio::NonRisponde:
+        FallisciStampante(
+            QStringLiteral("Il servizio di stampa del sistema (CUPS) non risponde: non ha "
+                           "confermato la stampa "
+                           "inviata alla stampante ") +
+            traVirgolette(stampante) +
+            QStringLiteral(". Controllare la coda di stampa nelle impostazioni di stampa del "
+                           "sistema prima di ripetere la stampa."));
     case EsitoInvio::NonAccetta:
         nonAccetta(stampante);
+    case EsitoInvio::Fermo:
+        FallisciStampante(QStringLiteral("La stampante ") + traVirgolette(stampante) +
+                          QStringLiteral(" non riesce a stampare") + traParentesi(esito.messaggio) +
+                          QStringLiteral(": il documento è fermo nella coda di stampa. "
+                                         "Controllare la stampante e il suo collegamento, poi "
+                                         "riprendere o annullare la stampa nelle impostazioni "
+                                         "di stampa del sistema."));
+    case EsitoInvio::Annullato:
+        FallisciStampante(QStringLiteral("La stampante ") + traVirgolette(stampante) +
+                          QStringLiteral(" non ha stampato il documento") +
+                          traParentesi(esito.messaggio) +
+                          QStringLiteral(": la stampa è stata annullata. Controllare la "
+                                         "stampante e ripetere la stampa."));
     case EsitoInvio::Altro:
         break;
     }
-    QString descrizione = QStringLiteral("La stampante ") + traVirgolette(stampante) +
-                          QStringLiteral(" ha rifiutato la stampa");
-    if (!esito.messaggio.isEmpty()) {
-        descrizione += QStringLiteral(" (") + esito.messaggio + QStringLiteral(")");
-    }
-    FallisciStampante(descrizione + QStringLiteral(": la stampa non è stata eseguita. "
-                                                   "Controllare la stampante e ripetere la "
-                                                   "stampa."));
+    FallisciStampante(QStringLiteral("La stampante ") + traVirgolette(stampante) +
+                      QStringLiteral(" ha rifiutato la stampa") + traParentesi(esito.messaggio) +
+                      QStringLiteral(": la stampa non è stata eseguita. "
+                                     "Controllare la stampante e ripetere la "
+                                     "stampa."));
 }
 
 SistemaStampa& sistemaStampa() {
@@ -104,4 +174,8 @@ SistemaStampa& sistemaStampa() {
 
 void impostaSistemaStampa(SistemaStampa* sistema) {
     installato = sistema;
+}
+
+void impostaAttesaServizio(double fattore) {
+    fattoreAttesa = fattore;
 }

@@ -9,6 +9,7 @@
 // the default one, that printer's state and its default paper.
 struct StatoSistemaStampa {
     bool servizioAttivo = false;
+    bool nonRisponde = false; // it runs but did not answer in time
     QStringList stampanti;
     QString predefinita; // empty when no printer is set as the default
     // The printer an environment variable asks for (LPDEST, else PRINTER), and which variable.
@@ -18,13 +19,23 @@ struct StatoSistemaStampa {
     bool ferma = false;
     QPageSize carta;   // invalid when the printer does not say
     QMarginsF margini; // of the portrait page, in points: outside them the printer cannot print
+    // The printer turns a landscape page onto its paper clockwise, not anticlockwise.
+    bool orizzontaleOrario = false;
 };
 
 // How the print system answered a finished document.
 struct EsitoInvio {
-    enum Motivo { Inviato, ServizioSpento, NonAccetta, Altro };
+    enum Motivo {
+        Inviato,
+        ServizioSpento,
+        NonRisponde,
+        NonAccetta,
+        Altro,
+        Fermo,     // taken, then stopped or held at the printer
+        Annullato, // taken, then aborted at the printer
+    };
     Motivo motivo = Inviato;
-    QString messaggio; // the system's own words, when it gave some
+    QString messaggio; // the system's or the printer's own words, when it gave some
 };
 
 // The print system: asked at the start of each printout, handed the finished document (a PDF
@@ -37,11 +48,18 @@ class SistemaStampa {
                              const QString& nomeLavoro) = 0;
 };
 
+// The print system's state and its answer to a document, asked off the window's thread: a
+// service that takes too long is told as one that does not answer.
+StatoSistemaStampa ChiediStato();
+EsitoInvio ConsegnaDocumento(const QString& stampante, const QString& filePdf,
+                             const QString& nomeLavoro);
+
 // The printer a printout goes to, ready to take it.
 struct StampantePronta {
     QString nome;
     QPageSize carta;
     QMarginsF margini; // points, portrait
+    bool orizzontaleOrario = false;
 };
 
 // The default printer when it can take a printout now; otherwise throws the printer's failure
@@ -54,3 +72,5 @@ void VerificaInvio(const EsitoInvio& esito, const QString& stampante);
 SistemaStampa& sistemaStampa();
 // Installs `sistema` (not owned) in place of the real one; nullptr puts the real one back.
 void impostaSistemaStampa(SistemaStampa* sistema);
+// How long the windows wait for the print system: `fattore` times the usual; 1 puts it back.
+void impostaAttesaServizio(double fattore);

@@ -1,10 +1,15 @@
 #include "printing/SistemaStampaCups.h"
 
 #include <QSizeF>
+#include <QStringList>
+#include <QTemporaryFile>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <cups/cups.h>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -13,9 +18,22 @@ struct ChiudiConnessione {
 };
 using Connessione = std::unique_ptr<http_t, ChiudiConnessione>;
 
-Connessione connetti() {
-    return Connessione(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
-                                    1, 5000, nullptr));
+// A service that takes a request and then says nothing is given up after this long.
+constexpr double AttesaRisposta = 4.0; // seconds
+
+int rinuncia(http_t*, void* scaduto) {
+    *static_cast<bool*>(scaduto) = true;
+    return 0;
+}
+
+// A connection to the print service; `scaduto` is set when a request got no answer in time.
+Connessione connetti(bool& scaduto) {
+    Connessione http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                  5000, nullptr));
+    if (http) {
+        httpSetTimeout(http.get(), AttesaRisposta, rinuncia, &scaduto);
+    }
+    return http;
 }
 
 QString opzione(const cups_dest_t* d, const char* nome) {
@@ -58,10 +76,14 @@ bool cartaPredefinita(http_t* http, cups_dest_t* d, cups_dinfo_t* info, Carta& c
     return c.larghezza > 0 && c.altezza > 0;
 }
 
-// The paper named by the destination's "media" option (the user's own choice, or the
-// printer's default by name), when it is one libcups knows.
+// The paper named by the destination's "PageSize" or "media" option (the user's own choice, or
+// the printer's default by name), when it is one libcups knows. With both, PageSize is the one
+// the print system's filters put the job on: it goes over a queue's "media".
 bool cartaScelta(http_t* http, cups_dest_t* d, cups_dinfo_t* info, Carta& c) {
-    const char* nome = cupsGetOption("media", d->num_options, d->options);
+    const char* nome = cupsGetOption("PageSize", d->num_options, d->options);
+    if (!nome) {
+        nome = cupsGetOption("media", d->num_options, d->options);
+    }
     if (!nome) {
         return false;
     }
@@ -114,6 +136,97 @@ void leggiCarta(http_t* http, cups_dest_t* d, StatoSistemaStampa& s) {
         QMarginsF(inPunti(c->sinistra), inPunti(c->alto), inPunti(c->destra), inPunti(c->basso));
 }
 
+// Whether the printer turns a landscape page onto its paper clockwise: its driver's description
+// (PPD) says "Minus90". Queues without one turn it anticlockwise, as most drivers do.
+bool orizzontaleOrario(http_t* http, const cups_dest_t* d) {
+    QTemporaryFile ppd;
+    if (!ppd.open()) {
+        return false;
+    }
+    const QByteArray risorsa = "/printers/" + QByteArray(d->name) + ".ppd";
+    if (cupsGetFd(http, risorsa.constData(), ppd.handle()) != HTTP_STATUS_OK) {
+        return false;
+    }
+    ppd.seek(0);
+    while (!ppd.atEnd()) {
+        const QByteArray riga = ppd.readLine();
+        if (riga.startsWith("*LandscapeOrientation:")) {
+            return riga.mid(22).trimmed() == "Minus90";
+        }
+    }
+    return false;
+}
+
+// What the print service says of a job: its state, and the printer's words about it.
+struct StatoLavoro {
+    ipp_jstate_t stato = IPP_JSTATE_PENDING;
+    QStringList ragioni;
+    QString messaggio;
+};
+
+bool chiediLavoro(http_t* http, int lavoro, StatoLavoro& s) {
+    ipp_t* richiesta = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(richiesta, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr,
+                 QByteArray("ipp://localhost/jobs/" + QByteArray::number(lavoro)).constData());
+    static const char* const volute[] = {"job-state", "job-state-reasons",
+                                         "job-printer-state-message"};
+    ippAddStrings(richiesta, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
+                  volute);
+    ipp_t* risposta = cupsDoRequest(http, richiesta, "/");
+    if (!risposta) {
+        return false;
+    }
+    const bool letto = ippGetStatusCode(risposta) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    if (letto) {
+        s.stato = static_cast<ipp_jstate_t>(
+            ippGetInteger(ippFindAttribute(risposta, "job-state", IPP_TAG_ENUM), 0));
+        ipp_attribute_t* ragioni = ippFindAttribute(risposta, "job-state-reasons", IPP_TAG_KEYWORD);
+        for (int i = 0; i < ippGetCount(ragioni); ++i) {
+            s.ragioni << QString::fromUtf8(ippGetString(ragioni, i, nullptr));
+        }
+        s.messaggio = QString::fromUtf8(ippGetString(
+            ippFindAttribute(risposta, "job-printer-state-message", IPP_TAG_TEXT), 0, nullptr));
+    }
+    ippDelete(risposta);
+    return letto;
+}
+
+// A job taken by the service may still fail at the printer in its first seconds (a device that
+// does not work): watched that long, it is reported when it stops, is aborted or held, or when
+// its queue stops. One still going after that is on its way.
+EsitoInvio seguiLavoro(http_t* http, int lavoro, bool trattenutoApposta) {
+    using namespace std::chrono;
+    const auto fine = steady_clock::now() + seconds(3);
+    StatoLavoro s;
+    while (chiediLavoro(http, lavoro, s)) {
+        const QString& perche = s.messaggio;
+        switch (s.stato) {
+        case IPP_JSTATE_COMPLETED:
+            return {};
+        case IPP_JSTATE_ABORTED:
+        case IPP_JSTATE_CANCELED:
+            return {EsitoInvio::Annullato, perche};
+        case IPP_JSTATE_STOPPED:
+            return {EsitoInvio::Fermo, perche};
+        case IPP_JSTATE_HELD:
+            if (trattenutoApposta) {
+                return {};
+            }
+            return {EsitoInvio::Fermo, perche};
+        default:
+            if (s.ragioni.contains(QStringLiteral("printer-stopped"))) {
+                return {EsitoInvio::Fermo, perche};
+            }
+        }
+        if (steady_clock::now() >= fine) {
+            break;
+        }
+        std::this_thread::sleep_for(milliseconds(200));
+        s = StatoLavoro{};
+    }
+    return {};
+}
+
 } // namespace
 
 StatoSistemaStampa SistemaStampaCups::Stato() {
@@ -128,13 +241,18 @@ StatoSistemaStampa SistemaStampaCups::Stato() {
             break;
         }
     }
-    Connessione http = connetti();
+    bool scaduto = false;
+    Connessione http = connetti(scaduto);
     if (!http) {
         return s;
     }
     s.servizioAttivo = true;
     cups_dest_t* tutte = nullptr;
     const int n = cupsGetDests2(http.get(), &tutte);
+    if (scaduto) {
+        s.nonRisponde = true;
+        return s;
+    }
     for (int i = 0; i < n; ++i) {
         QString nome = QString::fromUtf8(tutte[i].name);
         if (tutte[i].instance) {
@@ -146,27 +264,38 @@ StatoSistemaStampa SistemaStampaCups::Stato() {
     // The default as the user's settings, the environment or the server set it.
     cups_dest_t* d = cupsGetNamedDest(http.get(), nullptr, nullptr);
     if (!d) {
+        s.nonRisponde = scaduto;
         return s;
     }
+    // An instance of the printer ("coda/busta") keeps its name: its options are its own.
     s.predefinita = QString::fromUtf8(d->name);
+    if (d->instance) {
+        s.predefinita += QLatin1Char('/') + QString::fromUtf8(d->instance);
+    }
     s.accettaLavori = opzione(d, "printer-is-accepting-jobs") != QStringLiteral("false");
     s.ferma = opzione(d, "printer-state").toInt() == IPP_PSTATE_STOPPED;
     leggiCarta(http.get(), d, s);
+    s.orizzontaleOrario = orizzontaleOrario(http.get(), d);
     cupsFreeDests(1, d);
+    s.nonRisponde = scaduto;
     return s;
 }
 
 EsitoInvio SistemaStampaCups::Invia(const QString& stampante, const QString& filePdf,
                                     const QString& nomeLavoro) {
-    Connessione http = connetti();
+    bool scaduto = false;
+    Connessione http = connetti(scaduto);
     if (!http) {
         return {EsitoInvio::ServizioSpento, {}};
     }
     cups_option_t* opzioni = nullptr;
     int nOpzioni = cupsAddOption("document-format", CUPS_FORMAT_PDF, 0, &opzioni);
-    // The user's own choices for this printer (lpoptions), the paper among them, as lp adds them.
-    const QByteArray nome = stampante.toUtf8();
-    if (cups_dest_t* d = cupsGetNamedDest(http.get(), nome.constData(), nullptr)) {
+    // The user's own choices for this printer or instance (lpoptions), the paper among them, as
+    // lp adds them: the same set the page was laid out with.
+    const QByteArray nome = stampante.section(QLatin1Char('/'), 0, 0).toUtf8();
+    const QByteArray istanza = stampante.section(QLatin1Char('/'), 1).toUtf8();
+    if (cups_dest_t* d = cupsGetNamedDest(http.get(), nome.constData(),
+                                          istanza.isEmpty() ? nullptr : istanza.constData())) {
         for (int i = 0; i < d->num_options; ++i) {
             if (!cupsGetOption(d->options[i].name, nOpzioni, opzioni)) {
                 nOpzioni =
@@ -177,9 +306,14 @@ EsitoInvio SistemaStampaCups::Invia(const QString& stampante, const QString& fil
     }
     const int lavoro = cupsPrintFile2(http.get(), nome.constData(), filePdf.toUtf8().constData(),
                                       nomeLavoro.toUtf8().constData(), nOpzioni, opzioni);
+    const char* attesa = cupsGetOption("job-hold-until", nOpzioni, opzioni);
+    const bool trattenutoApposta = attesa && std::strcmp(attesa, "no-hold") != 0;
     cupsFreeOptions(nOpzioni, opzioni);
     if (lavoro > 0) {
-        return {};
+        return seguiLavoro(http.get(), lavoro, trattenutoApposta);
+    }
+    if (scaduto) {
+        return {EsitoInvio::NonRisponde, {}};
     }
     switch (cupsLastError()) {
     case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 SuperficieStampante::SuperficieStampante()
-    : mPronta(std::make_unique<StampantePronta>(VerificaPredefinita(sistemaStampa().Stato()))) {
+    : mPronta(std::make_unique<StampantePronta>(VerificaPredefinita(ChiediStato()))) {
     // Painted into a PDF file of the printer's paper, edge to edge; the print system takes it.
     mPropria = std::make_unique<QPrinter>(QPrinter::HighResolution);
     mPropria->setOutputFormat(QPrinter::PdfFormat);
@@ -68,18 +68,22 @@ void SuperficieStampante::FineDocumento() {
     mStampante->setOutputFileName(pdf);
     mStampante->setDocName(NomeLavoro());
     dipingi(pagine);
-    VerificaInvio(sistemaStampa().Invia(mPronta->nome, pdf, NomeLavoro()), mPronta->nome);
+    VerificaInvio(ConsegnaDocumento(mPronta->nome, pdf, NomeLavoro()), mPronta->nome);
 }
 
 QPointF SuperficieStampante::origine(bool orizzontale) const {
     if (!mPronta) {
         return {};
     }
-    // Landscape turns the page a quarter anticlockwise on the paper: its top is the paper's
-    // left edge, its left the paper's bottom edge.
+    // Landscape turns the page a quarter anticlockwise on the paper (its top is the paper's left
+    // edge, its left the paper's bottom edge), or clockwise on some printers (its top the
+    // paper's right edge, its left the paper's top edge).
     const QMarginsF& m = mPronta->margini;
-    return orizzontale ? QPointF(m.bottom() / 72.0, m.left() / 72.0)
-                       : QPointF(m.left() / 72.0, m.top() / 72.0);
+    if (!orizzontale) {
+        return QPointF(m.left() / 72.0, m.top() / 72.0);
+    }
+    return mPronta->orizzontaleOrario ? QPointF(m.top() / 72.0, m.right() / 72.0)
+                                      : QPointF(m.bottom() / 72.0, m.left() / 72.0);
 }
 
 void SuperficieStampante::Annulla() {

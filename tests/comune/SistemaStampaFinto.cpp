@@ -1,6 +1,7 @@
 #include "comune/SistemaStampaFinto.h"
 
 #include <QFile>
+#include <QThread>
 
 SistemaStampaFinto::SistemaStampaFinto() {
     stato.servizioAttivo = true;
@@ -11,14 +12,36 @@ SistemaStampaFinto::SistemaStampaFinto() {
 }
 
 SistemaStampaFinto::~SistemaStampaFinto() {
+    // A call given up on still runs here: it is let go and awaited.
+    risposte.release(2);
+    while (chiamateInCorso > 0) {
+        QThread::msleep(5);
+    }
     impostaSistemaStampa(nullptr);
+}
+
+void SistemaStampaFinto::forseTrattieni(bool trattenuto) {
+    if (trattenuto) {
+        risposte.acquire();
+    }
+}
+
+StatoSistemaStampa SistemaStampaFinto::Stato() {
+    ++chiamateInCorso;
+    forseTrattieni(statoTrattenuto);
+    const StatoSistemaStampa s = stato;
+    --chiamateInCorso;
+    return s;
 }
 
 EsitoInvio SistemaStampaFinto::Invia(const QString& stampante, const QString& filePdf,
                                      const QString& nomeLavoro) {
+    ++chiamateInCorso;
+    forseTrattieni(invioTrattenuto);
     const QString copia = mCartella.filePath(QStringLiteral("lavoro%1.pdf").arg(lavori.size()));
     QFile::copy(filePdf, copia);
     lavori << Lavoro{stampante, nomeLavoro, copia};
+    --chiamateInCorso;
     return esito;
 }
 

@@ -3,7 +3,9 @@
 #include "printing/SistemaStampa.h"
 
 #include <QList>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <atomic>
 
 // A print system for tests: it says what `stato` holds, answers every document with `esito`
 // and keeps a copy of each document it was handed. Installed on construction, the real one put
@@ -20,9 +22,15 @@ class SistemaStampaFinto final : public SistemaStampa {
     SistemaStampaFinto();
     ~SistemaStampaFinto() override;
 
-    StatoSistemaStampa Stato() override { return stato; }
+    StatoSistemaStampa Stato() override;
     EsitoInvio Invia(const QString& stampante, const QString& filePdf,
                      const QString& nomeLavoro) override;
+
+    // A service that hangs: with these set, the call waits until `risposte` is released once.
+    bool statoTrattenuto = false;
+    bool invioTrattenuto = false;
+    QSemaphore risposte;
+    std::atomic<int> chiamateInCorso{0};
 
     StatoSistemaStampa stato;
     EsitoInvio esito;
@@ -30,5 +38,6 @@ class SistemaStampaFinto final : public SistemaStampa {
     QList<Lavoro> accettati() const;
 
   private:
+    void forseTrattieni(bool trattenuto);
     QTemporaryDir mCartella;
 };

@@ -14,7 +14,8 @@ COSTRUZIONE=$(cd "$1" && pwd)
 # Everything below runs under its own X server.
 if [ -z "${TACCUVELO_E2E_XVFB:-}" ]; then
     export TACCUVELO_E2E_XVFB=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+    # -noreset: no server reset between the window managers, when the last client leaves.
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$@"
 fi
 
 unset QT_QPA_PLATFORM            # test.sh asks for offscreen; here the real xcb platform runs
@@ -175,13 +176,13 @@ avvia_wm() {
     WM=$1
     case $WM in
     openbox) setsid openbox --sm-disable >"$LAVORO/$WM.log" 2>&1 & ;;
-    xfwm4) setsid dbus-run-session -- xfwm4 --compositor=off --sm-client-disable \
+    xfwm4) setsid dbus-run-session -- xfwm4 --replace --compositor=off --sm-client-disable \
         >"$LAVORO/$WM.log" 2>&1 & ;;
     esac
     PID_WM=$!
     local fine=$((SECONDS + ATTESA))
     until wmctrl -m 2>/dev/null | grep -qix "name: $WM"; do
-        [ $SECONDS -lt $fine ] || fallisci "$WM non parte"
+        [ $SECONDS -lt $fine ] || fallisci "$WM non parte: $(tail -5 "$LAVORO/$WM.log")"
         sleep 0.1
     done
 }
@@ -629,7 +630,8 @@ confronta_carta() {
 # Each "word x y" (inches from the page's top-left corner): the first word of the first page so
 # written stands there within 0.02 in (pdftotext's box top stands for the line's top). With
 # GIRATA=1 the page is a landscape one turned a quarter anticlockwise onto portrait paper, as
-# the print system puts it: its top is the paper's left edge, its left the paper's bottom edge.
+# the print system puts it: its top is the paper's left edge, its left the paper's bottom edge;
+# with GIRATA=-1 turned clockwise: its top is the paper's right edge, its left the paper's top.
 confronta_posizioni() {
     local cosa=$1 pdf=$2
     shift 2
@@ -638,11 +640,12 @@ confronta_posizioni() {
         BEGIN {
             while ((getline riga < html) > 0) {
                 split(riga, c, "\"")
-                if (riga ~ /<page /) altezza = c[4]
+                if (riga ~ /<page /) { larghezza = c[2]; altezza = c[4] }
                 if (riga !~ /<word /) continue
                 t = riga; sub(/.*">/, "", t); sub(/<\/word>.*/, "", t)
                 if (t in x) continue
-                if (girata) { x[t] = (altezza - c[8]) / 72; y[t] = c[2] / 72 }
+                if (girata > 0) { x[t] = (altezza - c[8]) / 72; y[t] = c[2] / 72 }
+                else if (girata < 0) { x[t] = c[4] / 72; y[t] = (larghezza - c[6]) / 72 }
                 else { x[t] = c[2] / 72; y[t] = c[4] / 72 }
             }
         }
@@ -691,6 +694,7 @@ imposta_stato() {
     ferma) cupsdisable TaccuveloPDF ;;
     senza-predefinita) lpadmin -x TaccuveloPDF ;;  # the default goes with it
     servizio-spento) ferma_cupsd ;;
+    non-risponde) kill -STOP "$PID_CUPSD" ;;
     esac
 }
 ripristina_stato() {
@@ -699,6 +703,7 @@ ripristina_stato() {
     ferma) cupsenable TaccuveloPDF ;;
     senza-predefinita) crea_coda TaccuveloPDF "$PPD" >>"$LAVORO/cups.log" 2>&1 ;;
     servizio-spento) avvia_cupsd >>"$LAVORO/cups.log" 2>&1 ;;
+    non-risponde) kill -CONT "$PID_CUPSD" ;;
     esac
     predefinita TaccuveloPDF >/dev/null || fallisci "la stampante predefinita non torna dopo $1"
 }
@@ -707,13 +712,16 @@ passo "stampa rifiutata: coda che rifiuta, nessuna predefinita, servizio spento,
 TITOLO_ERRORE=$(esatto 'Errore')
 avvia_programma
 apri_damico
-for stato in rifiuta senza-predefinita servizio-spento ferma; do
+for stato in rifiuta senza-predefinita servizio-spento ferma non-risponde; do
     prima=$(lavori)
     imposta_stato "$stato" >>"$LAVORO/cups.log" 2>&1
     [ "$stato" != senza-predefinita ] || [ -z "$(lpstat -d 2>/dev/null | grep 'destination:')" ] ||
         fallisci "una stampante resta predefinita"
+    inizio=$SECONDS
     chiedi_busta "Stato $stato"
     attendi_attiva "$TITOLO_ERRORE"
+    # A service that does not answer is given up on within seconds.
+    [ $((SECONDS - inizio)) -le 10 ] || fallisci "box d'errore dopo $((SECONDS - inizio)) s ($stato)"
     foto "errore-$stato"
     tasti Return
     attendi_chiusa "$TITOLO_ERRORE"
@@ -776,6 +784,37 @@ confronta_carta "busta con margini" "595.28 841.89" "$LAVORO/busta-margini.pdf"
 confronta_posizioni "busta con margini" "$LAVORO/busta-margini.pdf" \
     "ALLA 1.75 2.0" "D\`AMICO 1.75 2.2" "VIA 1.75 2.4" "00186 1.75 2.6"
 
+# The user's own choices, in the lpoptions file of the user: the same paper in the layout and in
+# the job. Each job is submitted before the file goes, so that the queue's own default comes back.
+busta_con_lpoptions() {
+    local cosa=$1 scelta=$2 carta=$3 pdf=$4 prima
+    mkdir -p "$HOME/.cups"
+    printf '%s\n' "$scelta" >"$HOME/.cups/lpoptions"
+    prima=$(lavori)
+    avvia_programma
+    apri_damico
+    chiedi_busta "Alla cortese attenzione di"
+    local fine=$((SECONDS + ATTESA))
+    while [ "$(lavori)" = "$prima" ]; do
+        [ $SECONDS -lt $fine ] || fallisci "$cosa: nessun lavoro inviato"
+        sleep 0.1
+    done
+    rm -f "$HOME/.cups/lpoptions"
+    attendi_pdf "$pdf"
+    chiudi_elenco
+    tasti Escape
+    attendi_fine_programma
+    confronta_carta "$cosa" "$carta" "$pdf"
+    GIRATA=1 confronta_posizioni "$cosa" "$pdf" "ALLA 1.25 1.5" "D\`AMICO 1.25 1.7" "VIA 1.25 1.9"
+}
+
+passo "scelte dell'utente: PageSize in lpoptions, un'istanza predefinita con la sua carta"
+predefinita TaccuveloPDF || fallisci "TaccuveloPDF non diventa predefinita"
+busta_con_lpoptions "busta con PageSize=EnvDL dell'utente" "Dest TaccuveloPDF PageSize=EnvDL" \
+    "311.81 623.62" "$LAVORO/busta-pagesize.pdf"
+busta_con_lpoptions "busta sull'istanza TaccuveloPDF/busta (media=EnvC5)" \
+    "Default TaccuveloPDF/busta media=EnvC5" "459.21 649.13" "$LAVORO/busta-istanza.pdf"
+
 passo "elenchi sulla coda A4 senza margini"
 predefinita TaccuveloPDF || fallisci "TaccuveloPDF non diventa predefinita"
 avvia_programma
@@ -804,10 +843,60 @@ GIRATA=1 confronta_posizioni "elenco" "$LAVORO/elenco-1.pdf" "STAMPA 0.2 0" "1 0
 confronta_carta "elenco completo" "595.28 841.89" "$LAVORO/elenco-2.pdf"
 confronta_posizioni "elenco completo" "$LAVORO/elenco-2.pdf" "STAMPA 0.2 0.25" "1 0.2 0.45"
 
+passo "elenco su una coda che gira la pagina in senso orario, con margini diversi"
+# The driver turns landscape pages clockwise ("Minus90"); margins of 0.25 in left, 0.5 bottom,
+# 0.375 right, 0.125 top.
+perl -pe 's/^\*LandscapeOrientation: .*/*LandscapeOrientation: Minus90/;
+    s/^\*HWMargins: .*/*HWMargins: 18 36 27 9/;
+    s/^(\*ImageableArea [^:]*: )"0 0 ([\d.]+) ([\d.]+)"/$1 . sprintf(q{"18 36 %g %g"}, $2 - 27, $3 - 9)/e' \
+    "$PPD" >"$C/meno90.ppd"
+crea_coda TaccuveloMeno90 "$C/meno90.ppd" >>"$LAVORO/cups.log" 2>&1 ||
+    fallisci "la coda TaccuveloMeno90 non si crea"
+predefinita TaccuveloMeno90 || fallisci "TaccuveloMeno90 non diventa predefinita"
+avvia_programma
+voce_menu 1
+attendi_attiva '^Elenco: '
+tasti alt+e
+attendi_attiva "$(esatto 'STAMPA ELENCHI')"
+tasti Return
+attendi_pdf "$LAVORO/elenco-meno90.pdf"
+attendi_attiva '^Elenco: '
+tasti Escape
+attendi_attiva "$TITOLO_MENU"
+tasti Escape
+attendi_fine_programma
+confronta_carta "elenco girato in senso orario" "595.28 841.89" "$LAVORO/elenco-meno90.pdf"
+GIRATA=-1 confronta_posizioni "elenco girato in senso orario" "$LAVORO/elenco-meno90.pdf" \
+    "STAMPA 0.325 0.375" "1 0.325 0.755"
+
+passo "una coda il cui dispositivo non funziona"
+# A serial port that is not there: the service takes the job, then holds it.
+lpadmin -p TaccuveloGuasta -E -v serial:/dev/taccuvelo-nessuna-porta -P "$PPD" \
+    >>"$LAVORO/cups.log" 2>&1 || fallisci "la coda TaccuveloGuasta non si crea"
+predefinita TaccuveloGuasta || fallisci "TaccuveloGuasta non diventa predefinita"
+avvia_programma
+apri_damico
+chiedi_busta "Dispositivo guasto"
+attendi_attiva "$TITOLO_ERRORE"
+foto errore-dispositivo
+tasti Return
+attendi_chiusa "$TITOLO_ERRORE"
+attendi_attiva '^Elenco: '
+confronta "riga ancora aperta (dispositivo guasto)" "$APERTA" \
+    "$(xdotool getwindowgeometry "$ATTIVA" | grep Geometry)"
+chiudi_elenco
+tasti Escape
+attendi_fine_programma
+cancel -a TaccuveloGuasta 2>/dev/null || true   # its pages were counted before it failed
+
 passo "nomi dei lavori"
 confronta "nomi nel registro delle pagine" "Taccuvelo - Busta
 Taccuvelo - Mittente
 Taccuvelo - Busta
+Taccuvelo - Busta
+Taccuvelo - Busta
 Taccuvelo - Elenco
-Taccuvelo - Elenco completo" "$(awk -F'|' '!($1 in visto) { visto[$1] = 1; print $2 }' "$C/log/page_log")"
+Taccuvelo - Elenco completo
+Taccuvelo - Elenco
+Taccuvelo - Busta" "$(awk -F'|' '!($1 in visto) { visto[$1] = 1; print $2 }' "$C/log/page_log")"
 echo "FINE: tutto a posto"
