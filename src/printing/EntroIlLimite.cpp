@@ -1,16 +1,18 @@
 #include "printing/EntroIlLimite.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QTimer>
 
-#include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 namespace {
 struct Stato {
-    std::atomic<bool> fatto{false};
+    std::mutex mutex;
+    std::condition_variable fine;
+    bool fatto = false;
     std::exception_ptr eccezione;
 };
 } // namespace
@@ -18,27 +20,28 @@ struct Stato {
 bool AttendiEntro(std::function<void()> lavoro, std::chrono::milliseconds limite) {
     auto stato = std::make_shared<Stato>();
     std::thread([stato, lavoro = std::move(lavoro)] {
+        std::exception_ptr eccezione;
         try {
             lavoro();
         } catch (...) {
-            stato->eccezione = std::current_exception();
+            eccezione = std::current_exception();
         }
+        const std::lock_guard<std::mutex> chiave(stato->mutex);
+        stato->eccezione = eccezione;
         stato->fatto = true;
+        stato->fine.notify_one();
     }).detach();
     const QDeadlineTimer scadenza(limite);
-    QEventLoop ciclo;
-    QTimer controllo;
-    QObject::connect(&controllo, &QTimer::timeout, &ciclo, [&] {
-        if (stato->fatto || scadenza.hasExpired()) {
-            ciclo.quit();
+    std::unique_lock<std::mutex> chiave(stato->mutex);
+    // The windows' own events every few milliseconds; keys and clicks wait.
+    while (
+        !stato->fine.wait_for(chiave, std::chrono::milliseconds(5), [&] { return stato->fatto; })) {
+        if (scadenza.hasExpired()) {
+            return false;
         }
-    });
-    controllo.start(10);
-    if (!stato->fatto) {
-        ciclo.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    if (!stato->fatto) {
-        return false;
+        chiave.unlock();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        chiave.lock();
     }
     if (stato->eccezione) {
         std::rethrow_exception(stato->eccezione);

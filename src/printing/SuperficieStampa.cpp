@@ -35,8 +35,37 @@ double SuperficieStampa::AltezzaStampabile() const {
     return a / 72.0;
 }
 
+double SuperficieStampa::misura(const QString& testo) const {
+    for (const Misura& m : mMisure) {
+        if (m.larghezza >= 0 && m.testo == testo) {
+            return m.larghezza;
+        }
+    }
+    Misura& nuova = mMisure[mProssimaMisura];
+    mProssimaMisura = (mProssimaMisura + 1) % 2;
+    nuova = Misura{testo, larghezza(testo)};
+    return nuova.larghezza;
+}
+
+void SuperficieStampa::dimenticaMisure() {
+    for (Misura& m : mMisure) {
+        m.larghezza = -1;
+    }
+    mAltezzaRiga = -1;
+}
+
+double SuperficieStampa::AltezzaRiga() const {
+    if (mAltezzaRiga < 0) {
+        mAltezzaRiga = altezzaRiga();
+    }
+    return mAltezzaRiga;
+}
+
 QStringList SuperficieStampa::pezzi(double x, const QString& testo) const {
     const double spazio = LarghezzaStampabile() - x;
+    if (misura(testo) <= spazio) {
+        return {testo};
+    }
     QStringList r;
     QString resto = testo;
     while (larghezza(resto) > spazio && resto.size() > 1) {
@@ -67,10 +96,10 @@ void SuperficieStampa::StampaRiga(const QString& testo) {
     for (qsizetype i = 0; i < parti.size(); ++i) {
         if (i > 0) {
             mX = x;
-            mY += altezzaRiga();
+            mY += AltezzaRiga();
         }
         disegna(parti[i]);
-        mX += larghezza(parti[i]);
+        mX += misura(parti[i]);
     }
 }
 

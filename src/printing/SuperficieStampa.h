@@ -22,9 +22,18 @@ class SuperficieStampa {
     void ScalaPollici() { mScalaPollici = true; }
     bool InPollici() const { return mScalaPollici; }
 
-    void ImpostaFont(const QString& nome) { mFont = nome; }
-    void ImpostaDimensione(double punti) { mDimensione = punti; }
-    void ImpostaGrassetto(bool grassetto) { mGrassetto = grassetto; }
+    void ImpostaFont(const QString& nome) {
+        mFont = nome;
+        dimenticaMisure();
+    }
+    void ImpostaDimensione(double punti) {
+        mDimensione = punti;
+        dimenticaMisure();
+    }
+    void ImpostaGrassetto(bool grassetto) {
+        mGrassetto = grassetto;
+        dimenticaMisure();
+    }
     // Landscape pages from here on.
     void ImpostaOrizzontale() { mOrizzontale = true; }
     // An envelope or a sender label: on envelope paper it is laid out with the long side
@@ -51,7 +60,7 @@ class SuperficieStampa {
     // How many lines `testo` takes printed at x (one too long for the printable width goes on
     // below, see StampaRiga), and the height of a line, in inches, in the current font.
     int RigheDi(double x, const QString& testo) const;
-    double AltezzaRiga() const { return altezzaRiga(); }
+    double AltezzaRiga() const;
 
     double X() const { return mX; }
     double Y() const { return mY; }
@@ -84,6 +93,18 @@ class SuperficieStampa {
   private:
     // The pieces `testo` prints in, printed at x.
     QStringList pezzi(double x, const QString& testo) const;
+    // larghezza(), remembering the last texts measured in the current font: a list measures
+    // each entry's lines before it prints them.
+    double misura(const QString& testo) const;
+    void dimenticaMisure();
+
+    struct Misura {
+        QString testo;
+        double larghezza = -1;
+    };
+    mutable Misura mMisure[2];
+    mutable int mProssimaMisura = 0;
+    mutable double mAltezzaRiga = -1;
 
     bool mScalaPollici = false;
     QString mFont = QStringLiteral("Courier New");
