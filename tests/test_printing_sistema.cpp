@@ -290,20 +290,24 @@ void TestPrintingSistema::cartaEdOrigine_data() {
     QTest::addColumn<QPageSize>("carta");
     QTest::addColumn<QMarginsF>("margini"); // points: left, top, right, bottom
     QTest::addColumn<bool>("orizzontale");
-    QTest::newRow("A4 senza margini") << QPageSize(QPageSize::A4) << QMarginsF() << false;
+    QTest::addColumn<bool>("orario"); // the printer turns landscape pages clockwise
+    QTest::newRow("A4 senza margini") << QPageSize(QPageSize::A4) << QMarginsF() << false << false;
     QTest::newRow("busta DL senza margini")
-        << QPageSize(QPageSize::EnvelopeDL) << QMarginsF() << true;
+        << QPageSize(QPageSize::EnvelopeDL) << QMarginsF() << true << false;
     QTest::newRow("Letter, margini di mezzo pollice")
-        << QPageSize(QPageSize::Letter) << QMarginsF(36, 36, 36, 36) << false;
+        << QPageSize(QPageSize::Letter) << QMarginsF(36, 36, 36, 36) << false << false;
     QTest::newRow("busta DL, margini diversi")
-        << QPageSize(QPageSize::EnvelopeDL) << QMarginsF(18, 9, 27, 36) << true;
-    QTest::newRow("busta C5") << QPageSize(QPageSize::EnvelopeC5) << QMarginsF(9, 9, 9, 9) << true;
-    QTest::newRow("busta #10") << QPageSize(QPageSize::Envelope10) << QMarginsF() << true;
+        << QPageSize(QPageSize::EnvelopeDL) << QMarginsF(18, 9, 27, 36) << true << false;
+    QTest::newRow("busta DL, margini diversi, girata in senso orario")
+        << QPageSize(QPageSize::EnvelopeDL) << QMarginsF(18, 9, 27, 36) << true << true;
+    QTest::newRow("busta C5") << QPageSize(QPageSize::EnvelopeC5) << QMarginsF(9, 9, 9, 9) << true
+                              << false;
+    QTest::newRow("busta #10") << QPageSize(QPageSize::Envelope10) << QMarginsF() << true << false;
 }
 
 // The envelope and the sender on the printer's own paper, each line at the corner of the
-// printable area plus its place; on envelope paper the page lies with its long side across
-// (turned a quarter anticlockwise: the upright paper's bottom margin at its left).
+// printable area plus its place; on envelope paper the page lies with its long side across,
+// turned a quarter either way as the printer turns it.
 void TestPrintingSistema::cartaEdOrigine() {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
         QSKIP("pdftotext missing");
@@ -311,17 +315,25 @@ void TestPrintingSistema::cartaEdOrigine() {
     QFETCH(QPageSize, carta);
     QFETCH(QMarginsF, margini);
     QFETCH(bool, orizzontale);
+    QFETCH(bool, orario);
     SistemaStampaFinto sistema;
     sistema.stato.carta = carta;
     sistema.stato.margini = margini;
+    sistema.stato.orizzontaleOrario = orario;
     DialoghiScriptati dialoghi;
     // The longest heading the envelope takes: 44 characters.
     dialoghi.rispondiTesto(QStringLiteral("Egregio Signor Ingegnere Dottor Mario Rossi!"));
     QVERIFY(esegui(Busta));
     QVERIFY(esegui(Mittente));
     QCOMPARE(sistema.lavori.size(), 2);
-    const double x0 = (orizzontale ? margini.bottom() : margini.left()) / 72;
-    const double y0 = (orizzontale ? margini.left() : margini.top()) / 72;
+    // The margins of the page as turned: anticlockwise the paper's bottom is at its left,
+    // clockwise the paper's top.
+    const QMarginsF m =
+        !orizzontale ? margini
+        : orario     ? QMarginsF(margini.top(), margini.right(), margini.bottom(), margini.left())
+                     : QMarginsF(margini.bottom(), margini.left(), margini.top(), margini.right());
+    const double x0 = m.left() / 72;
+    const double y0 = m.top() / 72;
     const QSizeF pollici =
         orizzontale ? carta.size(QPageSize::Inch).transposed() : carta.size(QPageSize::Inch);
     for (const auto& lavoro : sistema.lavori) {
@@ -333,9 +345,6 @@ void TestPrintingSistema::cartaEdOrigine() {
                                 .arg(pagine[0].larghezza)
                                 .arg(pagine[0].altezza)));
         // Every character inside the printable area: the page less its margins, as turned.
-        const QMarginsF m = orizzontale ? QMarginsF(margini.bottom(), margini.left(), margini.top(),
-                                                    margini.right())
-                                        : margini;
         for (const Parola& w : pagine[0].parole) {
             QVERIFY2(w.x >= m.left() / 72 - 0.01 && w.y >= m.top() / 72 - 0.01 &&
                          w.xFine <= pagine[0].larghezza - m.right() / 72 + 0.01 &&
