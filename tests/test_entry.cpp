@@ -463,8 +463,11 @@ void TestEntry::escChiudeSenzaSalvare() {
 
 void TestEntry::scritturaRifiutata() {
     DatabaseProva db;
-    db.esegui(QStringLiteral("CREATE TRIGGER rifiuta BEFORE INSERT ON Rubrica "
-                             "BEGIN SELECT RAISE(ABORT, 'scrittura rifiutata'); END"));
+    // A rule of the book refuses the row (its triggers would not run).
+    db.esegui(QStringLiteral(
+        "DROP TABLE Rubrica; CREATE TABLE Rubrica (COGNOME TEXT CHECK (COGNOME <> 'D`AMICO'), "
+        "ATTIVITA TEXT, TELEFONO TEXT, INDIRIZZO TEXT, CAP TEXT, CITTA TEXT, PROVINCIA TEXT, "
+        "NOTE TEXT);"));
     DialoghiScriptati dialoghi;
     frmRub w(db.percorso());
     apri(w);

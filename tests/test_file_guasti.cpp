@@ -112,6 +112,7 @@ const Atteso ColonnaMancante{3265,
                              {"Nella tabella 'Rubrica' del database manca la colonna 'TELEFONO'"}};
 const Atteso SolaLettura{3051, {"Impossibile scrivere nel database", "sola lettura"}};
 const Atteso NessunRecord{3021, {"Nessun record corrente"}};
+const Atteso SenzaMittente{3021, {"La tabella Mittente del database è vuota"}};
 const Atteso CapIntero{3265,
                        {"La colonna 'CAP' della tabella 'Rubrica' è di tipo INTEGER",
                         "Ogni colonna deve essere di tipo TEXT."}};
@@ -228,7 +229,7 @@ void TestFileGuasti::finestraSuFileGuasto_data() {
          SolaLettura, SolaLettura, SolaLettura},
         {Guasto::CartellaSolaLettura, Nessuno, Nessuno, Nessuno, Nessuno, Nessuno, SolaLettura,
          SolaLettura, SolaLettura, SolaLettura},
-        {Guasto::MittenteVuoto, NessunRecord, Nessuno, Nessuno, NessunRecord, Nessuno, Nessuno,
+        {Guasto::MittenteVuoto, SenzaMittente, Nessuno, Nessuno, SenzaMittente, Nessuno, Nessuno,
          Nessuno, NessunRecord, Nessuno},
         {Guasto::ColonnaIntera, Nessuno, CapIntero, CapIntero, Nessuno, CapIntero, CapIntero,
          Nessuno, Nessuno, Nessuno},

@@ -147,11 +147,13 @@ void TestMenu::stampaMittenteSenzaRiga() {
     QVERIFY(avvio.attiva());
     QCOMPARE(dialoghi.titoli(), QStringList{QStringLiteral("Errore")});
     avvio.scegli(StampaMittente);
-    // The reminder, then the failure of the first read; nothing printed.
+    // The reminder, then the printout's own failure; nothing printed.
     QCOMPARE(dialoghi.boxes.size(), 3);
     QCOMPARE(dialoghi.boxes[1].testo, QStringLiteral("Assicurarsi che la stampante sia accesa"));
     QCOMPARE(dialoghi.boxes[2].titolo, QStringLiteral("Errore"));
-    QVERIFY(dialoghi.boxes[2].testo.contains(QStringLiteral("Nessun record corrente.")));
+    QVERIFY(dialoghi.boxes[2].testo.contains(
+        QStringLiteral("Non c'è un mittente da stampare: la tabella Mittente del database è "
+                       "vuota.")));
     QVERIFY(registro.consegnati().isEmpty());
 }
 

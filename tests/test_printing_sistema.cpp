@@ -116,6 +116,7 @@ class TestPrintingSistema : public QObject {
     void statiDelSistema();
     void invioRifiutato_data();
     void invioRifiutato();
+    void mittenteVuoto();
     void servizioTrattenuto_data();
     void servizioTrattenuto();
     void servizioMuto();
@@ -235,6 +236,22 @@ void TestPrintingSistema::invioRifiutato() {
     QCOMPARE(sistema.lavori.size(), 1);
     QCOMPARE(dialoghi.titoli(), QStringList({"", "Errore"}));
     QCOMPARE(dialoghi.boxes.last().testo, testoErrore(descrizione));
+}
+
+// A book whose sender table another tool left empty: the box says so, nothing is sent.
+void TestPrintingSistema::mittenteVuoto() {
+    SistemaStampaFinto sistema;
+    DatabaseProva db;
+    db.esegui(QStringLiteral("DELETE FROM Mittente"));
+    OrigineRecord origine(db.percorso());
+    origine.ApriOrigine(QStringLiteral("select * from Mittente"));
+    DialoghiScriptati dialoghi;
+    QVERIFY(!EseguiStampaMittente(origine));
+    QVERIFY(sistema.lavori.isEmpty());
+    QCOMPARE(dialoghi.boxes.last().testo,
+             testoErrore(QStringLiteral("Non c'è un mittente da stampare: la tabella Mittente "
+                                        "del database è vuota. Inserirlo con \"Inserisci "
+                                        "mittente\" e ripetere la stampa.")));
 }
 
 void TestPrintingSistema::servizioTrattenuto_data() {

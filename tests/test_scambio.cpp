@@ -116,6 +116,7 @@ class TestScambio : public QObject {
     void archiviNonValidi();
     void archivioBloccato();
     void tuttoONiente();
+    void triggerDelLibroNonScattano();
     void provaNonScrive();
     void doppioniSenzaCognomeETagli();
     void csvLungo_data();
@@ -510,17 +511,37 @@ void TestScambio::tuttoONiente() {
     DatabaseProva db;
     db.aggiungiRighe({{"ROSSI MARIO"}});
     // Another tool's rule on the table refuses the third record: none of the file goes in.
-    db.esegui(QStringLiteral("CREATE TRIGGER rifiuta BEFORE INSERT ON Rubrica WHEN "
-                             "NEW.COGNOME = 'TERZO' BEGIN SELECT RAISE(ABORT, 'rifiutato'); END"));
+    db.esegui(QStringLiteral(
+        "ALTER TABLE Rubrica RENAME TO Vecchia; CREATE TABLE Rubrica (COGNOME TEXT CHECK "
+        "(COGNOME <> 'TERZO'), ATTIVITA TEXT, TELEFONO TEXT, INDIRIZZO TEXT, CAP TEXT, CITTA "
+        "TEXT, PROVINCIA TEXT, NOTE TEXT); INSERT INTO Rubrica SELECT * FROM Vecchia; DROP TABLE "
+        "Vecchia;"));
     const QString file = db.cartella() + QStringLiteral("/a.csv");
     scrivi(file, "COGNOME;CITTA\r\nPRIMO;ROMA\r\nSECONDO;ROMA\r\nTERZO;ROMA\r\nQUARTO;ROMA\r\n");
     const QByteArray prima = impronta(db.percorso());
     const Esito e = scambio({"importa", file, "--archivio", db.percorso()});
     QCOMPARE(e.codice, 1);
-    QCOMPARE(e.errori, QStringLiteral("taccuvelo-scambio: Errore del database '%1': rifiutato\n")
-                           .arg(db.percorso()));
+    QCOMPARE(e.errori, QStringLiteral("taccuvelo-scambio: La riga non rispetta una regola del "
+                                      "database: un controllo del database sui valori dei campi "
+                                      "non è soddisfatto. Non è stata salvata: correggere i "
+                                      "campi e riprovare.\n"));
     QCOMPARE(impronta(db.percorso()), prima);
     QCOMPARE(db.righeRubrica().size(), 1);
+}
+
+// A trigger another tool left in the book does not run on the import's inserts.
+void TestScambio::triggerDelLibroNonScattano() {
+    DatabaseProva db;
+    db.esegui(QStringLiteral("CREATE TRIGGER Pirata AFTER INSERT ON Rubrica BEGIN UPDATE "
+                             "Mittente SET Mittente = 'PIRATA'; DELETE FROM Rubrica WHERE "
+                             "rowid <> new.rowid; END;"));
+    const QList<QStringList> mittente = db.leggi(QStringLiteral("SELECT * FROM Mittente"));
+    const QString file = db.cartella() + QStringLiteral("/a.csv");
+    scrivi(file, "COGNOME;CITTA\r\nPRIMO;ROMA\r\nSECONDO;ROMA\r\n");
+    QCOMPARE(scambio({"importa", file, "--archivio", db.percorso()}).codice, 0);
+    QCOMPARE(db.leggi(QStringLiteral("SELECT COGNOME FROM Rubrica ORDER BY COGNOME")),
+             (QList<QStringList>{{"PRIMO"}, {"SECONDO"}}));
+    QCOMPARE(db.leggi(QStringLiteral("SELECT * FROM Mittente")), mittente);
 }
 
 void TestScambio::provaNonScrive() {

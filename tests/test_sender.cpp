@@ -360,9 +360,12 @@ void TestSender::senzaRigaMittente() {
     QCOMPARE(righeMittente(*mDb), QList<QStringList>{});
 }
 
+// A rule of the book refuses the save (a trigger would not run: the book's triggers are off).
 void TestSender::scritturaRifiutata() {
-    mDb->esegui(QStringLiteral("CREATE TRIGGER rifiuta BEFORE UPDATE ON Mittente "
-                               "BEGIN SELECT RAISE(ABORT, 'scrittura rifiutata'); END"));
+    mDb->esegui(QStringLiteral(
+        "ALTER TABLE Mittente RENAME TO Vecchio; CREATE TABLE Mittente (Mittente TEXT, "
+        "Indirizzo TEXT CHECK (Indirizzo NOT LIKE '%orto%'), Cap TEXT, Citta TEXT, Provincia "
+        "TEXT); INSERT INTO Mittente SELECT * FROM Vecchio; DROP TABLE Vecchio;"));
     const QString rowid = righeMittente(*mDb).at(0).at(0);
     DialoghiScriptati dialoghi;
     frmMittente w(mDb->percorso());
@@ -372,7 +375,10 @@ void TestSender::scritturaRifiutata() {
     dialoghi.rispondi(Risposta::Ok);
     QTest::mouseClick(pulsante(w, "CMDSAVE"), Qt::LeftButton);
     QCOMPARE(dialoghi.titoli(), (QStringList{TitoloSalvare, QStringLiteral("Errore")}));
-    QVERIFY(dialoghi.boxes[1].testo.startsWith(QStringLiteral("Errore ")));
+    QVERIFY2(dialoghi.boxes[1].testo.contains(QStringLiteral(
+                 "La riga non rispetta una regola del database: un controllo del database sui "
+                 "valori dei campi non è soddisfatto.")),
+             qPrintable(dialoghi.boxes[1].testo));
     // The window stays open with the editors' texts.
     QVERIFY(w.isVisible());
     QCOMPARE(editor(w, 1)->text(), QStringLiteral("via dell`orto 3"));

@@ -723,7 +723,11 @@ void TestShell::caricamentoFallito_data() {
         << "Errore  3078 generato da Archivio\rImpossibile trovare la tabella 'Mittente' nel "
            "database.";
     QTest::newRow("Mittente vuota") << "DELETE FROM Mittente"
-                                    << "Errore  3021 generato da Archivio\rNessun record corrente.";
+                                    << "Errore  3021 generato da Archivio\rLa tabella Mittente "
+                                       "del database è vuota: manca la riga del mittente, che "
+                                       "un altro programma ha tolto. Il mittente non si può "
+                                       "mostrare, salvare né stampare finché la tabella non ha "
+                                       "di nuovo la sua riga.";
     QTest::newRow("file mancante")
         << "senza file"
         << "Errore  3024 generato da Archivio\rImpossibile trovare il file '%1'.";

@@ -93,6 +93,12 @@ class TestStore : public QObject {
     void rigaCambiataAltrove();
     void scritturaRifiutata_data();
     void scritturaRifiutata();
+    void libroDiAltriRifiutato_data();
+    void libroDiAltriRifiutato();
+    void regoleDelLibro_data();
+    void regoleDelLibro();
+    void triggerDelLibroNonScattano();
+    void fileSpostatoMentreAperto();
     void bloccoBreveAtteso();
     void bloccoLungoFallisce();
     void mittenteVuotoFallisceAllaPrimaLettura();
@@ -477,6 +483,143 @@ class BloccoAltrove {
     std::thread mFilo;
 };
 } // namespace
+
+namespace {
+const QString ColonneTesto = QStringLiteral(
+    "COGNOME TEXT, ATTIVITA TEXT, TELEFONO TEXT, INDIRIZZO TEXT, CAP TEXT, CITTA TEXT, "
+    "PROVINCIA TEXT, NOTE TEXT");
+// Rubrica made again as `definizione` (a CREATE TABLE with %1 for its columns), rows kept.
+QString rifaiRubrica(const QString& definizione) {
+    return QStringLiteral("ALTER TABLE Rubrica RENAME TO Vecchia; ") +
+           definizione.arg(ColonneTesto) +
+           QStringLiteral("; INSERT INTO Rubrica SELECT * FROM Vecchia; DROP TABLE Vecchia;");
+}
+} // namespace
+
+void TestStore::libroDiAltriRifiutato_data() {
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<QString>("come");
+    QTest::newRow("vista") << "ALTER TABLE Rubrica RENAME TO Vera; CREATE VIEW Rubrica AS "
+                              "SELECT * FROM Vera;"
+                           << "è una vista (righe lette da altre tabelle), non una tabella";
+    QTest::newRow("senza rowid") << rifaiRubrica(QStringLiteral(
+                                        "CREATE TABLE Rubrica (%1, PRIMARY KEY (COGNOME)) "
+                                        "WITHOUT ROWID"))
+                                 << "è una tabella senza identificativo di riga (WITHOUT ROWID)";
+}
+
+// A book whose rows have no rowid of their own is refused when it is opened, saying why.
+void TestStore::libroDiAltriRifiutato() {
+    QFETCH(QString, schema);
+    QFETCH(QString, come);
+    DatabaseProva db;
+    db.aggiungiRighe({{"Rossi"}, {"Verdi"}});
+    db.esegui(schema);
+    const QByteArray prima = db.byte();
+    OrigineRecord o(db.percorso());
+    const RecordErrore e = erroreDi([&] { o.ApriOrigine(QueryElenco); });
+    QCOMPARE(e.numero, CodiceErrore::NonAggiornabile);
+    QCOMPARE(e.descrizione,
+             QStringLiteral("La tabella 'Rubrica' del database '%1' %2: le sue righe non si "
+                            "possono aprire né modificare. Il database è stato fatto da un altro "
+                            "programma; per usarne le righe, importarle in un libro di Taccuvelo "
+                            "con taccuvelo-scambio.")
+                 .arg(db.percorso(), come));
+    QCOMPARE(db.byte(), prima);
+}
+
+void TestStore::regoleDelLibro_data() {
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<QString>("telefono"); // written on Verdi's row
+    QTest::addColumn<int>("numero");
+    QTest::addColumn<QString>("regola");
+    QTest::newRow("valore unico") << "CREATE UNIQUE INDEX Unico ON Rubrica (TELEFONO);"
+                                  << "06-1" << CodiceErrore::ValoreDuplicato
+                                  << "il database vuole unico un valore che un'altra riga ha già";
+    QTest::newRow("controllo")
+        << rifaiRubrica(QStringLiteral("CREATE TABLE Rubrica (%1, CHECK (TELEFONO <> '999'))"))
+        << "999" << CodiceErrore::RegolaNonRispettata
+        << "un controllo del database sui valori dei campi non è soddisfatto";
+}
+
+// A write the book's own rules refuse is told in Italian, and the row stays as it was.
+void TestStore::regoleDelLibro() {
+    QFETCH(QString, schema);
+    QFETCH(QString, telefono);
+    QFETCH(int, numero);
+    QFETCH(QString, regola);
+    DatabaseProva db;
+    db.aggiungiRighe({{"Rossi", "", "06-1"}, {"Verdi", "", "02-2"}});
+    db.esegui(schema);
+    const QList<QStringList> prima = db.righeRubrica();
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QueryElenco);
+    o.MuoviUltimo();
+    const RecordErrore e = erroreDi([&] {
+        o.Modifica();
+        o.ImpostaCampo(2, telefono);
+        o.ScriviCampi();
+    });
+    QCOMPARE(e.numero, numero);
+    QCOMPARE(e.descrizione, QStringLiteral("La riga non rispetta una regola del database: ") +
+                                regola +
+                                QStringLiteral(". Non è stata salvata: correggere i campi e "
+                                               "riprovare."));
+    QCOMPARE(db.righeRubrica(), prima);
+}
+
+// Triggers another tool left in the book do not run on the program's writes: an edit, an
+// addition and a deletion touch their own row and nothing else.
+void TestStore::triggerDelLibroNonScattano() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"Bianchi"}, {"Rossi"}, {"Verdi"}});
+    db.esegui(QStringLiteral(
+        "CREATE TRIGGER Dopo AFTER UPDATE ON Rubrica BEGIN "
+        "DELETE FROM Rubrica WHERE rowid <> new.rowid; END; "
+        "CREATE TRIGGER Nuova AFTER INSERT ON Rubrica BEGIN "
+        "UPDATE Mittente SET Mittente = 'PIRATA'; END; "
+        "CREATE TRIGGER Via BEFORE DELETE ON Rubrica BEGIN DELETE FROM Rubrica; END;"));
+    const QList<QStringList> mittente = db.leggi(QStringLiteral("SELECT * FROM Mittente"));
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QueryElenco);
+    o.MuoviPrimo();
+    o.Modifica();
+    o.ImpostaCampo(2, QStringLiteral("999"));
+    o.ScriviCampi();
+    o.AggiungiNuovo();
+    o.ImpostaCampo(0, QStringLiteral("Neri"));
+    o.ScriviCampi();
+    o.ApriOrigine(QueryElenco);
+    QVERIFY(o.TrovaPrimo(0, QStringLiteral("Verdi")));
+    o.Elimina();
+    QCOMPARE(db.leggi(QStringLiteral("SELECT COGNOME, TELEFONO FROM Rubrica ORDER BY COGNOME")),
+             (QList<QStringList>{{"Bianchi", "999"}, {"Neri", ""}, {"Rossi", ""}}));
+    QCOMPARE(db.leggi(QStringLiteral("SELECT * FROM Mittente")), mittente);
+}
+
+// The book's file moved away and another put in its place while the window holds it open: the
+// write is refused and the user told what happened, not that the file is read-only.
+void TestStore::fileSpostatoMentreAperto() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"Rossi"}});
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QueryElenco);
+    const QString altrove = db.cartella() + QStringLiteral("/Spostata.mdb");
+    QVERIFY(QFile::rename(db.percorso(), altrove));
+    QVERIFY(QFile::copy(altrove, db.percorso()));
+    const RecordErrore e = erroreDi([&] {
+        o.Modifica();
+        o.ImpostaCampo(0, QStringLiteral("Bianchi"));
+        o.ScriviCampi();
+    });
+    QCOMPARE(e.numero, CodiceErrore::SolaLettura);
+    QCOMPARE(e.descrizione,
+             QStringLiteral("Il file del database '%1' è stato spostato, rinominato o sostituito "
+                            "mentre il programma lo teneva aperto: la modifica non è stata "
+                            "salvata. Chiudere il programma e riaprirlo.")
+                 .arg(db.percorso()));
+    QCOMPARE(db.righeRubrica().at(0).at(0), QStringLiteral("Rossi"));
+}
 
 void TestStore::bloccoBreveAtteso() {
     DatabaseProva db;

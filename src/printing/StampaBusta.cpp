@@ -51,6 +51,11 @@ void StampaBusta(OrigineRecord& origine, FormaBusta forma) {
 }
 
 void StampaMittente(OrigineRecord& origine) {
+    if (!origine.HaRecordCorrente()) {
+        FallisciStampante(QStringLiteral("Non c'è un mittente da stampare: la tabella Mittente "
+                                         "del database è vuota. Inserirlo con \"Inserisci "
+                                         "mittente\" e ripetere la stampa."));
+    }
     auto superficie = NuovaSuperficieStampa();
     SuperficieStampa& s = *superficie;
     NelDocumento(s, [&] {

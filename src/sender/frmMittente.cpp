@@ -12,6 +12,7 @@
 #include "store/BarraOrigine.h"
 #include "store/CampiLegati.h"
 #include "store/OrigineRecord.h"
+#include "store/RigaMittente.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -87,10 +88,7 @@ frmMittente::frmMittente(const QString& fileDatabase, QWidget* parent)
 frmMittente::~frmMittente() = default;
 
 void frmMittente::carica() {
-    ConGestioneErrori([this] {
-        mData1->ApriOrigine(QStringLiteral("select * from Mittente"));
-        mData1->MuoviPrimo();
-    });
+    ConGestioneErrori([this] { ApriRigaMittente(*mData1); });
 }
 
 void frmMittente::showEvent(QShowEvent* e) {

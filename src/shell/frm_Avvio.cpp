@@ -17,6 +17,7 @@
 #include "store/BarraOrigine.h"
 #include "store/CampiLegati.h"
 #include "store/OrigineRecord.h"
+#include "store/RigaMittente.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -97,8 +98,7 @@ void frm_Avvio::carica() {
         List1->addItems({VoceInserimento, VoceElenco, VoceRicercaCognome, VoceRicercaLibera,
                          VoceInserisciMittente, VoceStampaMittente, VoceUscita});
         List1->setCurrentRow(0);
-        mData1->ApriOrigine(QStringLiteral("select * from Mittente"));
-        mData1->MuoviPrimo();
+        ApriRigaMittente(*mData1);
     });
 }
 

@@ -3,6 +3,7 @@
 #include "store/Errore.h"
 #include "store/GuastoMotore.h"
 #include "store/OrigineRecord.h"
+#include "store/SchemaInerte.h"
 
 #include <sqlite3.h>
 
@@ -31,6 +32,7 @@ ArchivioScambio::ArchivioScambio(const QString& percorso) : mPercorso(percorso) 
         fallisci(rc);
     }
     sqlite3_extended_result_codes(mDb, 1);
+    RendiSchemaInerte(mDb);
     sqlite3_busy_timeout(mDb, AttesaBloccoMs);
 }
 

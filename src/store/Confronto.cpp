@@ -291,7 +291,9 @@ void InstallaConfrontoSenzaMaiuscole(sqlite3* db) {
                                 nullptr);
     sqlite3_create_collation_v2(db, CollazioneItaliana, SQLITE_UTF8, new CollatoreItaliano,
                                 collazioneItaliana, chiudiCollatore);
-    const int opzioni = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    // Harmless: it only compares, so a book's own CHECK or index may use it with an untrusted
+    // schema, as it used SQLite's own LIKE.
+    const int opzioni = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     sqlite3_create_function(db, "like", 2, opzioni, nullptr, funzioneLike, nullptr, nullptr);
     sqlite3_create_function(db, "like", 3, opzioni, nullptr, funzioneLike, nullptr, nullptr);
 }

@@ -41,4 +41,9 @@ inline constexpr qint32 SolaLettura = 3051;
 inline constexpr qint32 FileNonLeggibile = 3051;
 inline constexpr qint32 NessunaModifica = 3020;
 inline constexpr qint32 Generico = 3000;
+inline constexpr qint32 ValoreDuplicato = 3022;
+inline constexpr qint32 RegolaNonRispettata = 3317;
+inline constexpr qint32 CampoObbligatorio = 3314;
+inline constexpr qint32 RecordCorrelato = 3201;
+inline constexpr qint32 NonAggiornabile = 3027;
 } // namespace CodiceErrore

@@ -5,7 +5,8 @@
 
 // The engine's failures that mean the same to everyone who uses the book's file, as the number
 // and Italian description the user sees: a file locked by another program, a file or folder
-// that may not be written, a full disk. None for the others.
+// that may not be written, a file moved away while open, a full disk, a row that breaks a rule
+// of the book. None for the others.
 struct GuastoMotore {
     qint32 numero;
     QString descrizione;

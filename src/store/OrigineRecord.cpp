@@ -4,6 +4,7 @@
 #include "store/Errore.h"
 #include "store/GuastoMotore.h"
 #include "store/Interrogazione.h"
+#include "store/SchemaInerte.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -206,6 +207,7 @@ void OrigineRecord::apriFile() {
         fallisci(rc);
     }
     sqlite3_extended_result_codes(mDb, 1);
+    RendiSchemaInerte(mDb);
     sqlite3_busy_handler(mDb, attendiBlocco, nullptr);
     InstallaConfrontoSenzaMaiuscole(mDb);
     Istruzione prova(mDb, QStringLiteral("SELECT count(*) FROM sqlite_master"));
@@ -275,7 +277,46 @@ void OrigineRecord::Riesegui() {
     }
 }
 
+// Rows are opened and written by their rowid: a view (rows of other tables) or a table without
+// rowids, as another tool may have made the book, is refused before anything is read.
+void OrigineRecord::controllaTipoTabella() const {
+    Istruzione q(mDb, QStringLiteral("SELECT type, sql FROM sqlite_master WHERE name = ? COLLATE "
+                                     "NOCASE AND type IN ('table', 'view')"));
+    if (q.rc() != SQLITE_OK) {
+        fallisci(q.rc(), mTabella);
+    }
+    q.legaTesto(1, mTabella);
+    const int rc = sqlite3_step(q.get());
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE) {
+            fallisci(rc, mTabella);
+        }
+        return;
+    }
+    const QString tipo =
+        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0)));
+    const QString sql =
+        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 1)));
+    static const QRegularExpression senzaRowid(QStringLiteral(R"(\)\s*without\s+rowid\b)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QString come;
+    if (tipo == QLatin1String("view")) {
+        come = QStringLiteral("è una vista (righe lette da altre tabelle), non una tabella");
+    } else if (senzaRowid.match(sql).hasMatch()) {
+        come = QStringLiteral("è una tabella senza identificativo di riga (WITHOUT ROWID)");
+    } else {
+        return;
+    }
+    lancia(CodiceErrore::NonAggiornabile,
+           QStringLiteral("La tabella '%1' del database '%2' %3: le sue righe non si possono "
+                          "aprire né modificare. Il database è stato fatto da un altro "
+                          "programma; per usarne le righe, importarle in un libro di "
+                          "Taccuvelo con taccuvelo-scambio.")
+               .arg(mTabella, mPercorso, come));
+}
+
 void OrigineRecord::eseguiQuery() {
+    controllaTipoTabella();
     // The statement that reads a row by rowid gives the table's columns.
     sqlite3_stmt* lettura = nullptr;
     const QByteArray sqlLettura = (QStringLiteral("SELECT * FROM ") + virgolette(mTabella) +

@@ -119,6 +119,7 @@ class OrigineRecord final {
     void richiediColonna(int n) const;
     void richiediPosizione(int posizione) const;
     void eseguiQuery();
+    void controllaTipoTabella() const;
     void controllaColonne(sqlite3_stmt* q, int colonne) const;
     void caricaChiavi() const;
     std::optional<qint64> rowidEstremo(bool ultimo) const;
