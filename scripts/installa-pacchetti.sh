@@ -12,6 +12,7 @@ PACCHETTI=(
     libsqlite3-dev libicu-dev
     qt6-base-dev libgl-dev libxcb1-dev qt6-translations-l10n
     libcups2-dev
+    mdbtools-dev
     fonts-liberation
 )
 
@@ -24,6 +25,7 @@ PACCHETTI_PROVE=(
     xvfb xauth xdotool imagemagick openbox x11-utils wmctrl
     xfwm4 dbus-daemon
     cups printer-driver-cups-pdf
+    mdbtools
 )
 
 if [ "${1:-}" = "--prove" ]; then

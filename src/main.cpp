@@ -1,3 +1,4 @@
+#include "shell/ConversioneAvvio.h"
 #include "shell/Icona.h"
 #include "shell/frm_Avvio.h"
 #include "store/OrigineRecord.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
         QApplication::installTranslator(&traduzioneQt);
     }
 
+    OffriConversioneAccess(PercorsoDatabase());
     frm_Avvio finestra(PercorsoDatabase());
     QObject::connect(&finestra, &frm_Avvio::fineProgramma, &app, [] { QApplication::exit(0); });
     finestra.carica();

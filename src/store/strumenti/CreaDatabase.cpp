@@ -18,7 +18,14 @@ bool CreaDatabase(const std::string& percorsoSchema, const std::string& percorso
     }
     std::stringstream schema;
     schema << in.rdbuf();
+    return CreaLibro(schema.str(), percorsoFile, messaggio);
+}
 
+bool CreaLibro(const std::string& schema, const std::string& percorsoFile, std::string& messaggio) {
+    if (std::filesystem::exists(percorsoFile)) {
+        messaggio = percorsoFile + " exists already";
+        return false;
+    }
     const std::string temporaneo = percorsoFile + ".nuovo";
     std::filesystem::remove(temporaneo);
     sqlite3* db = nullptr;
@@ -26,7 +33,7 @@ bool CreaDatabase(const std::string& percorsoSchema, const std::string& percorso
                              nullptr);
     char* errore = nullptr;
     if (rc == SQLITE_OK) {
-        const std::string sql = "BEGIN;\n" + schema.str() + "\nCOMMIT;";
+        const std::string sql = "BEGIN;\n" + schema + "\nCOMMIT;";
         rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &errore);
     }
     if (rc != SQLITE_OK) {

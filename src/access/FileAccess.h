@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The kind of Access database a file is, told by its header ("Standard Jet DB" or "Standard
+// ACE DB" at byte 4), not by its name: "Jet 3", "Jet 4" or "ACE". Nothing for any other file.
+std::optional<QString> FormatoAccess(const QString& percorso);
+
+// An Access database (Jet 3, Jet 4 or ACE) opened for reading through libmdb; it is never
+// written. Texts come as they are stored, decoded into Unicode (Jet 3 from its code page).
+// Failures throw ErroreTaccuvelo with an Italian description.
+class FileAccess {
+  public:
+    struct Tabella {
+        QStringList colonne;
+        QList<QStringList> righe; // a NULL value is a null QString
+    };
+
+    explicit FileAccess(const QString& percorso);
+    ~FileAccess();
+    FileAccess(const FileAccess&) = delete;
+    FileAccess& operator=(const FileAccess&) = delete;
+
+    // The user's tables, as named in the file (the system's "MSys" ones left out).
+    QStringList Tabelle() const;
+    // The table of that name, compared without regard to case.
+    Tabella Leggi(const QString& nome) const;
+
+  private:
+    QString mPercorso;
+    void* mMdb = nullptr; // libmdb's handle, whose type has no name to declare ahead
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Test fixtures only: a minimal Access (Jet 4) file of text and memo columns, written after the
+// file format's public notes, enough for libmdb to read it back. No indexes, no relations.
+struct TabellaJet4 {
+    QString nome;
+    QStringList colonne;
+    QList<bool> memo;         // per column: a memo (long text) rather than a text of 255
+    QList<QStringList> righe; // a null QString is a NULL value
+};
+
+QByteArray FileJet4(const QList<TabellaJet4>& tabelle);

@@ -1,0 +1,276 @@
+// Old books kept in Access files: recognised by their header, read through libmdb, converted at
+// start-up into a book of this program with the Access file kept byte for byte.
+#include "access/FileAccess.h"
+#include "comune/DatabaseProva.h"
+#include "comune/DialoghiScriptati.h"
+#include "comune/FileJet4.h"
+#include "shell/ConversioneAvvio.h"
+#include "store/OrigineRecord.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+const QStringList ColonneRubrica{"COGNOME", "ATTIVITA", "TELEFONO",  "INDIRIZZO",
+                                 "CAP",     "CITTA",    "PROVINCIA", "NOTE"};
+
+QString memoLungo() {
+    QString t;
+    for (int i = 0; t.size() < 1800; ++i) {
+        t += QStringLiteral("riga %1 della nota lunga, con àccenti e l'apostrofo; ").arg(i);
+    }
+    return t;
+}
+
+// An old book as its users have it: accents, apostrophes (the old program's backquotes too), a
+// street with a line break, a foreign postcode longer than CAP, a long note, a sender.
+QList<TabellaJet4> libroVecchio() {
+    return {{QStringLiteral("Rubrica"),
+             ColonneRubrica,
+             {false, false, false, false, false, false, false, true},
+             {{"D`AMICO ANNA", "", "06 1234567", "VIA DELL'ORSO 7\r\nSCALA B", "00186", "ROMA",
+               "RM", "cliente dal 2019\r\nchiamare l'ufficio"},
+              {"NICCOLÒ ÈVA", "€URO CAMBI", QString(), "HIGH STREET 1", "WA1 1DP", "WARRINGTON",
+               "CHESHIRE", memoLungo()}}},
+            {QStringLiteral("Mittente"),
+             {"Mittente", "Indirizzo", "Cap", "Citta", "Provincia"},
+             {},
+             {{"Studio Verdi", "via dell`Arco 3", "40100", "Bologna", "BO"}}}};
+}
+
+QByteArray impronta(const QString& percorso) {
+    QFile f(percorso);
+    return f.open(QIODevice::ReadOnly)
+               ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+               : QByteArray();
+}
+
+void scrivi(const QString& percorso, const QByteArray& dati) {
+    QFile f(percorso);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(dati), dati.size());
+}
+
+// The rows as the windows read them.
+QList<QStringList> leggi(const QString& percorso, const QString& sql, int colonne) {
+    OrigineRecord o(percorso);
+    o.ApriOrigine(sql);
+    QList<QStringList> righe;
+    for (int r = 0; r < o.Conteggio(); ++r) {
+        QStringList riga;
+        for (int c = 0; c < colonne; ++c) {
+            riga << o.CampoIn(r, c);
+        }
+        righe << riga;
+    }
+    return righe;
+}
+
+// What libmdb's own tools read in a file.
+QString comando(const QString& programma, const QStringList& argomenti) {
+    QProcess p;
+    p.start(programma, argomenti);
+    p.waitForFinished();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Writes stop with "file too large" past `byte` while it lives, as on a disk that fills up.
+class LimiteScrittura {
+  public:
+    explicit LimiteScrittura(rlim_t byte) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &mPrima);
+        rlimit r = mPrima;
+        r.rlim_cur = byte;
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~LimiteScrittura() { setrlimit(RLIMIT_FSIZE, &mPrima); }
+
+  private:
+    rlimit mPrima{};
+};
+
+} // namespace
+
+class TestAccess : public QObject {
+    Q_OBJECT
+  private slots:
+    void fileDiProvaLettoDaMdbtools();
+    void formato_data();
+    void formato();
+    void conversione();
+    void copiaGiaPresente();
+    void nienteCambia_data();
+    void nienteCambia();
+
+  private:
+    QTemporaryDir mCartella;
+    QString percorso() const { return mCartella.filePath(QStringLiteral("Rubrica.mdb")); }
+};
+
+// The fixture is an Access file as libmdb's own tools read it.
+void TestAccess::fileDiProvaLettoDaMdbtools() {
+    if (QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty()) {
+        QSKIP("mdbtools missing");
+    }
+    const QString file = mCartella.filePath(QStringLiteral("prova.mdb"));
+    scrivi(file, FileJet4(libroVecchio()));
+    QCOMPARE(comando(QStringLiteral("mdb-ver"), {file}).trimmed(), QStringLiteral("JET4"));
+    QCOMPARE(comando(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), file}),
+             QStringLiteral("Rubrica\nMittente\n"));
+    QCOMPARE(comando(QStringLiteral("mdb-export"), {file, QStringLiteral("Mittente")}),
+             QStringLiteral("Mittente,Indirizzo,Cap,Citta,Provincia\n\"Studio Verdi\",\"via "
+                            "dell`Arco 3\",\"40100\",\"Bologna\",\"BO\"\n"));
+}
+
+void TestAccess::formato_data() {
+    QTest::addColumn<QByteArray>("inizio");
+    QTest::addColumn<QString>("formato"); // empty: not Access
+    QByteArray jet3(0x80, '\0');
+    jet3.replace(4, 15, "Standard Jet DB");
+    QByteArray ace = jet3;
+    ace.replace(4, 15, "Standard ACE DB");
+    ace[0x14] = 0x02;
+    QTest::newRow("Jet 3") << jet3 << "Jet 3";
+    QTest::newRow("Jet 4") << FileJet4({}) << "Jet 4";
+    QTest::newRow("ACE (.accdb)") << ace << "ACE";
+    QTest::newRow("SQLite") << QByteArray("SQLite format 3\0", 16).append(100, '\0') << "";
+    QTest::newRow("testo") << QByteArray("Standard Jet DB, ma in un file di testo\n") << "";
+    QTest::newRow("vuoto") << QByteArray() << "";
+}
+
+// The kind is told by the header, whatever the file's name.
+void TestAccess::formato() {
+    QFETCH(QByteArray, inizio);
+    QFETCH(QString, formato);
+    const QString file = mCartella.filePath(QStringLiteral("qualunque.dat"));
+    scrivi(file, inizio);
+    QCOMPARE(FormatoAccess(file).value_or(QString()), formato);
+}
+
+// Sì converts: every row whole, the sender, the Access file kept byte for byte beside the new
+// book, which the windows then open.
+void TestAccess::conversione() {
+    QFile::remove(percorso());
+    scrivi(percorso(), FileJet4(libroVecchio()));
+    const QByteArray prima = impronta(percorso());
+    DialoghiScriptati dialoghi;
+    dialoghi.rispondi(Risposta::Si);
+    QVERIFY(OffriConversioneAccess(percorso()));
+    QCOMPARE(dialoghi.boxes.size(), 2);
+    QVERIFY(dialoghi.boxes[0].testo.startsWith(
+        QStringLiteral("Il file '%1' è una rubrica in formato Access (Jet 4)").arg(percorso())));
+    const QString conservato = percorso() + QStringLiteral(".access");
+    QCOMPARE(dialoghi.boxes[1].testo,
+             QStringLiteral("Conversione completata: 2 righe nella rubrica, e il mittente. Il "
+                            "file di Access è conservato come '%1'.")
+                 .arg(conservato));
+    QCOMPARE(impronta(conservato), prima);
+    QVERIFY(!FormatoAccess(percorso()));
+    QCOMPARE(leggi(percorso(), QStringLiteral("select * from Rubrica order by cognome"), 8),
+             (QList<QStringList>{{"D`AMICO ANNA", "", "06 1234567", "VIA DELL'ORSO 7 SCALA B",
+                                  "00186", "ROMA", "RM", "cliente dal 2019\nchiamare l'ufficio"},
+                                 {"NICCOLÒ ÈVA", "€URO CAMBI", "", "HIGH STREET 1", "WA1 1DP",
+                                  "WARRINGTON", "CHESHIRE", memoLungo()}}));
+    QCOMPARE(leggi(percorso(), QStringLiteral("select * from Mittente"), 5),
+             (QList<QStringList>{{"Studio Verdi", "via dell`Arco 3", "40100", "Bologna", "BO"}}));
+    QVERIFY(!QFile::exists(percorso() + QStringLiteral(".conversione")));
+}
+
+// A copy kept by an earlier conversion is never overwritten: the new one takes the next name.
+void TestAccess::copiaGiaPresente() {
+    QFile::remove(percorso());
+    const QString vecchia = percorso() + QStringLiteral(".access");
+    QFile::remove(vecchia);
+    QFile::remove(percorso() + QStringLiteral(".access-2"));
+    scrivi(vecchia, "una copia di prima");
+    scrivi(percorso(), FileJet4(libroVecchio()));
+    const QByteArray prima = impronta(percorso());
+    DialoghiScriptati dialoghi;
+    dialoghi.rispondi(Risposta::Si);
+    QVERIFY(OffriConversioneAccess(percorso()));
+    QCOMPARE(impronta(percorso() + QStringLiteral(".access-2")), prima);
+    QCOMPARE(impronta(vecchia),
+             QCryptographicHash::hash("una copia di prima", QCryptographicHash::Sha256));
+}
+
+enum Caso { RispostaNo, SenzaRubrica, Tagliato, DiscoPieno };
+
+void TestAccess::nienteCambia_data() {
+    QTest::addColumn<int>("caso");
+    QTest::addColumn<QStringList>("titoli");
+    QTest::addColumn<QString>("errore"); // a part of the error box's text
+    const QStringList domandaErrore{"Taccuvelo", "Errore"};
+    QTest::newRow("risposta No") << int(RispostaNo) << QStringList{"Taccuvelo"} << "";
+    QTest::newRow("senza tabella Rubrica")
+        << int(SenzaRubrica) << domandaErrore
+        << "non ha la tabella Rubrica: contiene le tabelle Clienti, Mittente. Non è stato "
+           "convertito.";
+    QTest::newRow("file tagliato")
+        << int(Tagliato) << domandaErrore << "Impossibile leggere il database di Access";
+    QTest::newRow("disco pieno a metà")
+        << int(DiscoPieno) << domandaErrore
+        << "Rubrica.mdb.conversione': il disco è pieno o non accetta scritture. Il database di "
+           "Access non è stato modificato.";
+}
+
+// No, a file without the table, one cut short, a disk filling up halfway: the Access file stays
+// as it was, nothing is left beside it.
+void TestAccess::nienteCambia() {
+    QFETCH(int, caso);
+    QFETCH(QStringList, titoli);
+    QFETCH(QString, errore);
+    QTemporaryDir cartella;
+    const QString file = cartella.filePath(QStringLiteral("Rubrica.mdb"));
+    QList<TabellaJet4> tabelle = libroVecchio();
+    if (caso == SenzaRubrica) {
+        tabelle[0].nome = QStringLiteral("Clienti");
+    }
+    if (caso == DiscoPieno) {
+        for (int i = 0; i < 400; ++i) {
+            tabelle[0].righe << QStringList{QStringLiteral("ROSSI %1").arg(i),
+                                            "IDRAULICO",
+                                            "06 555",
+                                            "VIA ROMA 1",
+                                            "00100",
+                                            "ROMA",
+                                            "RM",
+                                            ""};
+        }
+    }
+    QByteArray dati = FileJet4(tabelle);
+    if (caso == Tagliato) {
+        dati.truncate(3000);
+    }
+    scrivi(file, dati);
+    const QByteArray prima = impronta(file);
+    DialoghiScriptati dialoghi;
+    dialoghi.rispondi(caso == RispostaNo ? Risposta::No : Risposta::Si);
+    bool convertito = false;
+    {
+        // The new book's schema fits in 20 KB, its 400 rows do not.
+        std::optional<LimiteScrittura> limite;
+        if (caso == DiscoPieno) {
+            limite.emplace(20000);
+        }
+        convertito = OffriConversioneAccess(file);
+    }
+    QVERIFY(!convertito);
+    QCOMPARE(dialoghi.titoli(), titoli);
+    if (!errore.isEmpty()) {
+        QVERIFY2(dialoghi.boxes.last().testo.contains(errore),
+                 qPrintable(dialoghi.boxes.last().testo));
+    }
+    QCOMPARE(impronta(file), prima);
+    QCOMPARE(QDir(cartella.path()).entryList(QDir::Files), QStringList{"Rubrica.mdb"});
+}
+
+QTEST_MAIN(TestAccess)
+#include "test_access.moc"
