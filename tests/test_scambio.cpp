@@ -1,4 +1,5 @@
 #include "comune/DatabaseProva.h"
+#include "comune/FileJet4.h"
 #include "comune/SolaLetturaProva.h"
 #include "scambio/ContenutoFile.h"
 #include "scambio/Importazione.h"
@@ -104,6 +105,9 @@ class TestScambio : public QObject {
     Q_OBJECT
 
   private slots:
+    void importaAccess_data();
+    void importaAccess();
+    void importaAccessRifiutato();
     void andataERitorno_data();
     void andataERitorno();
     void esempiPubblicati_data();
@@ -505,6 +509,114 @@ void TestScambio::archivioBloccato() {
                                       "istante.\n"));
     QCOMPARE(e.codice, 1);
     QCOMPARE(impronta(db.percorso()), prima);
+}
+
+namespace {
+// An Access file with the program's old table, and a customer table written as other tools
+// name their columns.
+QByteArray fileAccessDiProva() {
+    return FileJet4(
+        {{QStringLiteral("Rubrica"),
+          {"COGNOME", "ATTIVITA", "TELEFONO", "INDIRIZZO", "CAP", "CITTA", "PROVINCIA", "NOTE"},
+          {false, false, false, false, false, false, false, true},
+          {{"D`AMICO ANNA", "", "06 1234567", "VIA DELL'ORSO 7", "00186", "ROMA", "RM",
+            "prima riga\r\nseconda riga"},
+           {"NICCOLÒ ÈVA", "FIORAIA", "", "VIA PO 1", "10100", "TORINO", "TO", ""}}},
+         {QStringLiteral("Clienti"),
+          {"CompanyName", "ContactName", "ContactTitle", "Address", "City", "Region", "PostalCode",
+           "Country", "Phone"},
+          {},
+          {{"Ferramenta Bianchi", "Luca Bianchi", "Titolare", "Via Roma 2", "Milano", "MI", "20100",
+            "Italia", "02 1234"}}}});
+}
+} // namespace
+
+void TestScambio::importaAccess_data() {
+    QTest::addColumn<QStringList>("opzioni");
+    QTest::addColumn<int>("codice");
+    QTest::addColumn<QString>("uscita");
+    QTest::addColumn<QString>("errori");
+    QTest::addColumn<QStringList>("righe"); // COGNOME|ATTIVITA|TELEFONO|INDIRIZZO|CAP|CITTA|PROV
+    const QStringList rubrica{"D`AMICO ANNA||06 1234567|VIA DELL`ORSO 7|00186|ROMA|RM",
+                              "NICCOLÒ ÈVA|FIORAIA||VIA PO 1|10100|TORINO|TO"};
+    QTest::newRow("la tabella Rubrica")
+        << QStringList() << 0
+        << "Letti: 2 (righe)\nAggiunti: 2\nSaltati perché già presenti: 0\nSaltati perché "
+           "senza cognome: 0\nTesti tagliati: 0\n"
+        << "" << rubrica;
+    QTest::newRow("un'altra tabella, nomi in CamelCase")
+        << QStringList{"--tabella", "clienti"} << 0
+        << "Letti: 1 (righe)\nAggiunti: 1\nSaltati perché già presenti: 0\nSaltati perché "
+           "senza cognome: 0\nTesti tagliati: 0\nNon importati: Country\n"
+        << "" << QStringList{"Luca Bianchi|Titolare|02 1234|Via Roma 2|20100|Milano|MI"};
+    QTest::newRow("prova") << QStringList{"--prova"} << 0
+                           << "Letti: 2 (righe)\nAggiunti: 2\nSaltati perché già presenti: 0\n"
+                              "Saltati perché senza cognome: 0\nTesti tagliati: 0\nProva: "
+                              "nessuna modifica è stata scritta nel database.\n"
+                           << "" << QStringList();
+    QTest::newRow("tabella che non c'è")
+        << QStringList{"--tabella", "Fornitori"} << 1 << ""
+        << "taccuvelo-scambio: Nel database di Access '%1' non c'è la tabella 'Fornitori'.\n"
+        << QStringList();
+}
+
+// A table of an Access file goes in as a CSV would: its columns placed by name, the same rules
+// and report, all or nothing.
+void TestScambio::importaAccess() {
+    QFETCH(QStringList, opzioni);
+    QFETCH(int, codice);
+    QFETCH(QString, uscita);
+    QFETCH(QString, errori);
+    QFETCH(QStringList, righe);
+    DatabaseProva db;
+    const QString file = db.cartella() + QStringLiteral("/Vecchia.mdb");
+    scrivi(file, fileAccessDiProva());
+    const QByteArray prima = impronta(file);
+    const Esito e = scambio(QStringList{"importa", file, "--archivio", db.percorso()} + opzioni);
+    QCOMPARE(e.errori, errori.arg(file));
+    QCOMPARE(e.uscita, uscita);
+    QCOMPARE(e.codice, codice);
+    QStringList trovate;
+    for (const QStringList& r :
+         db.leggi(QStringLiteral("SELECT COGNOME || '|' || ATTIVITA || '|' || TELEFONO || '|' || "
+                                 "INDIRIZZO || '|' || CAP || '|' || CITTA || '|' || PROVINCIA "
+                                 "FROM Rubrica ORDER BY rowid"))) {
+        trovate << r.value(0);
+    }
+    QCOMPARE(trovate, righe);
+    QCOMPARE(impronta(file), prima);
+    if (codice == 0 && !opzioni.contains(QStringLiteral("--prova"))) {
+        // A second import finds every row there already.
+        const Esito ancora =
+            scambio(QStringList{"importa", file, "--archivio", db.percorso()} + opzioni);
+        QVERIFY2(
+            ancora.uscita.contains(
+                QStringLiteral("Aggiunti: 0\nSaltati perché già presenti: %1").arg(righe.size())),
+            qPrintable(ancora.uscita));
+    }
+}
+
+// Without --tabella a file that has no Rubrica is refused, naming its tables; --tabella is for
+// Access files only.
+void TestScambio::importaAccessRifiutato() {
+    DatabaseProva db;
+    const QString file = db.cartella() + QStringLiteral("/Clienti.accdb");
+    scrivi(file, FileJet4({{QStringLiteral("Clienti"), {"CompanyName"}, {}, {{"Bianchi"}}},
+                           {QStringLiteral("Ordini"), {"Numero"}, {}, {}}}));
+    const QByteArray libro = impronta(db.percorso());
+    const Esito e = scambio({"importa", file, "--archivio", db.percorso()});
+    QCOMPARE(e.codice, 1);
+    QCOMPARE(e.errori,
+             QStringLiteral("taccuvelo-scambio: Il database di Access '%1' non ha la tabella "
+                            "Rubrica: indicare con --tabella quale importare. Le sue tabelle: "
+                            "Clienti, Ordini.\n")
+                 .arg(file));
+    QCOMPARE(impronta(db.percorso()), libro);
+    const QString csv = db.cartella() + QStringLiteral("/a.csv");
+    scrivi(csv, "COGNOME\r\nROSSI\r\n");
+    QCOMPARE(scambio({"importa", csv, "--tabella", "Rubrica", "--archivio", db.percorso()}).codice,
+             2);
+    QCOMPARE(impronta(db.percorso()), libro);
 }
 
 void TestScambio::tuttoONiente() {

@@ -81,12 +81,15 @@ const Intestazione Intestazioni[] = {
     {"additional name", SecondoNome},
     {"name", NomeIntero},
     {"display name", NomeIntero},
+    {"contact name", NomeIntero},
     {"full name", NomeIntero},
     {"company", Ditta},
+    {"company name", Ditta},
     {"organization", Ditta},
     {"organization name", Ditta},
     {"organization 1 name", Ditta},
     {"job title", Attivita},
+    {"contact title", Attivita},
     {"title", Attivita},
     {"organization title", Attivita},
     {"organization 1 title", Attivita},
@@ -103,6 +106,7 @@ const Intestazione Intestazioni[] = {
     {"phone 2 value", Telefono},
     {"notes", Note},
     {"street", indirizzo(0, Via)},
+    {"address", indirizzo(0, Via)},
     {"city", indirizzo(0, Citta)},
     {"postal code", indirizzo(0, Cap)},
     {"postcode", indirizzo(0, Cap)},
@@ -144,10 +148,16 @@ QString formaNormale(const QString& nome) {
     const QString scomposto = nome.normalized(QString::NormalizationForm_D);
     QString esito;
     bool spazio = false;
+    bool minuscola = false;
     for (const QChar c : scomposto) {
         if (c.category() == QChar::Mark_NonSpacing) {
             continue;
         }
+        // Names written as one word in CamelCase ("PostalCode") are the same words apart.
+        if (c.isUpper() && minuscola) {
+            spazio = true;
+        }
+        minuscola = c.isLower();
         if (c.isLetterOrNumber()) {
             if (spazio && !esito.isEmpty()) {
                 esito += u' ';

@@ -1,8 +1,10 @@
 // taccuvelo-scambio: addresses of the book out to vCard or CSV, and in from them.
+#include "access/FileAccess.h"
 #include "scambio/ContenutoFile.h"
 #include "scambio/Esportazione.h"
 #include "scambio/Importazione.h"
 #include "scambio/LettoreCsv.h"
+#include "scambio/LettoreTabellaAccess.h"
 #include "scambio/LettoreVCard.h"
 #include "store/ArchivioScambio.h"
 #include "store/OrigineRecord.h"
@@ -30,6 +32,7 @@ const char* const Aiuto =
     R"(Uso:
   taccuvelo-scambio esporta --formato vcard|csv [--separatore ;|,] [FILE]
   taccuvelo-scambio importa FILE [--formato vcard|csv] [--prova]
+  taccuvelo-scambio importa FILE.mdb|FILE.accdb [--tabella NOME] [--prova]
 
 Sposta gli indirizzi della rubrica di Taccuvelo (Rubrica.mdb) verso altri programmi
 e da altri programmi: telefoni, posta elettronica, fogli di calcolo.
@@ -39,12 +42,15 @@ Comandi:
                 come vCard 4.0 (una scheda per indirizzo) o come CSV (UTF-8 con BOM,
                 un'intestazione con gli otto nomi delle colonne)
   importa       aggiunge alla rubrica gli indirizzi del FILE, vCard (4.0, 3.0, 2.1) o CSV
-                (UTF-8 o Windows-1252, separatore ";" o ","), tutti o nessuno; un indirizzo
-                uguale in tutte le colonne a uno già presente viene saltato
+                (UTF-8 o Windows-1252, separatore ";" o ","), o una tabella di un database
+                di Access (.mdb, .accdb), tutti o nessuno; un indirizzo uguale in tutte le
+                colonne a uno già presente viene saltato
 
 Opzioni:
   --formato vcard|csv    il formato (per importa, se manca, dal nome o dal contenuto del file)
   --separatore ;|,       il separatore del CSV esportato (predefinito ";")
+  --tabella NOME         la tabella del database di Access da importare (predefinita:
+                         Rubrica)
   --prova                importa senza scrivere nulla: mostra soltanto il resoconto
   --archivio PERCORSO    la rubrica da usare (predefinita: Rubrica.mdb accanto al programma)
   --help                 mostra questo aiuto
@@ -67,6 +73,7 @@ struct Comando {
     char separatore = ';';
     bool prova = false;
     QString archivio;
+    QString tabella;
 };
 
 struct UsoNonValido {
@@ -120,6 +127,8 @@ Comando leggiComando(const QStringList& argomenti) {
             c.separatore = v == QLatin1String(",") ? ',' : ';';
         } else if (a == QLatin1String("--archivio")) {
             c.archivio = prendiValore();
+        } else if (a == QLatin1String("--tabella")) {
+            c.tabella = prendiValore();
         } else if (a == QLatin1String("--prova") && !conValore) {
             c.prova = true;
         } else if (a.startsWith(u'-') && a.size() > 1) {
@@ -138,6 +147,9 @@ Comando leggiComando(const QStringList& argomenti) {
         }
         if (c.prova) {
             throw UsoNonValido{QStringLiteral("--prova vale solo per importa.")};
+        }
+        if (!c.tabella.isEmpty()) {
+            throw UsoNonValido{QStringLiteral("--tabella vale solo per importa.")};
         }
     } else if (c.azione == QLatin1String("importa")) {
         if (posizionali.isEmpty()) {
@@ -241,7 +253,43 @@ void barra(int percento) {
                        (percento >= 100 ? QStringLiteral("\n") : QString()));
 }
 
+// The table of an Access file to import: the one asked for, else "Rubrica".
+FileAccess::Tabella tabellaAccess(const Comando& c) {
+    const FileAccess access(c.file);
+    if (c.tabella.isEmpty()) {
+        const QStringList tabelle = access.Tabelle();
+        const bool haRubrica = std::any_of(tabelle.cbegin(), tabelle.cend(), [](const QString& t) {
+            return t.compare(QLatin1String("Rubrica"), Qt::CaseInsensitive) == 0;
+        });
+        if (!haRubrica) {
+            IngressoNonValido(
+                QStringLiteral("Il database di Access '%1' non ha la tabella Rubrica: indicare "
+                               "con --tabella quale importare. %2")
+                    .arg(c.file, tabelle.isEmpty()
+                                     ? QStringLiteral("Non contiene tabelle.")
+                                     : QStringLiteral("Le sue tabelle: ") +
+                                           tabelle.join(QStringLiteral(", ")) + u'.'));
+        }
+    }
+    return access.Leggi(c.tabella.isEmpty() ? QStringLiteral("Rubrica") : c.tabella);
+}
+
 int importa(const Comando& c) {
+    if (FormatoAccess(c.file)) {
+        if (c.formato) {
+            throw UsoNonValido{QStringLiteral("'%1' è un database di Access: --formato non "
+                                              "serve.")
+                                   .arg(c.file)};
+        }
+        LettoreTabellaAccess lettore(tabellaAccess(c));
+        ArchivioScambio archivio(c.archivio);
+        stampa(stdout, Importazione::esegui(lettore, archivio, c.prova).testo());
+        return Fatto;
+    }
+    if (!c.tabella.isEmpty()) {
+        throw UsoNonValido{
+            QStringLiteral("--tabella vale per i database di Access; '%1' non lo è.").arg(c.file)};
+    }
     const ContenutoFile contenuto(c.file);
     const QByteArray& dati = contenuto.dati();
     if (QByteArrayView(dati).trimmed().isEmpty()) {
@@ -285,6 +333,9 @@ int main(int argc, char** argv) {
     }
     try {
         return comando.azione == QLatin1String("esporta") ? esporta(comando) : importa(comando);
+    } catch (const UsoNonValido& e) {
+        stampa(stderr, QStringLiteral("taccuvelo-scambio: %1\n").arg(e.messaggio));
+        return UsoErrato;
     } catch (const ErroreTaccuvelo& e) {
         stampa(stderr, QStringLiteral("taccuvelo-scambio: %1\n").arg(e.record().descrizione));
         return Rifiutato;
