@@ -16,7 +16,7 @@ bool OffriConversioneAccess(const QString& percorso) {
     const QString nome = QDir::toNativeSeparators(percorso);
     if (dialoghi().messaggio(
             QStringLiteral("Il file '%1' è una rubrica in formato Access (%2), come la teneva la "
-                           "versione precedente del programma. Convertirla nel nuovo formato? Il "
+                           "versione precedente del programma.\nConvertirla nel nuovo formato? Il "
                            "file di Access resterà accanto alla nuova rubrica così com'è.")
                 .arg(nome, *formato),
             Pulsanti::SiNo, TitoloProgramma) != Risposta::Si) {

@@ -438,6 +438,43 @@ confronta "riga importata, aperta e salvata dall'elenco" \
 
 # --- The same windows under xfwm4, whose frame is thicker: the same insides, hints and refusals;
 # the save question stays through Esc and a close request; the sender's close button asks.
+# --- An old book in Access format beside the program: the start-up question, Alt+S, the
+# rows in the list; the Access file kept as it was.
+passo "rubrica di Access convertita all'avvio"
+if [ -n "${TACCUVELO_LIBRO_ACCESS:-}" ]; then
+    ACCESS="$LAVORO/access"
+    mkdir -p "$ACCESS"
+    cp "$COSTRUZIONE/taccuvelo" "$ACCESS/"
+    "$TACCUVELO_LIBRO_ACCESS" "$ACCESS/Rubrica.mdb" || fallisci "libro di Access non scritto"
+    IMPRONTA_ACCESS=$(sha256sum <"$ACCESS/Rubrica.mdb")
+    (cd "$ACCESS" && exec ./taccuvelo) >"$LAVORO/programma.log" 2>&1 &
+    PID_PROGRAMMA=$!
+    attendi_attiva "$(esatto 'Taccuvelo')"
+    foto access-domanda
+    DOMANDA=$ATTIVA
+    tasti alt+s
+    fine=$((SECONDS + ATTESA))
+    # The box that says it is done has the same title as the question.
+    until [ "$(xdotool getactivewindow 2>/dev/null)" != "$DOMANDA" ] &&
+        [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "Taccuvelo" ]; do
+        [ $SECONDS -lt $fine ] || fallisci "nessun avviso di conversione completata"
+        sleep 0.1
+    done
+    foto access-fatto
+    tasti Return
+    voce_menu 1
+    attendi_attiva "$(esatto 'Elenco: 2 records. Invio per aprire un record, Esc per tornare al menu principale.')"
+    tasti Escape
+    attendi_attiva "$TITOLO_MENU"
+    tasti Escape
+    attendi_fine_programma
+    confronta "file di Access conservato" "$IMPRONTA_ACCESS" \
+        "$(sha256sum <"$ACCESS/Rubrica.mdb.access")"
+    confronta "righe convertite" "D\`AMICO ANNA|ROMA
+VERDI LUCA|MILANO" "$(sqlite3 -separator '|' "$ACCESS/Rubrica.mdb" \
+        "SELECT COGNOME, CITTA FROM Rubrica ORDER BY COGNOME")"
+fi
+
 passo "finestre sotto xfwm4"
 ferma_wm
 avvia_wm xfwm4
