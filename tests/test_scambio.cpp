@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,6 +106,13 @@ class TestScambio : public QObject {
     Q_OBJECT
 
   private slots:
+    void csvPerIFogliDiCalcolo();
+    void esportazioneSenzaSpazio();
+    void bersaglioNonNormale_data();
+    void bersaglioNonNormale();
+    void utf8ConByteSbagliati();
+    void capDaFoglioDiCalcolo_data();
+    void capDaFoglioDiCalcolo();
     void importaAccess_data();
     void importaAccess();
     void importaAccessRifiutato();
@@ -181,7 +189,13 @@ void TestScambio::andataERitorno() {
                                 "COGNOME;ATTIVITA;TELEFONO;INDIRIZZO;CAP;CITTA;PROVINCIA;NOTE\r\n");
         intestazione.replace(';', sep);
         QVERIFY(dati.startsWith(intestazione));
-        QVERIFY(dati.contains(QByteArray("\r\nNULLI") + QByteArray(7, sep) + "\r\n"));
+        // Every field quoted, empty ones too.
+        QByteArray nulli("\r\n\"NULLI\"");
+        for (int c = 0; c < 7; ++c) {
+            nulli += sep;
+            nulli += "\"\"";
+        }
+        QVERIFY(dati.contains(nulli + "\r\n"));
     }
 
     DatabaseProva destinazione;
@@ -547,7 +561,7 @@ void TestScambio::importaAccess_data() {
     QTest::newRow("un'altra tabella, nomi in CamelCase")
         << QStringList{"--tabella", "clienti"} << 0
         << "Letti: 1 (righe)\nAggiunti: 1\nSaltati perché già presenti: 0\nSaltati perché "
-           "senza cognome: 0\nTesti tagliati: 0\nNon importati: Country\n"
+           "senza cognome: 0\nTesti tagliati: 0\n"
         << "" << QStringList{"Luca Bianchi|Titolare|02 1234|Via Roma 2|20100|Milano|MI"};
     QTest::newRow("prova") << QStringList{"--prova"} << 0
                            << "Letti: 2 (righe)\nAggiunti: 2\nSaltati perché già presenti: 0\n"
@@ -617,6 +631,132 @@ void TestScambio::importaAccessRifiutato() {
     QCOMPARE(scambio({"importa", csv, "--tabella", "Rubrica", "--archivio", db.percorso()}).codice,
              2);
     QCOMPARE(impronta(db.percorso()), libro);
+}
+
+// Every field quoted, a text a spreadsheet would take for a formula after an apostrophe; the
+// import takes the apostrophe off again, so the round trip keeps every text.
+void TestScambio::csvPerIFogliDiCalcolo() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"@ROSSI MARIO", "-SCONTO", "+39 06 1234", "VIA ROMA 1", "00184", "ROMA",
+                       "RM", "=SOMMA(1;2)"}});
+    const QString file = db.cartella() + QStringLiteral("/r.csv");
+    QCOMPARE(scambio({"esporta", "--formato", "csv", file, "--archivio", db.percorso()}).codice, 0);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(),
+             QByteArray("\xEF\xBB\xBF"
+                        "COGNOME;ATTIVITA;TELEFONO;INDIRIZZO;CAP;CITTA;PROVINCIA;NOTE\r\n"
+                        "\"'@ROSSI MARIO\";\"'-SCONTO\";\"'+39 06 1234\";\"VIA ROMA 1\";"
+                        "\"00184\";\"ROMA\";\"RM\";\"'=SOMMA(1;2)\"\r\n"));
+
+    DatabaseProva altro;
+    QCOMPARE(scambio({"importa", file, "--archivio", altro.percorso()}).codice, 0);
+    QCOMPARE(altro.righeRubrica(), db.righeRubrica());
+}
+
+// A write that fails (standard output on a full device) ends in an Italian word and exit 1,
+// never in a silent exit 0.
+void TestScambio::esportazioneSenzaSpazio() {
+    if (!QFile::exists(QStringLiteral("/dev/full"))) {
+        QSKIP("/dev/full missing");
+    }
+    DatabaseProva db;
+    db.aggiungiRighe({{"ROSSI MARIO"}});
+    QProcess p;
+    p.setStandardOutputFile(QStringLiteral("/dev/full"));
+    p.start(COMANDO_SCAMBIO, {"esporta", "--formato", "vcard", "--archivio", db.percorso()});
+    QVERIFY(p.waitForFinished());
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
+             QStringLiteral("taccuvelo-scambio: Impossibile scrivere gli indirizzi: il disco è "
+                            "pieno. L'esportazione non è completa.\n"));
+}
+
+void TestScambio::bersaglioNonNormale_data() {
+    QTest::addColumn<QString>("tipo");
+    QTest::newRow("coda (FIFO)") << "fifo";
+    QTest::newRow("cartella") << "cartella";
+}
+
+// An export onto something that is not a regular file is refused, and it stays what it was.
+void TestScambio::bersaglioNonNormale() {
+    QFETCH(QString, tipo);
+    DatabaseProva db;
+    db.aggiungiRighe({{"ROSSI MARIO"}});
+    const QString bersaglio = db.cartella() + QStringLiteral("/uscita");
+    if (tipo == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(QFile::encodeName(bersaglio).constData(), 0600), 0);
+    } else {
+        QVERIFY(QDir().mkdir(bersaglio));
+    }
+    const Esito e =
+        scambio({"esporta", "--formato", "csv", bersaglio, "--archivio", db.percorso()});
+    QCOMPARE(e.codice, 1);
+    QCOMPARE(e.errori, QStringLiteral("taccuvelo-scambio: '%1' non è un file normale (è una "
+                                      "cartella, un dispositivo o una coda): scegliere un file.\n")
+                           .arg(bersaglio));
+    const QFileInfo dopo(bersaglio);
+    QVERIFY(tipo == QLatin1String("fifo") ? dopo.isSymLink() || !dopo.isFile() : dopo.isDir());
+}
+
+// A UTF-8 file with a few stray bytes is not read as Windows-1252 (every accent garbled): it is
+// refused naming the lines, the book unchanged.
+void TestScambio::utf8ConByteSbagliati() {
+    DatabaseProva db;
+    const QString file = db.cartella() + QStringLiteral("/a.csv");
+    scrivi(file, "COGNOME;CITTA\r\nNICCOL\xC3\x92 ANNA;ROMA\r\nBIANCHI;FORL\xEC\r\nVERDI;ROMA\r\n");
+    const QByteArray prima = impronta(db.percorso());
+    const Esito e = scambio({"importa", file, "--archivio", db.percorso()});
+    QCOMPARE(e.codice, 1);
+    QCOMPARE(e.errori,
+             QStringLiteral("taccuvelo-scambio: Il file è in UTF-8, ma un byte non lo è (riga 3): "
+                            "letto così darebbe lettere sbagliate. Correggere quelle righe, o "
+                            "salvare il file di nuovo in UTF-8, e ripetere l'importazione.\n"));
+    QCOMPARE(impronta(db.percorso()), prima);
+}
+
+void TestScambio::capDaFoglioDiCalcolo_data() {
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("cap");
+    QTest::addColumn<QString>("provincia");
+    QTest::addColumn<QString>("resoconto"); // the report's lines about postcodes, if any
+    QTest::newRow("senza paese") << QByteArray("COGNOME;CAP;PROV\r\nROSSI;184;RM\r\n") << "00184"
+                                 << "RM"
+                                 << "CAP completati con gli zeri iniziali: 1\n  riga 2: 184 "
+                                    "diventa 00184\n";
+    QTest::newRow("in Italia") << QByteArray(
+                                      "Last Name,Postal Code,Country\r\nROSSI,6100,Italia\r\n")
+                               << "06100"
+                               << ""
+                               << "CAP completati con gli zeri iniziali: 1\n  riga 2: 6100 "
+                                  "diventa 06100\n";
+    QTest::newRow("in Svizzera") << QByteArray(
+                                        "Last Name,Postal Code,Country\r\nROSSI,8001,Svizzera\r\n")
+                                 << "8001"
+                                 << ""
+                                 << "";
+    QTest::newRow("già di cinque cifre") << QByteArray("COGNOME;CAP\r\nROSSI;00184\r\n") << "00184"
+                                         << ""
+                                         << "";
+}
+
+// A postcode a spreadsheet turned into a number gets its leading zeros back, in Italy or where
+// no country is given, and the report says so; "PROV" is the province.
+void TestScambio::capDaFoglioDiCalcolo() {
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, cap);
+    QFETCH(QString, provincia);
+    QFETCH(QString, resoconto);
+    DatabaseProva db;
+    const QString file = db.cartella() + QStringLiteral("/a.csv");
+    scrivi(file, csv);
+    const Esito e = scambio({"importa", file, "--archivio", db.percorso()});
+    QCOMPARE(e.codice, 0);
+    QCOMPARE(db.leggi(QStringLiteral("SELECT CAP, PROVINCIA FROM Rubrica")),
+             (QList<QStringList>{{cap, provincia}}));
+    QVERIFY2(resoconto.isEmpty() ? !e.uscita.contains(QStringLiteral("CAP completati"))
+                                 : e.uscita.contains(resoconto),
+             qPrintable(e.uscita));
 }
 
 void TestScambio::tuttoONiente() {
@@ -914,7 +1054,8 @@ void TestScambio::archivioAccantoAlComando() {
     QCOMPARE(e.codice, 0);
     QCOMPARE(e.uscitaGrezza, QByteArray("\xEF\xBB\xBF"
                                         "COGNOME;ATTIVITA;TELEFONO;INDIRIZZO;CAP;CITTA;PROVINCIA;"
-                                        "NOTE\r\nROSSI MARIO;IDRAULICO;;;;;;\r\n"));
+                                        "NOTE\r\n\"ROSSI MARIO\";\"IDRAULICO\";\"\";\"\";\"\";"
+                                        "\"\";\"\";\"\"\r\n"));
 
     // In a folder with no book, nothing is created.
     QTemporaryDir vuota;

@@ -3,54 +3,87 @@
 #include <cstdint>
 #include <cstring>
 
+namespace {
+
+// The length of the UTF-8 sequence at `i` (1 for ASCII), or 0 when it is not valid UTF-8
+// (overlong forms, surrogates, beyond U+10FFFF, cut short).
+int sequenza(const unsigned char* b, qsizetype i, qsizetype n) {
+    const unsigned char c = b[i];
+    if (c < 0x80) {
+        return 1;
+    }
+    int seguono;
+    unsigned char minimo = 0x80;
+    unsigned char massimo = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        seguono = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        seguono = 2;
+        minimo = c == 0xE0 ? 0xA0 : 0x80;
+        massimo = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        seguono = 3;
+        minimo = c == 0xF0 ? 0x90 : 0x80;
+        massimo = c == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (i + seguono >= n || b[i + 1] < minimo || b[i + 1] > massimo) {
+        return 0;
+    }
+    for (int k = 2; k <= seguono; ++k) {
+        if ((b[i + k] & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    return seguono + 1;
+}
+
+// ASCII from `i` on, eight bytes at a time where it goes on: the first byte that is not.
+qsizetype dopoAscii(const unsigned char* b, qsizetype i, qsizetype n) {
+    std::uint64_t otto = 0;
+    while (i + 8 <= n && (std::memcpy(&otto, b + i, 8), (otto & 0x8080808080808080u) == 0)) {
+        i += 8;
+    }
+    while (i < n && b[i] < 0x80) {
+        ++i;
+    }
+    return i;
+}
+
+} // namespace
+
 qsizetype PrimoErroreUtf8(QByteArrayView testo) {
     const auto* b = reinterpret_cast<const unsigned char*>(testo.data());
     const qsizetype n = testo.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const unsigned char c = b[i];
-        if (c < 0x80) {
-            // ASCII, eight bytes at a time where it goes on
-            std::uint64_t otto = 0;
-            while (i + 8 <= n &&
-                   (std::memcpy(&otto, b + i, 8), (otto & 0x8080808080808080u) == 0)) {
-                i += 8;
-            }
-            if (i < n && b[i] < 0x80) {
-                ++i;
-            }
-            continue;
-        }
-        int seguono;
-        unsigned char minimo = 0x80;
-        unsigned char massimo = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            seguono = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            seguono = 2;
-            minimo = c == 0xE0 ? 0xA0 : 0x80;
-            massimo = c == 0xED ? 0x9F : 0xBF;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            seguono = 3;
-            minimo = c == 0xF0 ? 0x90 : 0x80;
-            massimo = c == 0xF4 ? 0x8F : 0xBF;
-        } else {
+    for (qsizetype i = dopoAscii(b, 0, n); i < n; i = dopoAscii(b, i, n)) {
+        const int l = sequenza(b, i, n);
+        if (l == 0) {
             return i;
         }
-        if (i + seguono >= n) {
-            return i;
-        }
-        if (b[i + 1] < minimo || b[i + 1] > massimo) {
-            return i;
-        }
-        for (int k = 2; k <= seguono; ++k) {
-            if ((b[i + k] & 0xC0) != 0x80) {
-                return i;
-            }
-        }
-        i += seguono + 1;
+        i += l;
     }
     return -1;
+}
+
+EsameUtf8 EsaminaUtf8(QByteArrayView testo, int primi) {
+    const auto* b = reinterpret_cast<const unsigned char*>(testo.data());
+    const qsizetype n = testo.size();
+    EsameUtf8 e;
+    for (qsizetype i = dopoAscii(b, 0, n); i < n; i = dopoAscii(b, i, n)) {
+        const int l = sequenza(b, i, n);
+        if (l > 0) {
+            ++e.sequenzeValide;
+            i += l;
+            continue;
+        }
+        if (e.errori.size() < primi) {
+            e.errori << i;
+        }
+        ++e.erroriTotali;
+        ++i;
+    }
+    return e;
 }
 
 QString DaWindows1252(QByteArrayView testo) {

@@ -5,25 +5,58 @@
 #include "store/Errore.h"
 
 #include <QIODevice>
+#include <cerrno>
 
 namespace {
 
 constexpr size_t Blocco = 1 << 20;
 
 void scrivi(QIODevice& uscita, std::string& testo) {
+    errno = 0;
     if (uscita.write(testo.data(), static_cast<qint64>(testo.size())) !=
         static_cast<qint64>(testo.size())) {
-        throw ErroreTaccuvelo(
-            {CodiceErrore::Generico,
-             QStringLiteral("Esportazione"),
-             QStringLiteral("Impossibile scrivere gli indirizzi: %1").arg(uscita.errorString()),
-             {},
-             0});
+        FallisciScrittura(errno);
     }
     testo.clear();
 }
 
 } // namespace
+
+void FallisciScrittura(int codice) {
+    QString perche;
+    switch (codice) {
+    case ENOSPC:
+        perche = QStringLiteral("il disco è pieno");
+        break;
+    case EDQUOT:
+        perche = QStringLiteral("lo spazio concesso su disco a questo utente è esaurito");
+        break;
+    case EFBIG:
+        perche = QStringLiteral("il file supera la dimensione che il sistema ammette");
+        break;
+    case EROFS:
+        perche = QStringLiteral("il disco è di sola lettura");
+        break;
+    case EACCES:
+    case EPERM:
+        perche = QStringLiteral("manca il permesso di scrivere");
+        break;
+    case EPIPE:
+        perche = QStringLiteral("il programma che riceveva gli indirizzi si è chiuso");
+        break;
+    case EIO:
+        perche = QStringLiteral("errore del dispositivo");
+        break;
+    default:
+        perche = QStringLiteral("errore di sistema %1").arg(codice);
+    }
+    throw ErroreTaccuvelo({CodiceErrore::Generico,
+                           QStringLiteral("Esportazione"),
+                           QStringLiteral("Impossibile scrivere gli indirizzi: ") + perche +
+                               QStringLiteral(". L'esportazione non è completa."),
+                           {},
+                           0});
+}
 
 int Esporta(ArchivioScambio& archivio, FormatoScambio formato, char separatore, QIODevice& uscita) {
     std::string testo;

@@ -226,6 +226,9 @@ Resoconto Importazione::esegui(Lettore& lettore, ArchivioScambio& archivio, bool
     for (size_t corrente = 0; lettore.prossimo(record); corrente = 1 - corrente) {
         ++r.letti;
         prepara(record, pronte[corrente], r.tagli);
+        if (!record.capLetto.isEmpty()) {
+            r.capCompletati.push_back({record.posizione, record.capLetto, record.campi[4]});
+        }
         viste.preleva(pronte[corrente].hash);
         if (inAttesa) {
             concludi(*inAttesa);
@@ -277,6 +280,16 @@ QString Resoconto::testo() const {
                      .arg(QLatin1String(colonna.nome))
                      .arg(t.lunghezza)
                      .arg(colonna.lunghezzaMassima);
+    }
+    if (!capCompletati.empty()) {
+        righe
+            << QStringLiteral("CAP completati con gli zeri iniziali: %1").arg(capCompletati.size());
+        for (const CapCompletato& c : capCompletati) {
+            righe << QStringLiteral("  %1 %2: %3 diventa %4")
+                         .arg(unita)
+                         .arg(c.posizione)
+                         .arg(c.letto, c.scritto);
+        }
     }
     if (!nonImportati.isEmpty()) {
         righe << QStringLiteral("Non importati: %1").arg(nonImportati.join(QStringLiteral(", ")));

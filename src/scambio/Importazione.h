@@ -21,6 +21,12 @@ struct Resoconto {
     int giaPresenti = 0;
     std::vector<int> senzaCognome;
     std::vector<Taglio> tagli;
+    struct CapCompletato {
+        int posizione;
+        QString letto;
+        QString scritto;
+    };
+    std::vector<CapCompletato> capCompletati;
     QStringList nonImportati;
     bool prova = false;
 

@@ -30,9 +30,10 @@ struct Intestazione {
     int destinazione;
 };
 
-constexpr int Via = 0, Citta = 1, Cap = 2, Provincia = 3;
+constexpr int Via = 0, Citta = 1, Cap = 2, Provincia = 3, Paese = 4;
+constexpr int PartiIndirizzo = 5;
 constexpr int indirizzo(int gruppo, int parte) {
-    return Indirizzo + gruppo * 4 + parte;
+    return Indirizzo + gruppo * PartiIndirizzo + parte;
 }
 constexpr int GruppiIndirizzo = 4;
 
@@ -40,6 +41,10 @@ constexpr int GruppiIndirizzo = 4;
 const Intestazione Intestazioni[] = {
     // The program's own, and Italian ones
     {"cognome", Cognome},
+    {"prov", indirizzo(0, Provincia)},
+    {"paese", indirizzo(0, Paese)},
+    {"nazione", indirizzo(0, Paese)},
+    {"stato", indirizzo(0, Paese)},
     {"cognome e nome", Cognome},
     {"nome", Nome},
     {"secondo nome", SecondoNome},
@@ -115,6 +120,17 @@ const Intestazione Intestazioni[] = {
     {"region", indirizzo(0, Provincia)},
     {"state", indirizzo(0, Provincia)},
     {"province", indirizzo(0, Provincia)},
+    {"country", indirizzo(0, Paese)},
+    {"country region", indirizzo(0, Paese)},
+    {"address 1 country", indirizzo(1, Paese)},
+    {"home country", indirizzo(1, Paese)},
+    {"home country region", indirizzo(1, Paese)},
+    {"business country", indirizzo(2, Paese)},
+    {"business country region", indirizzo(2, Paese)},
+    {"work country", indirizzo(2, Paese)},
+    {"address 2 country", indirizzo(3, Paese)},
+    {"other country", indirizzo(3, Paese)},
+    {"other country region", indirizzo(3, Paese)},
     {"address 1 street", indirizzo(1, Via)},
     {"address 1 city", indirizzo(1, Citta)},
     {"address 1 postal code", indirizzo(1, Cap)},
@@ -142,7 +158,7 @@ const Intestazione Intestazioni[] = {
     {"other postal code", indirizzo(3, Cap)},
     {"other state", indirizzo(3, Provincia)},
 };
-constexpr int NumeroDestinazioni = Indirizzo + GruppiIndirizzo * 4;
+constexpr int NumeroDestinazioni = Indirizzo + GruppiIndirizzo * PartiIndirizzo;
 
 QString formaNormale(const QString& nome) {
     const QString scomposto = nome.normalized(QString::NormalizationForm_D);
@@ -183,7 +199,35 @@ std::pair<qsizetype, bool> codifica(const QByteArray& dati) {
         }
         return {3, true};
     }
-    return {0, PrimoErroreUtf8(dati) < 0};
+    const EsameUtf8 esame = EsaminaUtf8(dati, 5);
+    if (esame.erroriTotali == 0) {
+        return {0, true};
+    }
+    // Text in UTF-8 but for a few bytes: read as Windows-1252 every accented letter would come
+    // in garbled, so the file is refused naming where.
+    if (esame.sequenzeValide > 0) {
+        QStringList righe;
+        for (const qsizetype e : esame.errori) {
+            const QString r = QString::number(RigaDi(dati, e));
+            if (!righe.contains(r)) {
+                righe << r;
+            }
+        }
+        const QString dove =
+            (esame.erroriTotali == 1
+                 ? QStringLiteral("un byte non lo è (riga ")
+                 : QStringLiteral("%1 byte non lo sono (%2 ")
+                       .arg(esame.erroriTotali)
+                       .arg(righe.size() == 1 ? QStringLiteral("riga") : QStringLiteral("righe"))) +
+            righe.join(QStringLiteral(", ")) +
+            (esame.erroriTotali > esame.errori.size() ? QStringLiteral(" e altre)")
+                                                      : QStringLiteral(")"));
+        IngressoNonValido(QStringLiteral("Il file è in UTF-8, ma ") + dove +
+                          QStringLiteral(": letto così darebbe lettere sbagliate. Correggere "
+                                         "quelle righe, o salvare il file di nuovo in UTF-8, e "
+                                         "ripetere l'importazione."));
+    }
+    return {0, false};
 }
 
 // A piece of the text to Unicode. Only the text's beginning loses a byte order mark: further on
@@ -260,6 +304,17 @@ bool vuoto(const QStringList& campi, qsizetype da = 0) {
 }
 
 } // namespace
+
+QString CapConGliZeri(const QString& cap, const QString& paese) {
+    static const QStringList italia{"italia", "italy", "it", "ita", "italien", "italie"};
+    const QString c = cap.trimmed();
+    const bool cifre = c.size() >= 3 && c.size() <= 4 &&
+                       std::all_of(c.cbegin(), c.cend(), [](QChar k) { return k.isDigit(); });
+    if (!cifre || !(paese.trimmed().isEmpty() || italia.contains(formaNormale(paese)))) {
+        return cap;
+    }
+    return c.rightJustified(5, u'0');
+}
 
 LettoreCsv::LettoreCsv(const QByteArray& dati) : mDati(dati) {
     std::tie(mByte, mUtf8) = codifica(mDati);
@@ -392,6 +447,12 @@ bool LettoreCsv::leggiRecord(RecordCsv& record) {
                 campo += c;
                 ++i;
             }
+            // The apostrophe an export put before a text a spreadsheet would take for a
+            // formula.
+            if (campo.size() > 1 && campo[0] == u'\'' &&
+                QStringView(u"=+-@\t\n").contains(campo[1])) {
+                campo.remove(0, 1);
+            }
             if (i < n && d[i] != sep && d[i] != u'\n' && d[i] != u'\r') {
                 IngressoNonValido(
                     QStringLiteral("Alla riga %1 un campo tra virgolette è seguito da altro testo "
@@ -480,18 +541,23 @@ bool LettoreCsv::prossimo(RecordLetto& letto) {
     for (int k = 3; k <= 6; ++k) {
         riga[static_cast<size_t>(k)].clear();
     }
+    letto.capLetto.clear();
     for (int g = 0; g < GruppiIndirizzo; ++g) {
-        std::array<QString, 4> parti;
+        std::array<QString, PartiIndirizzo> parti;
         bool pieno = false;
-        for (int p = 0; p < 4; ++p) {
+        for (int p = 0; p < PartiIndirizzo; ++p) {
             parti[static_cast<size_t>(p)] = primo(indirizzo(g, p));
-            pieno = pieno || !parti[static_cast<size_t>(p)].isEmpty();
+            pieno = pieno || (p != Paese && !parti[static_cast<size_t>(p)].isEmpty());
         }
         if (pieno) {
             riga[3] = parti[Via];
             riga[4] = parti[Cap];
             riga[5] = parti[Citta];
             riga[6] = parti[Provincia];
+            if (const QString cap = CapConGliZeri(parti[Cap], parti[Paese]); cap != parti[Cap]) {
+                letto.capLetto = parti[Cap];
+                riga[4] = cap;
+            }
             break;
         }
     }

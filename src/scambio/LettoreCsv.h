@@ -10,6 +10,10 @@
 // header is this program's own eight names or those of the common contact exports; what it
 // cannot place is named at the end. Throws ErroreTaccuvelo naming the line when the file is
 // not such a CSV.
+// A postcode a spreadsheet stored as a number ("184" for 00184) with its leading zeros, when
+// the address is in Italy or its country is not given; any other text as it is.
+QString CapConGliZeri(const QString& cap, const QString& paese);
+
 class LettoreCsv final : public Lettore {
   public:
     explicit LettoreCsv(const QByteArray& dati);

@@ -22,6 +22,7 @@ struct RecordLetto {
     RigaRubrica campi;
     TestiLetti utf8;
     bool inUtf8 = false;
+    QString capLetto; // the postcode as read, when the reader gave it back its leading zeros
 };
 
 // A file's records, one at a time, in the file's order. A reader throws ErroreTaccuvelo naming

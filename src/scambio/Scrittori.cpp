@@ -69,13 +69,11 @@ void proprieta(const char* nome, std::initializer_list<std::string_view> campi, 
     aggiungiPiegata(riga, uscita);
 }
 
-bool daVirgolettare(std::string_view t, char separatore) {
-    for (const char c : t) {
-        if (c == separatore || c == '"' || c == '\n' || c == '\r') {
-            return true;
-        }
-    }
-    return false;
+// A spreadsheet takes a field that begins so for a formula; an apostrophe before it keeps it
+// text (OWASP's advice against CSV injection), and this program's import takes it off again.
+bool comeFormula(std::string_view t) {
+    return !t.empty() && (t[0] == '=' || t[0] == '+' || t[0] == '-' || t[0] == '@' ||
+                          t[0] == '\t' || t[0] == '\r');
 }
 
 } // namespace
@@ -118,10 +116,12 @@ void ScriviRigaCsv(const TestiRigaUtf8& r, char separatore, std::string& uscita)
         if (c > 0) {
             uscita += separatore;
         }
+        // Every field quoted: a spreadsheet that keeps quoted fields as text keeps "00184" and
+        // "+39 06 1234" as they are.
         const std::string_view t = r[c];
-        const bool virgolette = daVirgolettare(t, separatore);
-        if (virgolette) {
-            uscita += '"';
+        uscita += '"';
+        if (comeFormula(t)) {
+            uscita += '\'';
         }
         for (const char ch : t) {
             if (ch == '"') {
@@ -130,9 +130,7 @@ void ScriviRigaCsv(const TestiRigaUtf8& r, char separatore, std::string& uscita)
                 uscita += ch == '`' ? '\'' : ch;
             }
         }
-        if (virgolette) {
-            uscita += '"';
-        }
+        uscita += '"';
     }
     uscita += "\r\n";
 }

@@ -9,7 +9,8 @@
 // city, province (region) and postcode in ADR, notes in NOTE. Backquotes go out as apostrophes.
 void ScriviVCard(const TestiRigaUtf8& riga, std::string& uscita);
 
-// CSV (RFC 4180) with `separatore`: the header of the eight column names, then one line a row;
-// a field holding the separator, quotes or line breaks is quoted. Lines end in CRLF.
+// CSV (RFC 4180) with `separatore`: the header of the eight column names, then one line a row,
+// every field quoted, and one that a spreadsheet would take for a formula (beginning with =, +,
+// -, @, a tab or a carriage return) after an apostrophe. Lines end in CRLF.
 void ScriviIntestazioneCsv(char separatore, std::string& uscita);
 void ScriviRigaCsv(const TestiRigaUtf8& riga, char separatore, std::string& uscita);

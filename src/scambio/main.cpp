@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -206,6 +207,13 @@ int esporta(const Comando& c) {
                                          "file.")
                               .arg(c.file));
     }
+    // A device, a pipe or a folder would be replaced by a file of addresses.
+    if (const QFileInfo bersaglio(c.file);
+        !c.file.isEmpty() && bersaglio.exists() && !bersaglio.isFile()) {
+        IngressoNonValido(QStringLiteral("'%1' non è un file normale (è una cartella, un "
+                                         "dispositivo o una coda): scegliere un file.")
+                              .arg(c.file));
+    }
     ArchivioScambio archivio(c.archivio);
     if (c.file.isEmpty()) {
         QFile uscita;
@@ -213,6 +221,10 @@ int esporta(const Comando& c) {
             IngressoNonValido(QStringLiteral("Impossibile scrivere sull'uscita standard."));
         }
         Esporta(archivio, *c.formato, c.separatore, uscita);
+        errno = 0;
+        if (!uscita.flush()) {
+            FallisciScrittura(errno);
+        }
         return Fatto;
     }
     // Written whole or not at all: a failure leaves an earlier file as it was.
@@ -221,8 +233,9 @@ int esporta(const Comando& c) {
         IngressoNonValido(QStringLiteral("Impossibile scrivere il file '%1'.").arg(c.file));
     }
     const int righe = Esporta(archivio, *c.formato, c.separatore, uscita);
+    errno = 0;
     if (!uscita.commit()) {
-        IngressoNonValido(QStringLiteral("Impossibile scrivere il file '%1'.").arg(c.file));
+        FallisciScrittura(errno);
     }
     stampa(stderr, QStringLiteral("Esportati %1 indirizzi in '%2'.\n").arg(righe).arg(c.file));
     return Fatto;
