@@ -106,6 +106,7 @@ class TestScambio : public QObject {
     Q_OBJECT
 
   private slots:
+    void resocontoBreve();
     void csvPerIFogliDiCalcolo();
     void esportazioneSenzaSpazio();
     void bersaglioNonNormale_data();
@@ -631,6 +632,36 @@ void TestScambio::importaAccessRifiutato() {
     QCOMPARE(scambio({"importa", csv, "--tabella", "Rubrica", "--archivio", db.percorso()}).codice,
              2);
     QCOMPARE(impronta(db.percorso()), libro);
+}
+
+// A file of thousands of faulty rows gets a report of a few lines: the first twenty of each
+// kind are named, the rest counted.
+void TestScambio::resocontoBreve() {
+    DatabaseProva db;
+    QByteArray csv("COGNOME;CAP\r\n");
+    for (int i = 0; i < 5000; ++i) {
+        csv += ";00100\r\n";
+    }
+    for (int i = 0; i < 30; ++i) {
+        csv += "ROSSI " + QByteArray::number(i) + ";184\r\n";
+    }
+    const QString file = db.cartella() + QStringLiteral("/a.csv");
+    scrivi(file, csv);
+    const Esito e = scambio({"importa", file, "--archivio", db.percorso(), "--prova"});
+    QCOMPARE(e.codice, 0);
+    QString righe;
+    for (int r = 2; r <= 21; ++r) {
+        righe += QString::number(r) + QStringLiteral(", ");
+    }
+    righe.chop(2);
+    QVERIFY2(e.uscita.contains(QStringLiteral("Saltati perché senza cognome: 5000 (righe %1 e "
+                                              "altre 4980)\n")
+                                   .arg(righe)),
+             qPrintable(e.uscita.left(400)));
+    QVERIFY2(e.uscita.contains(QStringLiteral("CAP completati con gli zeri iniziali: 30\n")),
+             qPrintable(e.uscita));
+    QVERIFY(e.uscita.contains(QStringLiteral("  riga 5021: 184 diventa 00184\n  e altri 10\n")));
+    QVERIFY2(e.uscita.size() < 2000, qPrintable(QString::number(e.uscita.size())));
 }
 
 // Every field quoted, a text a spreadsheet would take for a formula after an apostrophe; the

@@ -126,14 +126,14 @@ bool aggiungiSemplice(const RecordLetto& record, size_t k, std::string& uscita) 
 
 // The text as the book keeps it, cut to its column's limit (the cut added to `tagli`).
 QString comeInColonna(const QString& letto, int colonna, int posizione,
-                      std::vector<Resoconto::Taglio>& tagli) {
+                      PrimiEConteggio<Resoconto::Taglio>& tagli) {
     QString t = colonna == ColonnaNote ? TestoNote(letto) : TestoRiga(letto);
     if (t.contains(u'\'')) {
         t = StringaPerQuery(t);
     }
     const int massimo = ColonneRubrica[static_cast<size_t>(colonna)].lunghezzaMassima;
     if (LunghezzaCaratteri(t) > massimo) {
-        tagli.push_back({posizione, colonna, LunghezzaCaratteri(letto)});
+        tagli.aggiungi({posizione, colonna, LunghezzaCaratteri(letto)});
         t = PrimiCaratteri(t, massimo);
     }
     return t;
@@ -149,7 +149,8 @@ struct RigaPronta {
     bool senzaCognome = false;
 };
 
-void prepara(const RecordLetto& record, RigaPronta& riga, std::vector<Resoconto::Taglio>& tagli) {
+void prepara(const RecordLetto& record, RigaPronta& riga,
+             PrimiEConteggio<Resoconto::Taglio>& tagli) {
     std::string& chiave = riga.chiave;
     std::array<size_t, NumeroColonneRubrica> inizi{};
     chiave.clear();
@@ -211,7 +212,7 @@ Resoconto Importazione::esegui(Lettore& lettore, ArchivioScambio& archivio, bool
     archivio.inizia();
     const auto concludi = [&](const RigaPronta& riga) {
         if (riga.senzaCognome) {
-            r.senzaCognome.push_back(riga.posizione);
+            r.senzaCognome.aggiungi(riga.posizione);
         } else if (viste.vista(riga.hash,
                                [&](qint64 id) { return archivio.uguale(id, riga.testi); })) {
             ++r.giaPresenti;
@@ -227,7 +228,7 @@ Resoconto Importazione::esegui(Lettore& lettore, ArchivioScambio& archivio, bool
         ++r.letti;
         prepara(record, pronte[corrente], r.tagli);
         if (!record.capLetto.isEmpty()) {
-            r.capCompletati.push_back({record.posizione, record.capLetto, record.campi[4]});
+            r.capCompletati.aggiungi({record.posizione, record.capLetto, record.campi[4]});
         }
         viste.preleva(pronte[corrente].hash);
         if (inAttesa) {
@@ -266,6 +267,9 @@ QString Resoconto::testo() const {
         for (int p : senzaCognome) {
             posti << QString::number(p);
         }
+        if (senzaCognome.altri() > 0) {
+            posti.last() += QStringLiteral(" e altre %1").arg(senzaCognome.altri());
+        }
         senza +=
             QStringLiteral(" (%1 %2)")
                 .arg(senzaCognome.size() == 1 ? unita : plurale, posti.join(QStringLiteral(", ")));
@@ -281,6 +285,9 @@ QString Resoconto::testo() const {
                      .arg(t.lunghezza)
                      .arg(colonna.lunghezzaMassima);
     }
+    if (tagli.altri() > 0) {
+        righe << QStringLiteral("  e altri %1").arg(tagli.altri());
+    }
     if (!capCompletati.empty()) {
         righe
             << QStringLiteral("CAP completati con gli zeri iniziali: %1").arg(capCompletati.size());
@@ -289,6 +296,9 @@ QString Resoconto::testo() const {
                          .arg(unita)
                          .arg(c.posizione)
                          .arg(c.letto, c.scritto);
+        }
+        if (capCompletati.altri() > 0) {
+            righe << QStringLiteral("  e altri %1").arg(capCompletati.altri());
         }
     }
     if (!nonImportati.isEmpty()) {

@@ -8,6 +8,25 @@
 
 class ArchivioScambio;
 
+// The first few of a kind of fact and how many there were in all: the report stays short, and
+// its memory bounded, whatever the file.
+template <typename T> struct PrimiEConteggio {
+    static constexpr size_t Primi = 20;
+    std::vector<T> primi;
+    int totale = 0;
+    void aggiungi(T v) {
+        if (primi.size() < Primi) {
+            primi.push_back(std::move(v));
+        }
+        ++totale;
+    }
+    bool empty() const { return totale == 0; }
+    int size() const { return totale; }
+    int altri() const { return totale - static_cast<int>(primi.size()); }
+    auto begin() const { return primi.begin(); }
+    auto end() const { return primi.end(); }
+};
+
 // What an import did, as the report tells it.
 struct Resoconto {
     struct Taglio {
@@ -19,14 +38,14 @@ struct Resoconto {
     int letti = 0;
     int aggiunti = 0;
     int giaPresenti = 0;
-    std::vector<int> senzaCognome;
-    std::vector<Taglio> tagli;
+    PrimiEConteggio<int> senzaCognome;
+    PrimiEConteggio<Taglio> tagli;
     struct CapCompletato {
         int posizione;
         QString letto;
         QString scritto;
     };
-    std::vector<CapCompletato> capCompletati;
+    PrimiEConteggio<CapCompletato> capCompletati;
     QStringList nonImportati;
     bool prova = false;
 
