@@ -107,6 +107,7 @@ class TestScambio : public QObject {
 
   private slots:
     void resocontoBreve();
+    void valoriLasciatiFuori();
     void csvPerIFogliDiCalcolo();
     void esportazioneSenzaSpazio();
     void bersaglioNonNormale_data();
@@ -632,6 +633,25 @@ void TestScambio::importaAccessRifiutato() {
     QCOMPARE(scambio({"importa", csv, "--tabella", "Rubrica", "--archivio", db.percorso()}).codice,
              2);
     QCOMPARE(impronta(db.percorso()), libro);
+}
+
+// What the book has no place for is never dropped silently: Google's several values in one
+// field keep the first, the other phones and addresses are named in the report.
+void TestScambio::valoriLasciatiFuori() {
+    DatabaseProva db;
+    const QString file = db.cartella() + QStringLiteral("/google.csv");
+    scrivi(file, "Given Name,Family Name,Phone 1 - Value,Phone 2 - Value,Address 1 - Street,"
+                 "Address 1 - City,Address 2 - Street,Address 2 - City\r\n"
+                 "Anna,Rossi,+39 333 1 ::: +39 06 2,06 555,Via Roma 1,Roma,Via Po 2,Torino\r\n");
+    const Esito e = scambio({"importa", file, "--archivio", db.percorso()});
+    QCOMPARE(e.codice, 0);
+    QCOMPARE(db.leggi(QStringLiteral("SELECT COGNOME, TELEFONO, INDIRIZZO, CITTA FROM Rubrica")),
+             (QList<QStringList>{{"Rossi Anna", "+39 333 1", "Via Roma 1", "Roma"}}));
+    QVERIFY2(e.uscita.contains(QStringLiteral("Valori lasciati fuori (la rubrica ne tiene uno): 3\n"
+                                              "  riga 2, TELEFONO, Phone 2 - Value: 06 555\n"
+                                              "  riga 2, INDIRIZZO: Via Po 2 Torino\n"
+                                              "  riga 2, TELEFONO: +39 06 2\n")),
+             qPrintable(e.uscita));
 }
 
 // A file of thousands of faulty rows gets a report of a few lines: the first twenty of each

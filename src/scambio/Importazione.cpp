@@ -230,6 +230,9 @@ Resoconto Importazione::esegui(Lettore& lettore, ArchivioScambio& archivio, bool
         if (!record.capLetto.isEmpty()) {
             r.capCompletati.aggiungi({record.posizione, record.capLetto, record.campi[4]});
         }
+        for (const QString& l : record.lasciati) {
+            r.lasciati.aggiungi({record.posizione, l});
+        }
         viste.preleva(pronte[corrente].hash);
         if (inAttesa) {
             concludi(*inAttesa);
@@ -299,6 +302,16 @@ QString Resoconto::testo() const {
         }
         if (capCompletati.altri() > 0) {
             righe << QStringLiteral("  e altri %1").arg(capCompletati.altri());
+        }
+    }
+    if (!lasciati.empty()) {
+        righe << QStringLiteral("Valori lasciati fuori (la rubrica ne tiene uno): %1")
+                     .arg(lasciati.size());
+        for (const Lasciato& l : lasciati) {
+            righe << QStringLiteral("  %1 %2, %3").arg(unita).arg(l.posizione).arg(l.cosa);
+        }
+        if (lasciati.altri() > 0) {
+            righe << QStringLiteral("  e altri %1").arg(lasciati.altri());
         }
     }
     if (!nonImportati.isEmpty()) {

@@ -46,6 +46,11 @@ struct Resoconto {
         QString scritto;
     };
     PrimiEConteggio<CapCompletato> capCompletati;
+    struct Lasciato {
+        int posizione;
+        QString cosa;
+    };
+    PrimiEConteggio<Lasciato> lasciati;
     QStringList nonImportati;
     bool prova = false;
 

@@ -335,6 +335,9 @@ LettoreCsv::LettoreCsv(const QByteArray& dati) : mDati(dati) {
     RecordCsv intestazione;
     leggiRecord(intestazione);
     mCampiIntestazione = static_cast<int>(intestazione.campi.size());
+    for (const QString& nome : intestazione.campi) {
+        mIntestazione << nome.trimmed();
+    }
     std::vector<QList<std::pair<int, int>>> colonne(NumeroDestinazioni); // (rank, column)
     int riconosciute = 0;
     for (int c = 0; c < intestazione.campi.size(); ++c) {
@@ -537,6 +540,14 @@ bool LettoreCsv::prossimo(RecordLetto& letto) {
         riga[1] = ditta;
     }
     riga[2] = primo(Telefono);
+    letto.lasciati.clear();
+    // The other phones of the contact: the book keeps one.
+    for (const int c : mColonne[Telefono]) {
+        const QString altro = r.campi.value(c).trimmed();
+        if (!altro.isEmpty() && altro != riga[2].trimmed()) {
+            letto.lasciati << QStringLiteral("TELEFONO, %1: %2").arg(mIntestazione.value(c), altro);
+        }
+    }
     // The whole address from one group (home, work...): the first with something in it.
     for (int k = 3; k <= 6; ++k) {
         riga[static_cast<size_t>(k)].clear();
@@ -558,7 +569,26 @@ bool LettoreCsv::prossimo(RecordLetto& letto) {
                 letto.capLetto = parti[Cap];
                 riga[4] = cap;
             }
+            // The contact's other addresses: the book keeps one.
+            for (int altro = g + 1; altro < GruppiIndirizzo; ++altro) {
+                const QString testo = UnisciNonVuoti(
+                    {primo(indirizzo(altro, Via)), primo(indirizzo(altro, Cap)),
+                     primo(indirizzo(altro, Citta)), primo(indirizzo(altro, Provincia))});
+                if (!testo.trimmed().isEmpty()) {
+                    letto.lasciati << QStringLiteral("INDIRIZZO: %1").arg(testo);
+                }
+            }
             break;
+        }
+    }
+    // Several values in one field, as Google writes them ("+39 333 1 ::: +39 06 2"): the first
+    // is kept.
+    for (size_t k = 0; k < riga.size(); ++k) {
+        const qsizetype tre = riga[k].indexOf(QLatin1String(" ::: "));
+        if (tre >= 0) {
+            letto.lasciati << QStringLiteral("%1: %2").arg(QLatin1String(ColonneRubrica[k].nome),
+                                                           riga[k].mid(tre + 5).trimmed());
+            riga[k].truncate(tre);
         }
     }
     riga[7] = primo(Note);

@@ -42,6 +42,7 @@ class LettoreCsv final : public Lettore {
     QChar mSeparatore;
     int mStima = 0;
     int mCampiIntestazione = 0;
+    QStringList mIntestazione;
     QStringList mNonImportati;
     // For each destination, the columns that fill it, in the order of preference.
     std::vector<QList<int>> mColonne;

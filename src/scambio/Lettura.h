@@ -22,7 +22,8 @@ struct RecordLetto {
     RigaRubrica campi;
     TestiLetti utf8;
     bool inUtf8 = false;
-    QString capLetto; // the postcode as read, when the reader gave it back its leading zeros
+    QString capLetto;     // the postcode as read, when the reader gave it back its leading zeros
+    QStringList lasciati; // values the book has no place for: "TELEFONO, Work Phone: 06 2"
 };
 
 // A file's records, one at a time, in the file's order. A reader throws ErroreTaccuvelo naming
