@@ -25,7 +25,7 @@ PACCHETTI_PROVE=(
     xvfb xauth xdotool imagemagick openbox x11-utils wmctrl
     xfwm4 dbus-daemon
     cups printer-driver-cups-pdf
-    mdbtools
+    mdbtools python3-vobject
 )
 
 if [ "${1:-}" = "--prove" ]; then

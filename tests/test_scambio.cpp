@@ -106,6 +106,7 @@ class TestScambio : public QObject {
     Q_OBJECT
 
   private slots:
+    void vCardLettaDaVobject();
     void resocontoBreve();
     void valoriLasciatiFuori();
     void csvPerIFogliDiCalcolo();
@@ -150,6 +151,8 @@ void TestScambio::andataERitorno_data() {
     QTest::addColumn<QStringList>("opzioni");
     QTest::addColumn<QString>("nomeFile");
     QTest::newRow("vCard") << QStringList{"--formato", "vcard"} << "rubrica.vcf";
+    QTest::newRow("vCard 4.0") << QStringList{"--formato", "vcard", "--versione", "4.0"}
+                               << "rubrica.vcf";
     QTest::newRow("CSV con ;") << QStringList{"--formato", "csv"} << "rubrica.csv";
     QTest::newRow("CSV con ,") << QStringList{"--formato", "csv", "--separatore", ","}
                                << "rubrica.csv";
@@ -173,7 +176,10 @@ void TestScambio::andataERitorno() {
     QVERIFY(!dati.contains('`'));
     QVERIFY(dati.contains("D'AMICO LUCIA"));
     if (nomeFile.endsWith(QLatin1String(".vcf"))) {
-        QVERIFY(dati.startsWith("BEGIN:VCARD\r\nVERSION:4.0\r\n"));
+        const bool quattro = opzioni.contains(QStringLiteral("4.0"));
+        QVERIFY(dati.startsWith(quattro ? "BEGIN:VCARD\r\nVERSION:4.0\r\n"
+                                        : "BEGIN:VCARD\r\nVERSION:3.0\r\n"));
+        QVERIFY(dati.contains(quattro ? "\r\nTEL;VALUE=text;TYPE=voice:" : "\r\nTEL;TYPE=VOICE:"));
         QVERIFY(dati.endsWith("END:VCARD\r\n"));
         QList<QByteArray> righe = dati.split('\n');
         QCOMPARE(righe.takeLast(), QByteArray());
@@ -633,6 +639,40 @@ void TestScambio::importaAccessRifiutato() {
     QCOMPARE(scambio({"importa", csv, "--tabella", "Rubrica", "--archivio", db.percorso()}).codice,
              2);
     QCOMPARE(impronta(db.percorso()), libro);
+}
+
+// The default export as a common vCard reader takes it: python-vobject reads every card, its
+// name, phone and address.
+void TestScambio::vCardLettaDaVobject() {
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (QProcess::execute(python, {"-c", "import vobject"}) != 0) {
+        QSKIP("python3-vobject missing");
+    }
+    DatabaseProva db;
+    riempiLibroDifficile(db);
+    const QString file = db.cartella() + QStringLiteral("/r.vcf");
+    QCOMPARE(scambio({"esporta", "--formato", "vcard", file, "--archivio", db.percorso()}).codice,
+             0);
+    QProcess p;
+    p.start(python, {"-c",
+                     "import sys, vobject\n"
+                     "for c in vobject.readComponents(open(sys.argv[1], encoding='utf-8')):\n"
+                     "    t = c.contents.get('tel')\n"
+                     "    a = c.contents.get('adr')\n"
+                     "    print(c.version.value, c.fn.value, t[0].value if t else '',\n"
+                     "          a[0].value.city if a else '', sep='|')\n",
+                     file});
+    QVERIFY(p.waitForFinished());
+    QCOMPARE(p.exitCode(), 0);
+    const QStringList schede =
+        QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(schede.size(), db.righeRubrica().size());
+    for (const QStringList& r : db.righeRubrica()) {
+        QString nome = r[0];
+        QVERIFY2(schede.contains(
+                     QStringLiteral("3.0|%1|%2|%3").arg(nome.replace(u'`', u'\''), r[2], r[5])),
+                 qPrintable(schede.join(u'\n')));
+    }
 }
 
 // What the book has no place for is never dropped silently: Google's several values in one

@@ -58,7 +58,8 @@ void FallisciScrittura(int codice) {
                            0});
 }
 
-int Esporta(ArchivioScambio& archivio, FormatoScambio formato, char separatore, QIODevice& uscita) {
+int Esporta(ArchivioScambio& archivio, FormatoScambio formato, char separatore, QIODevice& uscita,
+            VersioneVCard versione) {
     std::string testo;
     testo.reserve(Blocco + 4096);
     if (formato == FormatoScambio::Csv) {
@@ -67,7 +68,7 @@ int Esporta(ArchivioScambio& archivio, FormatoScambio formato, char separatore, 
     int righe = 0;
     archivio.leggiRighe([&](const TestiRigaUtf8& riga) {
         if (formato == FormatoScambio::VCard) {
-            ScriviVCard(riga, testo);
+            ScriviVCard(riga, versione == VersioneVCard::V4, testo);
         } else {
             ScriviRigaCsv(riga, separatore, testo);
         }

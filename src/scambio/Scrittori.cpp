@@ -78,9 +78,9 @@ bool comeFormula(std::string_view t) {
 
 } // namespace
 
-void ScriviVCard(const TestiRigaUtf8& r, std::string& uscita) {
+void ScriviVCard(const TestiRigaUtf8& r, bool versione4, std::string& uscita) {
     thread_local std::string riga;
-    uscita += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
+    uscita += versione4 ? "BEGIN:VCARD\r\nVERSION:4.0\r\n" : "BEGIN:VCARD\r\nVERSION:3.0\r\n";
     proprieta("FN", {r[0]}, riga, uscita);
     // The book keeps surname and name in one text and cannot tell them apart: all of it is
     // the family name.
@@ -89,7 +89,8 @@ void ScriviVCard(const TestiRigaUtf8& r, std::string& uscita) {
         proprieta("TITLE", {r[1]}, riga, uscita);
     }
     if (!r[2].empty()) {
-        proprieta("TEL;VALUE=text", {r[2]}, riga, uscita);
+        // The number as typed: text, which 4.0 must say, of type voice.
+        proprieta(versione4 ? "TEL;VALUE=text;TYPE=voice" : "TEL;TYPE=VOICE", {r[2]}, riga, uscita);
     }
     if (!r[3].empty() || !r[4].empty() || !r[5].empty() || !r[6].empty()) {
         proprieta("ADR", {{}, {}, r[3], r[5], r[6], r[4], {}}, riga, uscita);

@@ -31,7 +31,7 @@ constexpr int RecordPerAvanzamento = 5000;
 
 const char* const Aiuto =
     R"(Uso:
-  taccuvelo-scambio esporta --formato vcard|csv [--separatore ;|,] [FILE]
+  taccuvelo-scambio esporta --formato vcard|csv [--versione 3.0|4.0] [--separatore ;|,] [FILE]
   taccuvelo-scambio importa FILE [--formato vcard|csv] [--prova]
   taccuvelo-scambio importa FILE.mdb|FILE.accdb [--tabella NOME] [--prova]
 
@@ -40,8 +40,8 @@ e da altri programmi: telefoni, posta elettronica, fogli di calcolo.
 
 Comandi:
   esporta       scrive tutti gli indirizzi nel FILE (senza FILE, sull'uscita standard)
-                come vCard 4.0 (una scheda per indirizzo) o come CSV (UTF-8 con BOM,
-                un'intestazione con gli otto nomi delle colonne)
+                come vCard 3.0 (una scheda per indirizzo; 4.0 con --versione 4.0) o come
+                CSV (UTF-8 con BOM, un'intestazione con gli otto nomi delle colonne)
   importa       aggiunge alla rubrica gli indirizzi del FILE, vCard (4.0, 3.0, 2.1) o CSV
                 (UTF-8 o Windows-1252, separatore ";" o ","), o una tabella di un database
                 di Access (.mdb, .accdb), tutti o nessuno; un indirizzo uguale in tutte le
@@ -49,6 +49,7 @@ Comandi:
 
 Opzioni:
   --formato vcard|csv    il formato (per importa, se manca, dal nome o dal contenuto del file)
+  --versione 3.0|4.0     la versione delle vCard esportate (predefinita 3.0)
   --separatore ;|,       il separatore del CSV esportato (predefinito ";")
   --tabella NOME         la tabella del database di Access da importare (predefinita:
                          Rubrica)
@@ -72,6 +73,7 @@ struct Comando {
     QString file;
     std::optional<FormatoScambio> formato;
     char separatore = ';';
+    VersioneVCard versione = VersioneVCard::V3;
     bool prova = false;
     QString archivio;
     QString tabella;
@@ -128,6 +130,13 @@ Comando leggiComando(const QStringList& argomenti) {
             c.separatore = v == QLatin1String(",") ? ',' : ';';
         } else if (a == QLatin1String("--archivio")) {
             c.archivio = prendiValore();
+        } else if (a == QLatin1String("--versione")) {
+            const QString v = prendiValore();
+            if (v != QLatin1String("3.0") && v != QLatin1String("4.0")) {
+                throw UsoNonValido{
+                    QStringLiteral("Versione \"%1\" non ammessa: usare 3.0 oppure 4.0.").arg(v)};
+            }
+            c.versione = v == QLatin1String("4.0") ? VersioneVCard::V4 : VersioneVCard::V3;
         } else if (a == QLatin1String("--tabella")) {
             c.tabella = prendiValore();
         } else if (a == QLatin1String("--prova") && !conValore) {
@@ -220,7 +229,7 @@ int esporta(const Comando& c) {
         if (!uscita.open(stdout, QIODevice::WriteOnly)) {
             IngressoNonValido(QStringLiteral("Impossibile scrivere sull'uscita standard."));
         }
-        Esporta(archivio, *c.formato, c.separatore, uscita);
+        Esporta(archivio, *c.formato, c.separatore, uscita, c.versione);
         errno = 0;
         if (!uscita.flush()) {
             FallisciScrittura(errno);
@@ -232,7 +241,7 @@ int esporta(const Comando& c) {
     if (!uscita.open(QIODevice::WriteOnly)) {
         IngressoNonValido(QStringLiteral("Impossibile scrivere il file '%1'.").arg(c.file));
     }
-    const int righe = Esporta(archivio, *c.formato, c.separatore, uscita);
+    const int righe = Esporta(archivio, *c.formato, c.separatore, uscita, c.versione);
     errno = 0;
     if (!uscita.commit()) {
         FallisciScrittura(errno);
