@@ -273,6 +273,28 @@ void TestScambio::esempiPubblicati_data() {
         << "Letti: 1 (righe)\nAggiunti: 1\nSaltati perché già presenti: 0\n"
            "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
            "Non importati: Phone 1 - Type, E-mail 1 - Value\n";
+    QTest::newRow("CSV di Thunderbird in italiano: UTF-8, casa e lavoro")
+        << esempio("thunderbird-it.csv")
+        << QList<QStringList>{{"D`Amico Niccolò", "Avvocato", "06 1234567", "Via dell`Orso 7",
+                               "00184", "Roma", "RM", "cliente dal 2019"}}
+        << "Letti: 1 (righe)\nAggiunti: 1\nSaltati perché già presenti: 0\n"
+           "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
+           "CAP completati con gli zeri iniziali: 1\n  riga 2: 184 diventa 00184\n"
+           "Valori lasciati fuori (la rubrica ne tiene uno): 3\n"
+           "  riga 2, TELEFONO, Telefono casa: 06 7654321\n"
+           "  riga 2, TELEFONO, Numero cellulare: 347 1112223\n"
+           "  riga 2, INDIRIZZO: Via Nazionale 10 00184 Roma RM\n"
+           "Non importati: Soprannome, Email principale, Email secondaria, Numero fax, Numero "
+           "cercapersone, Indirizzo di casa 2, Reparto\n";
+    QTest::newRow("CSV di Outlook in italiano: Windows-1252, il titolo di cortesia lasciato")
+        << esempio("outlook-it.csv")
+        << QList<QStringList>{{"Bianchi Lucia", "Farmacista", "333 9876543", "Corso Garibaldi 3",
+                               "47121", "Forlì", "FC", "apre alle 8:30"}}
+        << "Letti: 1 (righe)\nAggiunti: 1\nSaltati perché già presenti: 0\n"
+           "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
+           "Valori lasciati fuori (la rubrica ne tiene uno): 1\n"
+           "  riga 2, TELEFONO, Ufficio: 0543 123456\n"
+           "Non importati: Titolo, Suffisso, Reparto\n";
 }
 
 void TestScambio::esempiPubblicati() {
