@@ -12,7 +12,7 @@ PACCHETTI=(
     libsqlite3-dev libicu-dev
     qt6-base-dev libgl-dev libxcb1-dev qt6-translations-l10n
     libcups2-dev
-    mdbtools-dev
+    mdbtools-dev libzip-dev
     fonts-liberation
 )
 

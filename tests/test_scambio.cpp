@@ -107,6 +107,7 @@ class TestScambio : public QObject {
 
   private slots:
     void vCardLettaDaVobject();
+    void odsAndataERitorno();
     void resocontoBreve();
     void valoriLasciatiFuori();
     void csvPerIFogliDiCalcolo();
@@ -697,6 +698,29 @@ void TestScambio::vCardLettaDaVobject() {
     }
 }
 
+// The book as an OpenDocument spreadsheet: the media type first and stored, every cell a text
+// cell (postcode, phone and a formula-like note open as typed), and back into a book unchanged.
+void TestScambio::odsAndataERitorno() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"D`AMICO NICCOLÒ", "-SCONTO", "+39 06 1234", "VIA DELL`ORSO 7", "00184",
+                       "ROMA", "RM", "=SOMMA(1;2)\nseconda riga"},
+                      {"VERDI LUCA", "", "", "", "", "", "", ""}});
+    const QString file = db.cartella() + QStringLiteral("/rubrica.ods");
+    const Esito fuori = scambio({"esporta", "--formato", "ods", file, "--archivio", db.percorso()});
+    QCOMPARE(fuori.codice, 0);
+    QCOMPARE(fuori.errori, QStringLiteral("Esportati 2 indirizzi in '%1'.\n").arg(file));
+    const QByteArray ods = leggiFile(file);
+    QVERIFY(ods.startsWith("PK\x03\x04"));
+    QCOMPARE(ods.mid(30, 8), QByteArray("mimetype"));
+    QCOMPARE(ods.mid(38, 46), QByteArray("application/vnd.oasis.opendocument.spreadsheet"));
+    DatabaseProva altro;
+    const Esito dentro = scambio({"importa", file, "--archivio", altro.percorso()});
+    QCOMPARE(dentro.codice, 0);
+    QCOMPARE(altro.righeRubrica(), db.righeRubrica());
+    // Written onto standard output it cannot be: a spreadsheet is a file.
+    QCOMPARE(scambio({"esporta", "--formato", "ods", "--archivio", db.percorso()}).codice, 2);
+}
+
 // What the book has no place for is never dropped silently: Google's several values in one
 // field keep the first, the other phones and addresses are named in the report.
 void TestScambio::valoriLasciatiFuori() {
@@ -1188,9 +1212,9 @@ void TestScambio::usoErrato_data() {
     QTest::newRow("comando sconosciuto")
         << QStringList{"copia"} << "Comando \"copia\" sconosciuto: usare esporta o importa.";
     QTest::newRow("esporta senza formato")
-        << QStringList{"esporta"} << "esporta vuole --formato vcard oppure csv.";
+        << QStringList{"esporta"} << "esporta vuole --formato vcard, csv oppure ods.";
     QTest::newRow("formato sconosciuto") << QStringList{"esporta", "--formato", "xls"}
-                                         << "Formato \"xls\" sconosciuto: usare vcard o csv.";
+                                         << "Formato \"xls\" sconosciuto: usare vcard, csv o ods.";
     QTest::newRow("separatore non ammesso")
         << QStringList{"esporta", "--formato", "csv", "--separatore", "|"}
         << "Separatore \"|\" non ammesso: usare ; oppure ,.";

@@ -1,5 +1,6 @@
 #include "scambio/Esportazione.h"
 
+#include "scambio/FoglioOds.h"
 #include "scambio/Scrittori.h"
 #include "store/ArchivioScambio.h"
 #include "store/Errore.h"
@@ -79,4 +80,22 @@ int Esporta(ArchivioScambio& archivio, FormatoScambio formato, char separatore, 
     });
     scrivi(uscita, testo);
     return righe;
+}
+
+int EsportaOds(ArchivioScambio& archivio, const QString& file) {
+    QStringList intestazione;
+    for (const ColonnaRubrica& c : ColonneRubrica) {
+        intestazione << QLatin1String(c.nome);
+    }
+    QList<QStringList> righe;
+    archivio.leggiRighe([&](const TestiRigaUtf8& riga) {
+        QStringList testi;
+        for (const std::string_view t : riga) {
+            testi << QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()))
+                         .replace(u'`', u'\'');
+        }
+        righe << testi;
+    });
+    ScriviOds(file, intestazione, righe);
+    return static_cast<int>(righe.size());
 }

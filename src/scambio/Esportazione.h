@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QString>
+
 class ArchivioScambio;
 class QIODevice;
 
-enum class FormatoScambio { VCard, Csv };
+enum class FormatoScambio { VCard, Csv, Ods };
 // vCard 3.0, which every address book takes, or 4.0.
 enum class VersioneVCard { V3, V4 };
 
@@ -15,3 +17,7 @@ int Esporta(ArchivioScambio& archivio, FormatoScambio formato, char separatore, 
 // Throws the failure to write the addresses, for the system's error `codice` (errno), in
 // Italian.
 [[noreturn]] void FallisciScrittura(int codice);
+
+// Every address row, in the book's order, as an OpenDocument spreadsheet written to `file`
+// (every cell a text cell, backquotes as apostrophes). Gives how many rows went out.
+int EsportaOds(ArchivioScambio& archivio, const QString& file);

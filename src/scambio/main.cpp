@@ -2,9 +2,10 @@
 #include "access/FileAccess.h"
 #include "scambio/ContenutoFile.h"
 #include "scambio/Esportazione.h"
+#include "scambio/FoglioOds.h"
 #include "scambio/Importazione.h"
 #include "scambio/LettoreCsv.h"
-#include "scambio/LettoreTabellaAccess.h"
+#include "scambio/LettoreTabella.h"
 #include "scambio/LettoreVCard.h"
 #include "store/ArchivioScambio.h"
 #include "store/OrigineRecord.h"
@@ -31,8 +32,8 @@ constexpr int RecordPerAvanzamento = 5000;
 
 const char* const Aiuto =
     R"(Uso:
-  taccuvelo-scambio esporta --formato vcard|csv [--versione 3.0|4.0] [--separatore ;|,] [FILE]
-  taccuvelo-scambio importa FILE [--formato vcard|csv] [--prova]
+  taccuvelo-scambio esporta --formato vcard|csv|ods [--versione 3.0|4.0] [--separatore ;|,] [FILE]
+  taccuvelo-scambio importa FILE [--formato vcard|csv|ods] [--prova]
   taccuvelo-scambio importa FILE.mdb|FILE.accdb [--tabella NOME] [--prova]
 
 Sposta gli indirizzi della rubrica di Taccuvelo (Rubrica.mdb) verso altri programmi
@@ -48,7 +49,9 @@ Comandi:
                 colonne a uno già presente viene saltato
 
 Opzioni:
-  --formato vcard|csv    il formato (per importa, se manca, dal nome o dal contenuto del file)
+  --formato vcard|csv|ods
+                         il formato (per importa, se manca, dal nome o dal contenuto del
+                         file); ods è un foglio di calcolo OpenDocument, ogni cella un testo
   --versione 3.0|4.0     la versione delle vCard esportate (predefinita 3.0)
   --separatore ;|,       il separatore del CSV esportato (predefinito ";")
   --tabella NOME         la tabella del database di Access da importare (predefinita:
@@ -90,6 +93,9 @@ std::optional<FormatoScambio> formatoDa(const QString& nome) {
     if (nome.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) {
         return FormatoScambio::Csv;
     }
+    if (nome.compare(QLatin1String("ods"), Qt::CaseInsensitive) == 0) {
+        return FormatoScambio::Ods;
+    }
     return std::nullopt;
 }
 
@@ -119,7 +125,7 @@ Comando leggiComando(const QStringList& argomenti) {
             c.formato = formatoDa(v);
             if (!c.formato) {
                 throw UsoNonValido{
-                    QStringLiteral("Formato \"%1\" sconosciuto: usare vcard o csv.").arg(v)};
+                    QStringLiteral("Formato \"%1\" sconosciuto: usare vcard, csv o ods.").arg(v)};
             }
         } else if (a == QLatin1String("--separatore")) {
             const QString v = prendiValore();
@@ -153,7 +159,7 @@ Comando leggiComando(const QStringList& argomenti) {
     c.azione = posizionali.takeFirst();
     if (c.azione == QLatin1String("esporta")) {
         if (!c.formato) {
-            throw UsoNonValido{QStringLiteral("esporta vuole --formato vcard oppure csv.")};
+            throw UsoNonValido{QStringLiteral("esporta vuole --formato vcard, csv oppure ods.")};
         }
         if (c.prova) {
             throw UsoNonValido{QStringLiteral("--prova vale solo per importa.")};
@@ -224,6 +230,14 @@ int esporta(const Comando& c) {
                               .arg(c.file));
     }
     ArchivioScambio archivio(c.archivio);
+    if (*c.formato == FormatoScambio::Ods) {
+        if (c.file.isEmpty()) {
+            throw UsoNonValido{QStringLiteral("Un foglio di calcolo va scritto in un FILE.")};
+        }
+        const int righe = EsportaOds(archivio, c.file);
+        stampa(stderr, QStringLiteral("Esportati %1 indirizzi in '%2'.\n").arg(righe).arg(c.file));
+        return Fatto;
+    }
     if (c.file.isEmpty()) {
         QFile uscita;
         if (!uscita.open(stdout, QIODevice::WriteOnly)) {
@@ -257,6 +271,9 @@ FormatoScambio formatoDelFile(const QString& file, const QByteArray& dati) {
     }
     if (estensione == QLatin1String("csv")) {
         return FormatoScambio::Csv;
+    }
+    if (estensione == QLatin1String("ods") || dati.startsWith("PK\x03\x04")) {
+        return FormatoScambio::Ods;
     }
     QByteArray inizio = dati.left(64);
     if (inizio.startsWith("\xEF\xBB\xBF")) {
@@ -303,7 +320,8 @@ int importa(const Comando& c) {
                                               "serve.")
                                    .arg(c.file)};
         }
-        LettoreTabellaAccess lettore(tabellaAccess(c));
+        const FileAccess::Tabella tabella = tabellaAccess(c);
+        LettoreTabella lettore(tabella.colonne, tabella.righe);
         ArchivioScambio archivio(c.archivio);
         stampa(stdout, Importazione::esegui(lettore, archivio, c.prova).testo());
         return Fatto;
@@ -319,7 +337,10 @@ int importa(const Comando& c) {
     }
     const FormatoScambio formato = c.formato.value_or(formatoDelFile(c.file, dati));
     std::unique_ptr<Lettore> lettore;
-    if (formato == FormatoScambio::VCard) {
+    if (formato == FormatoScambio::Ods) {
+        const FoglioLetto foglio = LeggiOds(c.file);
+        lettore = std::make_unique<LettoreTabella>(foglio.colonne, foglio.righe);
+    } else if (formato == FormatoScambio::VCard) {
         lettore = std::make_unique<LettoreVCard>(dati);
     } else {
         lettore = std::make_unique<LettoreCsv>(dati);

@@ -1,9 +1,9 @@
-#include "scambio/LettoreTabellaAccess.h"
+#include "scambio/LettoreTabella.h"
 
 namespace {
 
 // The table as a CSV in UTF-8, every field quoted, so the CSV reader places its columns.
-QByteArray comeCsv(const FileAccess::Tabella& tabella) {
+QByteArray comeCsv(const QStringList& colonne, const QList<QStringList>& righeTabella) {
     auto campo = [](const QString& t) {
         QString q = t;
         return QLatin1Char('"') + q.replace(QLatin1Char('"'), QLatin1String("\"\"")) +
@@ -11,11 +11,11 @@ QByteArray comeCsv(const FileAccess::Tabella& tabella) {
     };
     QStringList righe;
     QStringList intestazione;
-    for (const QString& c : tabella.colonne) {
+    for (const QString& c : colonne) {
         intestazione << campo(c);
     }
     righe << intestazione.join(u';');
-    for (const QStringList& r : tabella.righe) {
+    for (const QStringList& r : righeTabella) {
         QStringList campi;
         for (const QString& v : r) {
             campi << campo(v);
@@ -27,11 +27,11 @@ QByteArray comeCsv(const FileAccess::Tabella& tabella) {
 
 } // namespace
 
-LettoreTabellaAccess::LettoreTabellaAccess(const FileAccess::Tabella& tabella)
-    : mCsv(std::make_unique<LettoreCsv>(comeCsv(tabella))),
-      mRighe(static_cast<int>(tabella.righe.size())) {}
+LettoreTabella::LettoreTabella(const QStringList& colonne, const QList<QStringList>& righe)
+    : mCsv(std::make_unique<LettoreCsv>(comeCsv(colonne, righe))),
+      mRighe(static_cast<int>(righe.size())) {}
 
-bool LettoreTabellaAccess::prossimo(RecordLetto& record) {
+bool LettoreTabella::prossimo(RecordLetto& record) {
     if (!mCsv->prossimo(record)) {
         return false;
     }

@@ -1,15 +1,17 @@
 #pragma once
 
-#include "access/FileAccess.h"
 #include "scambio/LettoreCsv.h"
 
+#include <QList>
+#include <QStringList>
 #include <memory>
 
-// Reads one table of an Access file as records, its columns placed by name with the same header
-// names as a CSV (the program's own, and common English and Italian ones, CamelCase too).
-class LettoreTabellaAccess final : public Lettore {
+// Reads a table (of an Access file, of a spreadsheet) as records, its columns placed by name
+// with the same header names as a CSV (the program's own, and common English and Italian ones,
+// CamelCase too), under the same rules.
+class LettoreTabella final : public Lettore {
   public:
-    explicit LettoreTabellaAccess(const FileAccess::Tabella& tabella);
+    LettoreTabella(const QStringList& colonne, const QList<QStringList>& righe);
     bool prossimo(RecordLetto& record) override;
     QStringList nonImportati() const override { return mCsv->nonImportati(); }
     QString unita() const override { return QStringLiteral("riga"); }
