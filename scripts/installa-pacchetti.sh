@@ -49,4 +49,5 @@ if [ "$(id -u)" -ne 0 ]; then
     SUDO="sudo"
 fi
 $SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${mancanti[@]}"
+# Through env: sudo drops variables set before it.
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${mancanti[@]}"

@@ -117,6 +117,7 @@ class TestPrintingSistema : public QObject {
     void invioRifiutato_data();
     void invioRifiutato();
     void mittenteVuoto();
+    void servizioNonInstallato();
     void servizioTrattenuto_data();
     void servizioTrattenuto();
     void servizioMuto();
@@ -236,6 +237,21 @@ void TestPrintingSistema::invioRifiutato() {
     QCOMPARE(sistema.lavori.size(), 1);
     QCOMPARE(dialoghi.titoli(), QStringList({"", "Errore"}));
     QCOMPARE(dialoghi.boxes.last().testo, testoErrore(descrizione));
+}
+
+// A machine without the print server: the box names the package to install.
+void TestPrintingSistema::servizioNonInstallato() {
+    SistemaStampaFinto sistema;
+    sistema.stato = StatoSistemaStampa{};
+    sistema.stato.servizioInstallato = false;
+    DialoghiScriptati dialoghi;
+    QVERIFY(!esegui(Mittente));
+    QVERIFY(sistema.lavori.isEmpty());
+    QCOMPARE(dialoghi.boxes.last().testo,
+             testoErrore(QStringLiteral(
+                 "Il servizio di stampa del sistema (CUPS) non è installato: la stampa non è "
+                 "stata inviata. Installare il pacchetto cups (sudo apt install cups), aggiungere "
+                 "la stampante nelle impostazioni di stampa del sistema e ripetere la stampa.")));
 }
 
 // A book whose sender table another tool left empty: the box says so, nothing is sent.

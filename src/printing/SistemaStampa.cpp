@@ -82,6 +82,12 @@ EsitoInvio ConsegnaDocumento(const QString& stampante, const QString& filePdf,
 }
 
 StampantePronta VerificaPredefinita(const StatoSistemaStampa& stato) {
+    if (!stato.servizioInstallato) {
+        FallisciStampante(QStringLiteral(
+            "Il servizio di stampa del sistema (CUPS) non è installato: la stampa non è stata "
+            "inviata. Installare il pacchetto cups (sudo apt install cups), aggiungere la "
+            "stampante nelle impostazioni di stampa del sistema e ripetere la stampa."));
+    }
     if (!stato.servizioAttivo) {
         servizioSpento();
     }

@@ -9,7 +9,8 @@
 // the default one, that printer's state and its default paper.
 struct StatoSistemaStampa {
     bool servizioAttivo = false;
-    bool nonRisponde = false; // it runs but did not answer in time
+    bool servizioInstallato = true; // false: no print server on this machine, none named elsewhere
+    bool nonRisponde = false;       // it runs but did not answer in time
     QStringList stampanti;
     QString predefinita; // empty when no printer is set as the default
     // The printer an environment variable asks for (LPDEST, else PRINTER), and which variable.

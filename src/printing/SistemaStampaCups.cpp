@@ -1,5 +1,6 @@
 #include "printing/SistemaStampaCups.h"
 
+#include <QFile>
 #include <QSizeF>
 #include <QStringList>
 #include <QTemporaryFile>
@@ -244,6 +245,10 @@ StatoSistemaStampa SistemaStampaCups::Stato() {
     bool scaduto = false;
     Connessione http = connetti(scaduto);
     if (!http) {
+        // The server asked for is this machine's own, and its scheduler is not installed.
+        const QString server = QString::fromUtf8(cupsServer());
+        const bool locale = server.startsWith(u'/') || server == QLatin1String("localhost");
+        s.servizioInstallato = !locale || QFile::exists(QStringLiteral("/usr/sbin/cupsd"));
         return s;
     }
     s.servizioAttivo = true;
