@@ -1,3 +1,4 @@
+#include "comune/ControlloGlyph.h"
 #include "comune/DatabaseProva.h"
 #include "comune/DialoghiScriptati.h"
 #include "comune/Tasti.h"
@@ -11,6 +12,7 @@
 #include "shell/Modulo1.h"
 #include "shell/frm_Avvio.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -138,6 +140,8 @@ Q_DECLARE_METATYPE(Scena)
 class TestDesktop : public QObject {
     Q_OBJECT
   private slots:
+    void controlloGlyph();
+    void glyphNelleFinestre();
     void init() { Modulo1::TestoRicerca.clear(); }
 
     void modificatoreNonScrive_data();
@@ -753,6 +757,37 @@ void TestDesktop::cursoreDiAttesa() {
         QTRY_COMPARE(inAttesa, (QList<bool>{true, true, true}));
         QCOMPARE(libro.db.righeRubrica().size(), 1);
         QVERIFY(!QApplication::overrideCursor());
+    }
+}
+
+// The check itself: a character none of the installed fonts has is named with its window.
+void TestDesktop::controlloGlyph() {
+    QWidget finestra;
+    finestra.setWindowTitle(QStringLiteral("Prova"));
+    auto* etichetta = new QLabel(QStringLiteral("|\u25C0 Primo"), &finestra);
+    etichetta->setObjectName(QStringLiteral("pulsanteVecchio"));
+    QCOMPARE(
+        CaratteriSenzaGlyph(finestra),
+        QStringList{QStringLiteral("'\u25C0' (U+25C0) nella finestra 'Prova', pulsanteVecchio")});
+    etichetta->setText(QStringLiteral("Città, perché: «più» € `"));
+    QCOMPARE(CaratteriSenzaGlyph(finestra), QStringList());
+}
+
+// Every window draws only characters the installed fonts have: no empty boxes on a machine
+// with only them (the record bar's arrows are painted).
+void TestDesktop::glyphNelleFinestre() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"D`AMICO ANNA", "FIORAIA", "06 1", "VIA PO 1", "00100", "ROMA", "RM"}});
+    frm_Avvio avvio(db.percorso());
+    avvio.carica();
+    frmRub inserimento(db.percorso());
+    frmElenc elenco(db.percorso());
+    frmRicerca ricerca(db.percorso());
+    frmMittente mittente(db.percorso());
+    for (const QWidget* w : std::initializer_list<const QWidget*>{&avvio, &inserimento, &elenco,
+                                                                  &ricerca, &mittente}) {
+        const QStringList mancanti = CaratteriSenzaGlyph(*w);
+        QVERIFY2(mancanti.isEmpty(), qPrintable(mancanti.join(u'\n')));
     }
 }
 
