@@ -475,8 +475,12 @@ bool LettoreCsv::leggiRecord(RecordCsv& record) {
                     fineRiga(i);
                     continue;
                 }
-                campo += c;
-                ++i;
+                // The run of plain characters up to the next quote or line end, in one go.
+                const qsizetype inizioTesto = i;
+                while (i < n && d[i] != u'"' && d[i] != u'\n' && d[i] != u'\r') {
+                    ++i;
+                }
+                campo.append(d + inizioTesto, i - inizioTesto);
             }
             // The apostrophe an export put before a text a spreadsheet would take for a
             // formula.
