@@ -22,7 +22,7 @@ const std::array<const char*, 5> ColonneMittente{"Mittente", "Indirizzo", "Cap",
                                                  "Provincia"};
 
 [[noreturn]] void fallisci(qint32 numero, const QString& descrizione) {
-    throw ErroreTaccuvelo({numero, QStringLiteral("Access"), descrizione, {}, 0});
+    Fallisci(numero, QStringLiteral("Access"), descrizione);
 }
 
 // For each of `volute`, the column of `tabella` with its name (any case), or -1.

@@ -13,8 +13,7 @@ namespace {
 constexpr size_t SpazioValore = size_t(1) << 20;
 
 [[noreturn]] void fallisci(const QString& descrizione) {
-    throw ErroreTaccuvelo(
-        {CodiceErrore::NonDatabase, QStringLiteral("Access"), descrizione, {}, 0});
+    Fallisci(CodiceErrore::NonDatabase, QStringLiteral("Access"), descrizione);
 }
 
 MdbHandle* mdb(void* m) {

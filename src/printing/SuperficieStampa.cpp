@@ -15,24 +15,20 @@ bool SuperficieStampa::CartaDaBusta() const {
     return mCarta.isValid() && mCarta.key().startsWith(QLatin1String("Env"));
 }
 
-double SuperficieStampa::LarghezzaStampabile() const {
+QSizeF SuperficieStampa::areaStampabile() const {
     if (!mCarta.isValid()) {
-        return std::numeric_limits<double>::infinity();
+        return {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
     }
-    const QSizeF carta = mCarta.size(QPageSize::Point);
-    const double l = Orizzontale() ? carta.height() - mMargini.top() - mMargini.bottom()
-                                   : carta.width() - mMargini.left() - mMargini.right();
-    return l / 72.0;
+    const QSizeF area = mCarta.size(QPageSize::Point).shrunkBy(mMargini) / 72.0;
+    return Orizzontale() ? area.transposed() : area;
+}
+
+double SuperficieStampa::LarghezzaStampabile() const {
+    return areaStampabile().width();
 }
 
 double SuperficieStampa::AltezzaStampabile() const {
-    if (!mCarta.isValid()) {
-        return std::numeric_limits<double>::infinity();
-    }
-    const QSizeF carta = mCarta.size(QPageSize::Point);
-    const double a = Orizzontale() ? carta.width() - mMargini.left() - mMargini.right()
-                                   : carta.height() - mMargini.top() - mMargini.bottom();
-    return a / 72.0;
+    return areaStampabile().height();
 }
 
 double SuperficieStampa::misura(const QString& testo) const {
@@ -139,11 +135,7 @@ double SuperficieStampa::altezzaRiga() const {
 }
 
 void FallisciStampante(const QString& descrizione) {
-    RecordErrore r;
-    r.numero = ErroreStampante;
-    r.origine = OrigineStampante;
-    r.descrizione = descrizione;
-    throw ErroreTaccuvelo(r);
+    Fallisci(ErroreStampante, OrigineStampante, descrizione);
 }
 
 std::unique_ptr<SuperficieStampa> NuovaSuperficieStampa() {

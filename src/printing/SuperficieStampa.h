@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QMarginsF>
 #include <QPageSize>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -91,6 +92,8 @@ class SuperficieStampa {
     QFont fontCorrente() const;
 
   private:
+    // The printable area of the page as it is turned now, in inches.
+    QSizeF areaStampabile() const;
     // The pieces `testo` prints in, printed at x.
     QStringList pezzi(double x, const QString& testo) const;
     // larghezza(), remembering the last texts measured in the current font: a list measures

@@ -51,12 +51,9 @@ void FallisciScrittura(int codice) {
     default:
         perche = QStringLiteral("errore di sistema %1").arg(codice);
     }
-    throw ErroreTaccuvelo({CodiceErrore::Generico,
-                           QStringLiteral("Esportazione"),
-                           QStringLiteral("Impossibile scrivere gli indirizzi: ") + perche +
-                               QStringLiteral(". L'esportazione non è completa."),
-                           {},
-                           0});
+    Fallisci(CodiceErrore::Generico, QStringLiteral("Esportazione"),
+             QStringLiteral("Impossibile scrivere gli indirizzi: ") + perche +
+                 QStringLiteral(". L'esportazione non è completa."));
 }
 
 int Esporta(ArchivioScambio& archivio, FormatoScambio formato, char separatore, QIODevice& uscita,

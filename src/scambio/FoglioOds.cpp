@@ -25,12 +25,9 @@ struct ChiudiZip {
 };
 
 [[noreturn]] void fallisciScrittura(const QString& file, const QString& perche) {
-    throw ErroreTaccuvelo(
-        {CodiceErrore::Generico,
-         QStringLiteral("Esportazione"),
-         QStringLiteral("Impossibile scrivere il foglio di calcolo '%1': %2.").arg(file, perche),
-         {},
-         0});
+    Fallisci(
+        CodiceErrore::Generico, QStringLiteral("Esportazione"),
+        QStringLiteral("Impossibile scrivere il foglio di calcolo '%1': %2.").arg(file, perche));
 }
 
 void cella(QXmlStreamWriter& x, const QString& testo) {

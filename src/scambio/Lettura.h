@@ -66,6 +66,5 @@ inline QString UnisciNonVuoti(std::initializer_list<QString> parti) {
 
 // A file that cannot be read as the format says: the message names the line.
 [[noreturn]] inline void IngressoNonValido(const QString& descrizione) {
-    throw ErroreTaccuvelo(
-        {CodiceErrore::Generico, QStringLiteral("Importazione"), descrizione, {}, 0});
+    Fallisci(CodiceErrore::Generico, QStringLiteral("Importazione"), descrizione);
 }

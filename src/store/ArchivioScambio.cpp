@@ -12,7 +12,7 @@ namespace {
 constexpr int AttesaBloccoMs = 5000;
 
 [[noreturn]] void lancia(qint32 numero, const QString& descrizione) {
-    throw ErroreTaccuvelo({numero, QStringLiteral("Archivio"), descrizione, {}, 0});
+    Fallisci(numero, QStringLiteral("Archivio"), descrizione);
 }
 
 } // namespace

@@ -27,6 +27,12 @@ class ErroreTaccuvelo : public std::exception {
     std::string mTesto;
 };
 
+// Throws the failure `numero`, raised by `origine`, with its Italian `descrizione`.
+[[noreturn]] inline void Fallisci(qint32 numero, const QString& origine,
+                                  const QString& descrizione) {
+    throw ErroreTaccuvelo({numero, origine, descrizione, {}, 0});
+}
+
 // Failure numbers of the address-book store.
 namespace CodiceErrore {
 inline constexpr qint32 FileMancante = 3024;

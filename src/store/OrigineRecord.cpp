@@ -79,7 +79,7 @@ int attendiBlocco(void*, int tentativi) {
 }
 
 [[noreturn]] void lancia(qint32 numero, const QString& descrizione) {
-    throw ErroreTaccuvelo({numero, OrigineArchivio, descrizione, {}, 0});
+    Fallisci(numero, OrigineArchivio, descrizione);
 }
 
 QString virgolette(const QString& nome) {

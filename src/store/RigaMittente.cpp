@@ -6,15 +6,11 @@
 void ApriRigaMittente(OrigineRecord& origine) {
     origine.ApriOrigine(QStringLiteral("select * from Mittente"));
     if (origine.Conteggio() == 0) {
-        throw ErroreTaccuvelo(
-            {CodiceErrore::NessunRecordCorrente,
-             QStringLiteral("Archivio"),
-             QStringLiteral("La tabella Mittente del database è vuota: manca la riga del "
-                            "mittente, che un altro programma ha tolto. Il mittente non si può "
-                            "mostrare, salvare né stampare finché la tabella non ha di nuovo "
-                            "la sua riga."),
-             {},
-             0});
+        Fallisci(CodiceErrore::NessunRecordCorrente, QStringLiteral("Archivio"),
+                 QStringLiteral("La tabella Mittente del database è vuota: manca la riga del "
+                                "mittente, che un altro programma ha tolto. Il mittente non si "
+                                "può mostrare, salvare né stampare finché la tabella non ha di "
+                                "nuovo la sua riga."));
     }
     origine.MuoviPrimo();
 }
