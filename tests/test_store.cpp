@@ -456,6 +456,8 @@ class BloccoAltrove {
         mFilo = std::thread([this, p = percorso.toStdString(), preso = std::move(preso)]() mutable {
             sqlite3* db = nullptr;
             sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            // Like any program sharing a file, it waits for a reader to let go before committing.
+            sqlite3_busy_timeout(db, 10000);
             sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
             sqlite3_exec(db, "UPDATE Rubrica SET NOTE = 'altrove' WHERE TELEFONO = '222'", nullptr,
                          nullptr, nullptr);
