@@ -1,6 +1,7 @@
 // Old books kept in Access files: recognised by their header, read through libmdb, converted at
 // start-up into a book of this program with the Access file kept byte for byte.
 #include "access/FileAccess.h"
+#include "access/IntestazioneAccess.h"
 #include "comune/DatabaseProva.h"
 #include "comune/DialoghiScriptati.h"
 #include "comune/FileJet4.h"
@@ -12,8 +13,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 
 namespace {
@@ -105,6 +108,7 @@ class TestAccess : public QObject {
     void fileDiProvaLettoDaMdbtools();
     void formato_data();
     void formato();
+    void conversione_data();
     void conversione();
     void copiaGiaPresente();
     void nienteCambia_data();
@@ -157,9 +161,17 @@ void TestAccess::formato() {
 
 // Sì converts: every row whole, the sender, the Access file kept byte for byte beside the new
 // book, which the windows then open.
+void TestAccess::conversione_data() {
+    QTest::addColumn<quint32>("chiavePagine");
+    QTest::newRow("in chiaro") << 0u;
+    QTest::newRow("pagine cifrate da Access") << 0x1234ABCDu;
+}
+
 void TestAccess::conversione() {
+    QFETCH(quint32, chiavePagine);
     QFile::remove(percorso());
-    scrivi(percorso(), FileJet4(libroVecchio()));
+    QFile::remove(percorso() + QStringLiteral(".access"));
+    scrivi(percorso(), FileJet4(libroVecchio(), {QString(), chiavePagine}));
     const QByteArray prima = impronta(percorso());
     DialoghiScriptati dialoghi;
     dialoghi.rispondi(Risposta::Si);
@@ -201,7 +213,18 @@ void TestAccess::copiaGiaPresente() {
              QCryptographicHash::hash("una copia di prima", QCryptographicHash::Sha256));
 }
 
-enum Caso { RispostaNo, SenzaRubrica, Tagliato, DiscoPieno };
+enum Caso { RispostaNo, SenzaRubrica, Tagliato, DiscoPieno, ConPassword, AceCifrato };
+
+// The file as Access 2007 and later leave it when a password is set: ACE, pages encrypted.
+QByteArray aceCifrato(QByteArray dati) {
+    char* p = dati.data();
+    Rc4(ChiaveIntestazione, p + InizioMascherato, 128);
+    std::memcpy(p + 4, "Standard ACE DB", 15);
+    p[0x14] = 0x03;
+    qToLittleEndian<quint32>(0x5A5A1234, p + 0x3E);
+    Rc4(ChiaveIntestazione, p + InizioMascherato, 128);
+    return dati;
+}
 
 void TestAccess::nienteCambia_data() {
     QTest::addColumn<int>("caso");
@@ -219,6 +242,12 @@ void TestAccess::nienteCambia_data() {
         << int(DiscoPieno) << domandaErrore
         << "Rubrica.mdb.conversione': il disco è pieno o non accetta scritture. Il database di "
            "Access non è stato modificato.";
+    QTest::newRow("protetto da password")
+        << int(ConPassword) << domandaErrore
+        << "è protetto da una password. Aprirlo con Access, togliere la password";
+    QTest::newRow("accdb cifrato")
+        << int(AceCifrato) << domandaErrore
+        << "è cifrato con una password, e questo programma non sa leggerlo.";
 }
 
 // No, a file without the table, one cut short, a disk filling up halfway: the Access file stays
@@ -245,9 +274,12 @@ void TestAccess::nienteCambia() {
                                             ""};
         }
     }
-    QByteArray dati = FileJet4(tabelle);
+    QByteArray dati = FileJet4(tabelle, {caso == ConPassword ? QStringLiteral("Segreta€") : ""});
     if (caso == Tagliato) {
         dati.truncate(3000);
+    }
+    if (caso == AceCifrato) {
+        dati = aceCifrato(dati);
     }
     scrivi(file, dati);
     const QByteArray prima = impronta(file);

@@ -1,5 +1,7 @@
 #include "access/FileAccess.h"
 
+#include "access/IntestazioneAccess.h"
+
 #include "store/Errore.h"
 
 #include <QFile>
@@ -47,6 +49,24 @@ std::optional<QString> FormatoAccess(const QString& percorso) {
 }
 
 FileAccess::FileAccess(const QString& percorso) : mPercorso(percorso) {
+    QFile file(percorso);
+    const Protezione protezione =
+        file.open(QIODevice::ReadOnly) ? ProtezioneAccess(file.read(0x100)) : Protezione::Nessuna;
+    file.close();
+    if (protezione == Protezione::Password) {
+        // Only Access asks for it, but it is the owner's wish: it is not skipped here.
+        fallisci(QStringLiteral("Il database di Access '%1' è protetto da una password. Aprirlo "
+                                "con Access, togliere la password (menu Strumenti, Protezione, "
+                                "oppure File, Informazioni) e riprovare.")
+                     .arg(percorso));
+    }
+    if (protezione == Protezione::Cifratura) {
+        fallisci(QStringLiteral("Il database di Access '%1' è cifrato con una password, e questo "
+                                "programma non sa leggerlo. Aprirlo con Access, togliere la "
+                                "password (File, Informazioni, Rimuovi password database) e "
+                                "riprovare.")
+                     .arg(percorso));
+    }
     mMdb = mdb_open(QFile::encodeName(percorso).constData(), MDB_NOFLAGS);
     if (!mMdb || !mdb_read_catalog(mdb(mMdb), MDB_ANY)) {
         if (mMdb) {
@@ -54,9 +74,8 @@ FileAccess::FileAccess(const QString& percorso) : mPercorso(percorso) {
             mMdb = nullptr;
         }
         fallisci(QStringLiteral("Impossibile leggere il database di Access '%1': il file è "
-                                "danneggiato, oppure è cifrato o protetto da una password che "
-                                "questo programma non sa togliere. Aprirlo con Access, togliere "
-                                "la password o la cifratura e riprovare.")
+                                "danneggiato o incompleto. Aprirlo con Access, ripararlo (Compatta "
+                                "e ripristina database) e riprovare.")
                      .arg(percorso));
     }
     mdb_set_bind_size(mdb(mMdb), SpazioValore);

@@ -1,5 +1,7 @@
 #include "comune/FileJet4.h"
 
+#include "access/IntestazioneAccess.h"
+
 #include <QtEndian>
 #include <array>
 #include <cstring>
@@ -42,24 +44,6 @@ Byte testoJet(const QString& t, bool comprimi) {
         aggiungi16(b, c.unicode());
     }
     return b;
-}
-
-// RC4, which "encrypts" part of the file's first page with a fixed key.
-void rc4(const std::array<unsigned char, 4>& chiave, char* dati, int n) {
-    std::array<unsigned char, 256> s{};
-    for (int i = 0; i < 256; ++i) {
-        s[i] = static_cast<unsigned char>(i);
-    }
-    for (int i = 0, j = 0; i < 256; ++i) {
-        j = (j + s[i] + chiave[i % 4]) & 0xFF;
-        std::swap(s[i], s[j]);
-    }
-    for (int k = 0, i = 0, j = 0; k < n; ++k) {
-        i = (i + 1) & 0xFF;
-        j = (j + s[i]) & 0xFF;
-        std::swap(s[i], s[j]);
-        dati[k] = static_cast<char>(dati[k] ^ s[(s[i] + s[j]) & 0xFF]);
-    }
 }
 
 struct Colonna {
@@ -207,7 +191,7 @@ Byte mappa(const std::vector<int>& pagine) {
 
 } // namespace
 
-QByteArray FileJet4(const QList<TabellaJet4>& tabelle) {
+QByteArray FileJet4(const QList<TabellaJet4>& tabelle, const ProtezioneJet4& protezione) {
     Scrittore s;
     s.nuovaPagina();                      // 0: the database definition
     const int pagMappe = s.paginaDati(0); // 1: every table's usage maps
@@ -294,12 +278,29 @@ QByteArray FileJet4(const QList<TabellaJet4>& tabelle) {
         definizione(s, f.definizione, f.colonne, f.righe, false, mappe(f.dati));
     }
 
-    // The first page: its kind, the version, then its "encrypted" part (code page 1252, no key).
+    // The first page: its kind, the version, then its masked part: the code page, the pages'
+    // key, the password masked with the creation date's whole days.
     char* p = s.pagina(0);
     p[1] = 0x01;
     std::memcpy(p + 4, "Standard Jet DB", 16);
     metti32(p + 0x14, 1);
     metti16(p + 0x3C, 1252);
-    rc4({0xC7, 0xDA, 0x39, 0x6B}, p + 0x18, 128);
+    metti32(p + 0x3E, protezione.chiavePagine);
+    const double creato = 46000.75; // 9 December 2025, 18:00
+    qToLittleEndian(creato, p + 0x72);
+    std::array<char, 4> maschera{};
+    qToLittleEndian(static_cast<qint32>(creato), maschera.data());
+    for (int i = 0; i < 40; ++i) {
+        const QChar c = i / 2 < protezione.password.size() ? protezione.password[i / 2] : QChar();
+        const auto b = static_cast<char>(i % 2 ? c.unicode() >> 8 : c.unicode() & 0xFF);
+        p[0x42 + i] = static_cast<char>(b ^ maschera[static_cast<size_t>(i % 4)]);
+    }
+    Rc4(ChiaveIntestazione, p + InizioMascherato, 128);
+    if (protezione.chiavePagine != 0) {
+        for (size_t n = 1; n < s.mFile.size() / Pagina; ++n) {
+            Rc4(protezione.chiavePagine ^ static_cast<quint32>(n), s.pagina(static_cast<int>(n)),
+                Pagina);
+        }
+    }
     return QByteArray(s.mFile.data(), static_cast<qsizetype>(s.mFile.size()));
 }

@@ -14,4 +14,11 @@ struct TabellaJet4 {
     QList<QStringList> righe; // a null QString is a NULL value
 };
 
-QByteArray FileJet4(const QList<TabellaJet4>& tabelle);
+// What guards the file, as Access writes it: a database password (which only Access checks) and
+// the key with which "Encrypt database" masks every page after the first.
+struct ProtezioneJet4 {
+    QString password;
+    quint32 chiavePagine = 0;
+};
+
+QByteArray FileJet4(const QList<TabellaJet4>& tabelle, const ProtezioneJet4& protezione = {});
