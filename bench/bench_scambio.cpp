@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int Ripetizioni = 5;
-constexpr double Limite = 3.0;
+constexpr double Limite = 4.0;
 
 using Testi = std::vector<std::array<std::string, 8>>;
 

@@ -3,6 +3,7 @@
 // deleting rows while this one shows them.
 #include "comune/DatabaseProva.h"
 #include "comune/DialoghiScriptati.h"
+#include "comune/ErroreDi.h"
 #include "comune/Tasti.h"
 #include "finestre/ModelloElenco.h"
 #include "list/frmElenc.h"
@@ -25,15 +26,6 @@ namespace {
 const QString QueryElenco = QStringLiteral("select * from Rubrica order by cognome");
 const QString UltimoRecord =
     QStringLiteral("Non è possibile eliminare l'ultimo record del database");
-
-RecordErrore erroreDi(const std::function<void()>& passo) {
-    try {
-        passo();
-    } catch (const ErroreTaccuvelo& e) {
-        return e.record();
-    }
-    return {};
-}
 
 // Each column of the row as stored: its type and a digest of its bytes.
 QStringList comeSalvata(const DatabaseProva& db, qint64 rowid) {

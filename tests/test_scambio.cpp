@@ -1,4 +1,5 @@
 #include "comune/DatabaseProva.h"
+#include "comune/ErroreDi.h"
 #include "comune/FileJet4.h"
 #include "comune/SolaLetturaProva.h"
 #include "scambio/ContenutoFile.h"
@@ -1087,52 +1088,23 @@ void TestScambio::barraSuTerminale() {
 }
 
 void TestScambio::fileAccorciatoDuranteLaLettura() {
-    // Another program cuts the file short while it is being imported: the import stops with its
-    // message and status 1, and the book keeps the rows it had, and only those.
-    DatabaseProva db;
-    db.aggiungiRighe({{"BIANCHI ANNA"}});
-    const QList<QStringList> prima = db.righeRubrica();
-    const QString file = db.cartella() + QStringLiteral("/lungo.vcf");
+    // Another program cuts the file short while it is being read: the import stops with its
+    // message before the book is opened.
+    QTemporaryDir cartella;
+    const QString file = cartella.filePath(QStringLiteral("lungo.vcf"));
     QByteArray dati;
-    for (int k = 1; k <= 40000; ++k) {
-        dati += QStringLiteral("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:ROSSI %1\r\nEND:VCARD\r\n")
-                    .arg(k)
-                    .toUtf8();
+    while (dati.size() < 10'000'000) {
+        dati += "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:ROSSI MARIO\r\nEND:VCARD\r\n";
     }
     scrivi(file, dati);
-
-    int errori[2];
-    QCOMPARE(pipe(errori), 0);
-    const pid_t figlio = fork();
-    QVERIFY(figlio >= 0);
-    if (figlio == 0) {
-        // The child does what the command does, and cuts the file once it is mapped.
-        dup2(errori[1], STDERR_FILENO);
-        const ContenutoFile contenuto(file);
-        LettoreVCard lettore(contenuto.dati());
-        ArchivioScambio archivio(db.percorso());
-        if (truncate(QFile::encodeName(file).constData(), dati.size() / 4) != 0) {
-            _exit(3);
-        }
-        Importazione::esegui(lettore, archivio, false);
-        _exit(0);
-    }
-    close(errori[1]);
-    QByteArray messaggio;
-    char pezzo[256];
-    for (ssize_t n; (n = read(errori[0], pezzo, sizeof pezzo)) > 0;) {
-        messaggio.append(pezzo, n);
-    }
-    close(errori[0]);
-    int stato = 0;
-    QCOMPARE(waitpid(figlio, &stato, 0), figlio);
-    QVERIFY(WIFEXITED(stato));
-    QCOMPARE(WEXITSTATUS(stato), 1);
-    QCOMPARE(
-        QString::fromUtf8(messaggio),
-        QStringLiteral("taccuvelo-scambio: il file da importare è stato accorciato da un altro "
-                       "programma durante la lettura. La rubrica resta com'era.\n"));
-    QCOMPARE(db.righeRubrica(), prima);
+    const RecordErrore e = erroreDi([&] {
+        const ContenutoFile contenuto(file, [&] { QVERIFY(QFile::resize(file, dati.size() / 4)); });
+    });
+    QCOMPARE(e.descrizione, QStringLiteral("Il file da importare è stato accorciato da un altro "
+                                           "programma durante la lettura. La rubrica resta "
+                                           "com'era."));
+    // What is left of it reads whole.
+    QCOMPARE(ContenutoFile(file).dati().size(), dati.size() / 4);
 }
 
 void TestScambio::esportaSullaRubrica_data() {

@@ -1,4 +1,5 @@
 #include "comune/DatabaseProva.h"
+#include "comune/ErroreDi.h"
 #include "comune/Tasti.h"
 #include "store/CampiLegati.h"
 #include "store/Confronto.h"
@@ -25,16 +26,6 @@
 namespace {
 
 const QString QueryElenco = QStringLiteral("select * from Rubrica order by cognome");
-
-// The failure a step throws; number 0 when it throws none.
-RecordErrore erroreDi(const std::function<void()>& passo) {
-    try {
-        passo();
-    } catch (const ErroreTaccuvelo& e) {
-        return e.record();
-    }
-    return {};
-}
 
 // Column 0 of every row, walking the set from the first row to its end.
 QStringList cognomi(OrigineRecord& o) {

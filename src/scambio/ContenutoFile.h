@@ -1,28 +1,19 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
+#include <functional>
 
-// The whole of a file to import, read once. Where the system allows it the file is mapped,
-// its pages taken in one call, instead of copied into fresh memory a page at a time: for a file
-// of many megabytes that is most of what reading it costs. The bytes, and every QByteArray
-// copied from `dati()`, are valid while this object lives. Should another program cut the file
-// short meanwhile, the process stops with an Italian message and status 1, before anything is
-// committed.
+// The whole of a file to import, read once, before the book is touched. A file that another
+// program cuts short while it is read is refused, in Italian: the book stays as it was.
 class ContenutoFile final {
   public:
-    // Throws ErroreTaccuvelo, in Italian, when the file is missing or cannot be read.
-    explicit ContenutoFile(const QString& percorso);
-    ~ContenutoFile();
-    ContenutoFile(const ContenutoFile&) = delete;
-    ContenutoFile& operator=(const ContenutoFile&) = delete;
+    // Throws ErroreTaccuvelo, in Italian, when the file is missing, cannot be read or comes
+    // shorter than it was when opened. `traBlocchi` runs after each block read (for tests).
+    explicit ContenutoFile(const QString& percorso, const std::function<void()>& traBlocchi = {});
 
     const QByteArray& dati() const { return mDati; }
 
   private:
-    QFile mFile;
-    void* mMappa = nullptr;
-    qint64 mMisura = 0;
     QByteArray mDati;
 };

@@ -44,9 +44,6 @@ class RigheViste {
         return false;
     }
 
-    // Brings the place of hash `h` into the cache, for a look a little later.
-    void preleva(size_t h) const { __builtin_prefetch(&mPosti[h & (mPosti.size() - 1)]); }
-
     void aggiungi(size_t h, qint64 id) {
         if ((mRighe.size() + 1) * 2 > mPosti.size()) {
             mPosti.assign(mPosti.size() * 2, Posto{});
@@ -206,11 +203,19 @@ Resoconto Importazione::esegui(Lettore& lettore, ArchivioScambio& archivio, bool
         viste.aggiungi(RigheViste::hash(chiave), id);
     });
 
-    // The file is read as it goes in: a bad record further on rolls back all before it. Each
-    // record is made ready, and its place in the table of rows seen fetched, while the one
-    // before it goes in.
+    // The file is read as it goes in: a bad record further on rolls back all before it.
     archivio.inizia();
-    const auto concludi = [&](const RigaPronta& riga) {
+    RecordLetto record;
+    RigaPronta riga;
+    while (lettore.prossimo(record)) {
+        ++r.letti;
+        prepara(record, riga, r.tagli);
+        if (!record.capLetto.isEmpty()) {
+            r.capCompletati.aggiungi({record.posizione, record.capLetto, record.campi[4]});
+        }
+        for (const QString& l : record.lasciati) {
+            r.lasciati.aggiungi({record.posizione, l});
+        }
         if (riga.senzaCognome) {
             r.senzaCognome.aggiungi(riga.posizione);
         } else if (viste.vista(riga.hash,
@@ -220,30 +225,9 @@ Resoconto Importazione::esegui(Lettore& lettore, ArchivioScambio& archivio, bool
             viste.aggiungi(riga.hash, archivio.aggiungi(riga.testi));
             ++r.aggiunti;
         }
-    };
-    RecordLetto record;
-    std::array<RigaPronta, 2> pronte;
-    const RigaPronta* inAttesa = nullptr;
-    for (size_t corrente = 0; lettore.prossimo(record); corrente = 1 - corrente) {
-        ++r.letti;
-        prepara(record, pronte[corrente], r.tagli);
-        if (!record.capLetto.isEmpty()) {
-            r.capCompletati.aggiungi({record.posizione, record.capLetto, record.campi[4]});
-        }
-        for (const QString& l : record.lasciati) {
-            r.lasciati.aggiungi({record.posizione, l});
-        }
-        viste.preleva(pronte[corrente].hash);
-        if (inAttesa) {
-            concludi(*inAttesa);
-        }
-        inAttesa = &pronte[corrente];
         if (avanzamento && r.letti % 1000 == 0) {
             avanzamento(static_cast<int>(lettore.frazioneLetta() * 100));
         }
-    }
-    if (inAttesa) {
-        concludi(*inAttesa);
     }
     if (avanzamento) {
         avanzamento(100);

@@ -4,7 +4,6 @@
 
 #include <QVarLengthArray>
 #ifdef __SSE2__
-#include <emmintrin.h>
 #endif
 #include <algorithm>
 #include <bit>
@@ -542,35 +541,19 @@ double LettoreVCard::frazioneLetta() const {
     return mDati.isEmpty() ? 1.0 : double(mPos) / double(mDati.size());
 }
 
-namespace {
-
-// The first CR or LF from `p`, or `fine`: sixteen bytes at a time where the processor can.
-const char* fineRiga(const char* p, const char* fine) {
-#ifdef __SSE2__
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    for (; p + 16 <= fine; p += 16) {
-        const __m128i sedici = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const auto trovati = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(sedici, lf), _mm_cmpeq_epi8(sedici, cr))));
-        if (trovati != 0) {
-            return p + std::countr_zero(trovati);
-        }
-    }
-#endif
-    while (p < fine && *p != '\n' && *p != '\r') {
-        ++p;
-    }
-    return p;
-}
-
-} // namespace
-
 // The next line as written, without its end (CR LF, LF or CR).
 QByteArrayView LettoreVCard::rigaFisica() {
     const char* d = mDati.constData();
     const char* inizio = d + mPos;
-    const char* fine = fineRiga(inizio, d + mDati.size());
+    const char* fineDati = d + mDati.size();
+    // The line ends at its first CR or LF. The next LF is kept between lines, so that a file
+    // whose lines end in CR alone is not searched to its end for each of them.
+    if (mProssimoLf < inizio) {
+        const auto* lf = static_cast<const char*>(std::memchr(inizio, '\n', fineDati - inizio));
+        mProssimoLf = lf ? lf : fineDati;
+    }
+    const auto* cr = static_cast<const char*>(std::memchr(inizio, '\r', mProssimoLf - inizio));
+    const char* fine = cr ? cr : mProssimoLf;
     const char* dopo = fine;
     if (dopo < d + mDati.size() && *dopo == '\r') {
         ++dopo;

@@ -33,6 +33,7 @@ class LettoreVCard final : public Lettore {
 
     QByteArray mDati;
     qsizetype mPos = 0;
+    const char* mProssimoLf = nullptr;
     int mNumero = 0;
     QByteArray mUnione;
     int mSchede = 0;
