@@ -282,7 +282,8 @@ void TestScambio::esempiPubblicati_data() {
         << "Letti: 1 (righe)\nAggiunti: 1\nSaltati perché già presenti: 0\n"
            "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
            "CAP completati con gli zeri iniziali: 1\n  riga 2: 184 diventa 00184\n"
-           "Valori lasciati fuori (la rubrica ne tiene uno): 3\n"
+           "Valori lasciati fuori (la rubrica ne tiene uno): 4\n"
+           "  riga 2, ATTIVITA, Organizzazione: Studio Legale D'Amico\n"
            "  riga 2, TELEFONO, Telefono casa: 06 7654321\n"
            "  riga 2, TELEFONO, Numero cellulare: 347 1112223\n"
            "  riga 2, INDIRIZZO: Via Nazionale 10 00184 Roma RM\n"
@@ -294,9 +295,80 @@ void TestScambio::esempiPubblicati_data() {
                                "47121", "Forlì", "FC", "apre alle 8:30"}}
         << "Letti: 1 (righe)\nAggiunti: 1\nSaltati perché già presenti: 0\n"
            "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
-           "Valori lasciati fuori (la rubrica ne tiene uno): 1\n"
+           "Valori lasciati fuori (la rubrica ne tiene uno): 2\n"
+           "  riga 2, ATTIVITA, Società: Farmacia Centrale\n"
            "  riga 2, TELEFONO, Ufficio: 0543 123456\n"
            "Non importati: Titolo, Suffisso, Reparto\n";
+    QTest::newRow("CSV di Thunderbird in tedesco: casa, poi lavoro con la ditta")
+        << esempio("thunderbird-de.csv")
+        << QList<QStringList>{{"Müller Jürgen", "", "+49 89 123456", "Schloßstraße 4", "80331",
+                               "München", "BY", "Kunde seit 2020"},
+                              {"O`Neill Anna", "Architektin", "0471 555123", "Via Museo 1", "39100",
+                               "Bolzano", "BZ", ""}}
+        << "Letti: 2 (righe)\nAggiunti: 2\nSaltati perché già presenti: 0\n"
+           "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
+           "Valori lasciati fuori (la rubrica ne tiene uno): 2\n"
+           "  riga 3, ATTIVITA, Organisation: Studio O'Neill\n"
+           "  riga 3, TELEFONO, Mobil-Tel.-Nr.: 333 4445556\n"
+           "Non importati: Spitzname, Primäre E-Mail-Adresse, Sekundäre E-Mail-Adresse, "
+           "Messenger-Name, Fax-Nummer, Pager-Nummer, Privat: Adresse 2, Dienstlich: Adresse 2, "
+           "Abteilung, Webseite 1, Webseite 2, Geburtsjahr, Geburtsmonat, Geburtstag, "
+           "Benutzerdef. 1, Benutzerdef. 2, Benutzerdef. 3, Benutzerdef. 4\n";
+    QTest::newRow("CSV di Outlook in tedesco: Windows-1252")
+        << esempio("outlook-de.csv")
+        << QList<QStringList>{{"Größl Stefan", "Inhaber", "0473 221100", "Hauptplatz 3", "39012",
+                               "Meran", "BZ", "Zimmer für Gäste"}}
+        << "Letti: 1 (righe)\nAggiunti: 1\nSaltati perché già presenti: 0\n"
+           "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
+           "Valori lasciati fuori (la rubrica ne tiene uno): 1\n"
+           "  riga 2, ATTIVITA, Firma: Hotel Zur Post\n"
+           "Non importati: Anrede, Suffix, Abteilung, Straße geschäftlich 2, Straße geschäftlich "
+           "3, Straße privat 2, Straße privat 3, Weitere Straße 2, Weitere Straße 3, Telefon "
+           "Assistent, Fax geschäftlich, Telefon geschäftlich 2, Rückmeldung, Autotelefon, Fax "
+           "privat, Telefon privat 2, ISDN, Weiteres Fax, Pager\n";
+    QTest::newRow("CSV di Thunderbird in francese: città e CAP col nome uguale a casa e lavoro")
+        << esempio("thunderbird-fr.csv")
+        << QList<QStringList>{{"Lefèvre Hélène", "Traductrice", "06 12 34 56 78",
+                               "12 rue de l`Église", "11100", "Aoste", "AO", "Parle italien"}}
+        << "Letti: 1 (righe)\nAggiunti: 1\nSaltati perché già presenti: 0\n"
+           "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
+           "Non importati: Surnom, Première adresse électronique, Deuxième adresse "
+           "électronique, Nom de l'écran, Fax, Pager, Adresse privée 2, Adresse professionnelle "
+           "2, Service, Site Web 1, Site Web 2, Année de naissance, Mois, Jour, Divers 1, Divers "
+           "2, Divers 3, Divers 4\n";
+    QTest::newRow("CSV di Outlook in francese: Windows-1252, l'indirizzo di casa")
+        << esempio("outlook-fr.csv")
+        << QList<QStringList>{{"Dupré François", "", "0166 512345", "Via Chanoux 8", "11027",
+                               "Saint-Vincent", "AO", "Chiamare la sera"}}
+        << "Letti: 1 (righe)\nAggiunti: 1\nSaltati perché già presenti: 0\n"
+           "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
+           "Non importati: Titre, Suffixe, Service, Titre, Rue (bureau) 2, Rue (bureau) 3, Rue "
+           "(domicile) 2, Rue (domicile) 3, Rue (autre) 2, Rue (autre) 3, Téléphone de "
+           "l'assistant(e), Télécopie (bureau), Téléphone 2 (bureau), Rappel, Téléphone "
+           "(voiture), Télécopie (domicile), Téléphone 2 (domicile), RNIS, Télécopie (autre), "
+           "Récepteur de radiomessagerie\n";
+    QTest::newRow("CSV di Thunderbird in spagnolo")
+        << esempio("thunderbird-es.csv")
+        << QList<QStringList>{{"Núñez García José", "", "+34 600 111 222", "Calle Mayor 5", "28013",
+                               "Madrid", "M", ""}}
+        << "Letti: 1 (righe)\nAggiunti: 1\nSaltati perché già presenti: 0\n"
+           "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
+           "Non importati: Apodo, Dirección de correo electrónico principal, Dirección de correo "
+           "electrónico secundaria, Nombre en pantalla, Fax, Buscapersonas, Dirección personal "
+           "2, Dirección de trabajo 2, Departamento, Página web 1, Página web 2, Año de "
+           "nacimiento, Mes de nacimiento, Día de nacimiento, Personalizado 1, Personalizado 2, "
+           "Personalizado 3, Personalizado 4\n";
+    QTest::newRow("CSV di Outlook in spagnolo: Windows-1252")
+        << esempio("outlook-es.csv")
+        << QList<QStringList>{{"Peña María", "Cocinera", "081 5551234", "Via Toledo 20", "80134",
+                               "Napoli", "NA", "Pizza al taglio"}}
+        << "Letti: 1 (righe)\nAggiunti: 1\nSaltati perché già presenti: 0\n"
+           "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
+           "Valori lasciati fuori (la rubrica ne tiene uno): 2\n"
+           "  riga 2, ATTIVITA, Organización: Pizzería Peña\n"
+           "  riga 2, TELEFONO, Móvil: +39 347 000111\n"
+           "Non importati: Tratamiento, Sufijo, Departamento, Calle del trabajo 2, Calle del "
+           "trabajo 3, Otra calle 2, Otra calle 3\n";
 }
 
 void TestScambio::esempiPubblicati() {
@@ -594,6 +666,8 @@ void TestScambio::importaAccess_data() {
         << QStringList{"--tabella", "clienti"} << 0
         << "Letti: 1 (righe)\nAggiunti: 1\nSaltati perché già presenti: 0\nSaltati perché "
            "senza cognome: 0\nTesti tagliati: 0\n"
+           "Valori lasciati fuori (la rubrica ne tiene uno): 1\n"
+           "  riga 1, ATTIVITA, CompanyName: Ferramenta Bianchi\n"
         << "" << QStringList{"Luca Bianchi|Titolare|02 1234|Via Roma 2|20100|Milano|MI"};
     QTest::newRow("prova") << QStringList{"--prova"} << 0
                            << "Letti: 2 (righe)\nAggiunti: 2\nSaltati perché già presenti: 0\n"

@@ -185,6 +185,154 @@ const Intestazione Intestazioni[] = {
     {"other city", indirizzo(3, Citta)},
     {"other postal code", indirizzo(3, Cap)},
     {"other state", indirizzo(3, Provincia)},
+    // Thunderbird in German
+    {"vorname", Nome},
+    {"nachname", Cognome},
+    {"anzeigename", NomeIntero},
+    {"tel dienstlich", Telefono},
+    {"tel privat", Telefono},
+    {"mobil tel nr", Telefono},
+    {"privat adresse", indirizzo(1, Via)},
+    {"privat ort", indirizzo(1, Citta)},
+    {"privat bundesland", indirizzo(1, Provincia)},
+    {"privat plz", indirizzo(1, Cap)},
+    {"privat land", indirizzo(1, Paese)},
+    {"dienstlich adresse", indirizzo(2, Via)},
+    {"dienstlich ort", indirizzo(2, Citta)},
+    {"dienstlich bundesland", indirizzo(2, Provincia)},
+    {"dienstlich plz", indirizzo(2, Cap)},
+    {"dienstlich land", indirizzo(2, Paese)},
+    {"arbeitstitel", Attivita},
+    {"organisation", Ditta},
+    {"notizen", Note},
+    // Outlook in German
+    {"weitere vornamen", SecondoNome},
+    {"firma", Ditta},
+    {"position", Attivita},
+    {"beruf", Attivita},
+    {"haupttelefon", Telefono},
+    {"telefon geschaftlich", Telefono},
+    {"telefon firma", Telefono},
+    {"telefon privat", Telefono},
+    {"mobiltelefon", Telefono},
+    {"weiteres telefon", Telefono},
+    {"straße geschaftlich", indirizzo(2, Via)},
+    {"strasse geschaftlich", indirizzo(2, Via)},
+    {"ort geschaftlich", indirizzo(2, Citta)},
+    {"region geschaftlich", indirizzo(2, Provincia)},
+    {"postleitzahl geschaftlich", indirizzo(2, Cap)},
+    {"land region geschaftlich", indirizzo(2, Paese)},
+    {"straße privat", indirizzo(1, Via)},
+    {"strasse privat", indirizzo(1, Via)},
+    {"ort privat", indirizzo(1, Citta)},
+    {"bundesland kanton privat", indirizzo(1, Provincia)},
+    {"postleitzahl privat", indirizzo(1, Cap)},
+    {"land region privat", indirizzo(1, Paese)},
+    {"weitere straße", indirizzo(3, Via)},
+    {"weitere strasse", indirizzo(3, Via)},
+    {"weiterer ort", indirizzo(3, Citta)},
+    {"weiteres r bundesland kanton", indirizzo(3, Provincia)},
+    {"weitere postleitzahl", indirizzo(3, Cap)},
+    {"weiteres e land region", indirizzo(3, Paese)},
+    {"straße", indirizzo(0, Via)},
+    {"strasse", indirizzo(0, Via)},
+    {"plz", indirizzo(0, Cap)},
+    {"postleitzahl", indirizzo(0, Cap)},
+    {"ort", indirizzo(0, Citta)},
+    {"land", indirizzo(0, Paese)},
+    // Thunderbird in French: its city, state and postcode are named alike for home and work
+    {"prenom", Nome},
+    {"nom de famille", Cognome},
+    {"nom a afficher", NomeIntero},
+    {"tel professionnel", Telefono},
+    {"tel personnel", Telefono},
+    {"portable", Telefono},
+    {"adresse privee", indirizzo(1, Via)},
+    {"adresse professionnelle", indirizzo(2, Via)},
+    {"ville", indirizzo(0, Citta)},
+    {"pays etat", indirizzo(0, Provincia)},
+    {"code postal", indirizzo(0, Cap)},
+    {"profession", Attivita},
+    {"societe", Ditta},
+    // Outlook in French
+    {"nom", Cognome},
+    {"deuxieme prenom", SecondoNome},
+    {"fonction", Attivita},
+    {"telephone principal", Telefono},
+    {"telephone bureau", Telefono},
+    {"telephone societe", Telefono},
+    {"telephone domicile", Telefono},
+    {"tel mobile", Telefono},
+    {"telephone mobile", Telefono},
+    {"telephone autre", Telefono},
+    {"telephone", Telefono},
+    {"rue bureau", indirizzo(2, Via)},
+    {"ville bureau", indirizzo(2, Citta)},
+    {"dep region bureau", indirizzo(2, Provincia)},
+    {"code postal bureau", indirizzo(2, Cap)},
+    {"pays region bureau", indirizzo(2, Paese)},
+    {"rue domicile", indirizzo(1, Via)},
+    {"ville domicile", indirizzo(1, Citta)},
+    {"dep region domicile", indirizzo(1, Provincia)},
+    {"code postal domicile", indirizzo(1, Cap)},
+    {"pays region domicile", indirizzo(1, Paese)},
+    {"rue autre", indirizzo(3, Via)},
+    {"ville autre", indirizzo(3, Citta)},
+    {"dep region autre", indirizzo(3, Provincia)},
+    {"code postal autre", indirizzo(3, Cap)},
+    {"pays region autre", indirizzo(3, Paese)},
+    {"rue", indirizzo(0, Via)},
+    {"pays", indirizzo(0, Paese)},
+    // Thunderbird in Spanish
+    {"apellidos", Cognome},
+    {"nombre", Nome},
+    {"nombre mostrado", NomeIntero},
+    {"telefono trabajo", Telefono},
+    {"telefono particular", Telefono},
+    {"telefono movil", Telefono},
+    {"direccion personal", indirizzo(1, Via)},
+    {"ciudad donde vive", indirizzo(1, Citta)},
+    {"pais de residencia", indirizzo(1, Paese)},
+    {"direccion de trabajo", indirizzo(2, Via)},
+    {"ciudad trabajo", indirizzo(2, Citta)},
+    {"provincia trabajo", indirizzo(2, Provincia)},
+    {"codigo postal trabajo", indirizzo(2, Cap)},
+    {"pais trabajo", indirizzo(2, Paese)},
+    {"puesto", Attivita},
+    {"organizacion", Ditta},
+    {"notas", Note},
+    {"codigo postal", indirizzo(0, Cap)},
+    // Outlook in Spanish
+    {"segundo nombre", SecondoNome},
+    {"compania", Ditta},
+    {"telefono principal", Telefono},
+    {"telefono del trabajo", Telefono},
+    {"numero de centralita de la organizacion", Telefono},
+    {"particular", Telefono},
+    {"movil", Telefono},
+    {"otro telefono", Telefono},
+    {"calle del trabajo", indirizzo(2, Via)},
+    {"ciudad de trabajo", indirizzo(2, Citta)},
+    {"ciudad del trabajo", indirizzo(2, Citta)},
+    {"provincia o estado de trabajo", indirizzo(2, Provincia)},
+    {"estado provincia del trabajo", indirizzo(2, Provincia)},
+    {"codigo postal del trabajo", indirizzo(2, Cap)},
+    {"pais o region del trabajo", indirizzo(2, Paese)},
+    {"pais region del trabajo", indirizzo(2, Paese)},
+    {"calle del domicilio", indirizzo(1, Via)},
+    {"ciudad del domicilio", indirizzo(1, Citta)},
+    {"estado provincia del domicilio", indirizzo(1, Provincia)},
+    {"codigo postal del domicilio", indirizzo(1, Cap)},
+    {"pais o region del domicilio", indirizzo(1, Paese)},
+    {"pais region del domicilio", indirizzo(1, Paese)},
+    {"otra calle", indirizzo(3, Via)},
+    {"otra ciudad", indirizzo(3, Citta)},
+    {"otra provincia o estado", indirizzo(3, Provincia)},
+    {"otro codigo postal", indirizzo(3, Cap)},
+    {"otro pais o region", indirizzo(3, Paese)},
+    {"calle", indirizzo(0, Via)},
+    {"ciudad", indirizzo(0, Citta)},
+    {"pais", indirizzo(0, Paese)},
 };
 constexpr int NumeroDestinazioni = Indirizzo + GruppiIndirizzo * PartiIndirizzo;
 
@@ -356,7 +504,7 @@ LettoreCsv::LettoreCsv(const QByteArray& dati) : mDati(dati) {
     static const QHash<QString, int> noti = [] {
         QHash<QString, int> h;
         for (const Intestazione& i : Intestazioni) {
-            h.insert(QString::fromLatin1(i.nome), i.destinazione);
+            h.insert(QString::fromUtf8(i.nome), i.destinazione);
         }
         return h;
     }();
@@ -368,6 +516,9 @@ LettoreCsv::LettoreCsv(const QByteArray& dati) : mDati(dati) {
     }
     std::vector<QList<std::pair<int, int>>> colonne(NumeroDestinazioni); // (rank, column)
     int riconosciute = 0;
+    // A city, postcode, province or country named for no address in particular belongs to the
+    // street before it: "Adresse privée, Ville, ..., Adresse professionnelle, Ville".
+    int gruppoVia = 0;
     for (int c = 0; c < intestazione.campi.size(); ++c) {
         const QString forma = formaNormale(intestazione.campi[c]);
         const auto trovata = noti.constFind(forma);
@@ -377,14 +528,24 @@ LettoreCsv::LettoreCsv(const QByteArray& dati) : mDati(dati) {
             }
             continue;
         }
+        int destinazione = *trovata;
+        if (destinazione >= Indirizzo) {
+            const int gruppo = (destinazione - Indirizzo) / PartiIndirizzo;
+            const int parte = (destinazione - Indirizzo) % PartiIndirizzo;
+            if (parte == Via) {
+                gruppoVia = gruppo;
+            } else if (gruppo == 0) {
+                destinazione = indirizzo(gruppoVia, parte);
+            }
+        }
         int rango = 0;
         for (const Intestazione& i : Intestazioni) {
-            if (QLatin1String(i.nome) == forma) {
+            if (QString::fromUtf8(i.nome) == forma) {
                 break;
             }
             ++rango;
         }
-        colonne[static_cast<size_t>(*trovata)].append({rango, c});
+        colonne[static_cast<size_t>(destinazione)].append({rango, c});
         ++riconosciute;
     }
     if (riconosciute == 0) {
@@ -568,11 +729,21 @@ bool LettoreCsv::prossimo(RecordLetto& letto) {
         nomeDaDitta = true;
     }
     riga[1] = primo(Attivita);
-    if (riga[1].isEmpty() && !nomeDaDitta) {
+    letto.lasciati.clear();
+    if (riga[1].trimmed().isEmpty() && !nomeDaDitta) {
         riga[1] = ditta;
+    } else if (!nomeDaDitta && !ditta.trimmed().isEmpty() &&
+               !riga[1].contains(ditta.trimmed(), Qt::CaseInsensitive)) {
+        // The activity has room for one of the two: the firm is named in the report.
+        for (const int c : mColonne[Ditta]) {
+            if (r.campi.value(c) == ditta) {
+                letto.lasciati << QStringLiteral("ATTIVITA, %1: %2")
+                                      .arg(mIntestazione.value(c), ditta.trimmed());
+                break;
+            }
+        }
     }
     riga[2] = primo(Telefono);
-    letto.lasciati.clear();
     // The other phones of the contact: the book keeps one.
     for (const int c : mColonne[Telefono]) {
         const QString altro = r.campi.value(c).trimmed();
