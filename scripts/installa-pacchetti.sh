@@ -2,6 +2,7 @@
 # Installs the Debian packages that are missing, only those.
 #   scripts/installa-pacchetti.sh          what building and running need (./run.sh)
 #   scripts/installa-pacchetti.sh --prove  that, plus the test tools (./test.sh)
+#   scripts/installa-pacchetti.sh --pacchetto  that, plus what makes the Debian package
 # The test tools stay off a user's desktop: cups-pdf, for one, adds a PDF queue to the user's
 # printers, and the program prints to whatever is the default.
 set -euo pipefail
@@ -26,10 +27,13 @@ PACCHETTI_PROVE=(
     xfwm4 dbus-daemon
     cups printer-driver-cups-pdf
     mdbtools python3-vobject
+    dpkg-dev desktop-file-utils
 )
 
 if [ "${1:-}" = "--prove" ]; then
     PACCHETTI+=("${PACCHETTI_PROVE[@]}")
+elif [ "${1:-}" = "--pacchetto" ]; then
+    PACCHETTI+=(dpkg-dev)
 fi
 
 mancanti=()

@@ -1,5 +1,6 @@
 #include "shell/ConversioneAvvio.h"
 #include "shell/Icona.h"
+#include "shell/Modulo1.h"
 #include "shell/frm_Avvio.h"
 #include "store/OrigineRecord.h"
 
@@ -21,6 +22,12 @@ int main(int argc, char** argv) {
         QApplication::installTranslator(&traduzioneQt);
     }
 
+    try {
+        PreparaLibroUtente();
+    } catch (const ErroreTaccuvelo& e) {
+        GestisciErrore(e.record());
+        return 1;
+    }
     OffriConversioneAccess(PercorsoDatabase());
     frm_Avvio finestra(PercorsoDatabase());
     QObject::connect(&finestra, &frm_Avvio::fineProgramma, &app, [] { QApplication::exit(0); });

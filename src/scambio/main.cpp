@@ -375,6 +375,9 @@ int main(int argc, char** argv) {
         return UsoErrato;
     }
     try {
+        if (comando.archivio == PercorsoDatabase()) {
+            PreparaLibroUtente();
+        }
         return comando.azione == QLatin1String("esporta") ? esporta(comando) : importa(comando);
     } catch (const UsoNonValido& e) {
         stampa(stderr, QStringLiteral("taccuvelo-scambio: %1\n").arg(e.messaggio));

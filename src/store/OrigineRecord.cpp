@@ -126,10 +126,6 @@ void liberaDopoUnSetGrande(std::vector<qint64>& chiavi) {
 
 } // namespace
 
-QString PercorsoDatabase() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Rubrica.mdb");
-}
-
 OrigineRecord::OrigineRecord(QString percorsoFile) : mPercorso(std::move(percorsoFile)) {}
 
 OrigineRecord::~OrigineRecord() {

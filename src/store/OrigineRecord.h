@@ -2,6 +2,7 @@
 
 #include "store/EditorLegato.h"
 #include "store/Errore.h"
+#include "store/PercorsoLibro.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,9 +13,6 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
-
-// The folder of the program followed by the database file's name.
-QString PercorsoDatabase();
 
 // A window's record source: its own connection to the database file, one query, and a current
 // row. Running the query keeps only each row's rowid, in the query's order; a row's columns are

@@ -1,0 +1,59 @@
+#include "store/PercorsoLibro.h"
+
+#include "store/Errore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+const QString NomeLibro = QStringLiteral("Rubrica.mdb");
+
+QString accantoAlProgramma() {
+    return QCoreApplication::applicationDirPath() + u'/' + NomeLibro;
+}
+
+QString libroUtente() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/taccuvelo/") + NomeLibro;
+}
+
+} // namespace
+
+QString LibroConsegnato() {
+    const QString consegnato = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                               QStringLiteral("/../share/taccuvelo/") + NomeLibro);
+    return QFileInfo(consegnato).isFile() ? consegnato : QString();
+}
+
+QString PercorsoDatabase() {
+    const QString accanto = accantoAlProgramma();
+    if (QFileInfo::exists(accanto) || LibroConsegnato().isEmpty()) {
+        return accanto;
+    }
+    return libroUtente();
+}
+
+void PreparaLibroUtente() {
+    const QString libro = PercorsoDatabase();
+    const QString consegnato = LibroConsegnato();
+    if (libro == accantoAlProgramma() || consegnato.isEmpty() || QFileInfo::exists(libro)) {
+        return;
+    }
+    const QString cartella = QFileInfo(libro).absolutePath();
+    const QString provvisorio = libro + QStringLiteral(".nuovo");
+    QFile::remove(provvisorio);
+    // Copied under another name and renamed: a start cut short leaves no half a book.
+    if (!QDir().mkpath(cartella) || !QFile::copy(consegnato, provvisorio) ||
+        !QFile::setPermissions(provvisorio, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        !QFile::rename(provvisorio, libro)) {
+        QFile::remove(provvisorio);
+        Fallisci(CodiceErrore::FileMancante, QStringLiteral("Rubrica"),
+                 QStringLiteral("Impossibile creare la rubrica '%1' dalla rubrica vuota '%2': "
+                                "la cartella non esiste o non accetta scritture.")
+                     .arg(libro, consegnato));
+    }
+}

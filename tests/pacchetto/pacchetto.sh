@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The Debian package: made from the build, read back with dpkg-deb, its desktop entry validated,
+# then unpacked into a scratch root that nobody may write to and run from there by a user without
+# rights on it: the program and the companion command each make that user's book under
+# XDG_DATA_HOME, from the delivered empty one, and nothing appears among the system's files.
+# Usage: pacchetto.sh <build folder>
+set -euo pipefail
+
+if [ $# -ne 1 ] || [ ! -f "$1/CPackConfig.cmake" ]; then
+    echo "uso: $0 <cartella di build>" >&2
+    exit 2
+fi
+COSTRUZIONE=$(cd "$1" && pwd)
+unset QT_QPA_PLATFORM
+export LC_ALL=C.UTF-8
+
+LAVORO=$(mktemp -d /tmp/taccuvelo-pacchetto.XXXXXX)
+chmod 755 "$LAVORO"
+trap 'chmod -R u+w "$LAVORO" 2>/dev/null; rm -rf "$LAVORO"' EXIT
+fallisci() { echo "ERRORE: $*" >&2; exit 1; }
+passo() { echo "== $*"; }
+
+passo "il pacchetto"
+(cd "$COSTRUZIONE" && cpack --config CPackConfig.cmake -G DEB -B "$LAVORO/pacco" >/dev/null)
+DEB=$(ls "$LAVORO"/pacco/taccuvelo_*.deb)
+
+passo "dpkg-deb -I"
+INFO=$(dpkg-deb -I "$DEB")
+for voce in "Package: taccuvelo" "Architecture: amd64" "Recommends: cups"; do
+    grep -q "^ $voce" <<<"$INFO" || fallisci "manca '$voce' in: $INFO"
+done
+DIPENDE=$(grep "^ Depends:" <<<"$INFO")
+# Told by the libraries themselves, and what they do not tell.
+for d in libqt6widgets6 libqt6printsupport6 libsqlite3-0 libcups2 libmdb3 libzip4 libicu \
+    qt6-qpa-plugins fonts-liberation qt6-translations-l10n; do
+    grep -q "$d" <<<"$DIPENDE" || fallisci "Depends senza $d: $DIPENDE"
+done
+
+passo "dpkg-deb -c"
+CONTENUTO=$(dpkg-deb -c "$DEB" | awk '{print $6}')
+ATTESI=(./usr/bin/taccuvelo ./usr/bin/taccuvelo-scambio ./usr/share/applications/taccuvelo.desktop
+    ./usr/share/taccuvelo/Rubrica.mdb ./usr/share/icons/hicolor/scalable/apps/taccuvelo.svg)
+for lato in 16 22 24 32 48 64 128 256; do
+    ATTESI+=("./usr/share/icons/hicolor/${lato}x${lato}/apps/taccuvelo.png")
+done
+for f in "${ATTESI[@]}"; do
+    grep -qx "$f" <<<"$CONTENUTO" || fallisci "manca $f nel pacchetto"
+done
+! grep -q "^./usr/lib/" <<<"$CONTENUTO" || fallisci "file sotto /usr/lib: $CONTENUTO"
+
+passo "radice di prova"
+RADICE="$LAVORO/radice"
+dpkg -x "$DEB" "$RADICE"
+desktop-file-validate "$RADICE/usr/share/applications/taccuvelo.desktop" ||
+    fallisci "voce desktop non valida"
+for lato in 16 256; do
+    identify -format '%wx%h' "$RADICE/usr/share/icons/hicolor/${lato}x${lato}/apps/taccuvelo.png" |
+        grep -qx "${lato}x${lato}" || fallisci "icona $lato non di ${lato}x${lato}"
+done
+PRIMA=$(cd "$RADICE" && find . -printf '%p %s %T@\n' | sort)
+chmod -R a-w "$RADICE"
+
+# The user: nobody when the test runs as root, else the one running it, who may not write
+# into the scratch root either.
+CASA="$LAVORO/casa"
+mkdir -m 777 "$CASA"
+come_utente() {
+    if [ "$(id -u)" -eq 0 ]; then
+        setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$CASA" \
+            XDG_RUNTIME_DIR= "$@"
+    else
+        env HOME="$CASA" "$@"
+    fi
+}
+come_utente touch "$RADICE/usr/share/prova" 2>/dev/null &&
+    fallisci "l'utente di prova scrive nella radice di prova"
+
+passo "il comando fa la rubrica dell'utente"
+DATI="$CASA/dati-comando"
+USCITA=$(come_utente env XDG_DATA_HOME="$DATI" "$RADICE/usr/bin/taccuvelo-scambio" esporta \
+    "$CASA/vuota.csv" --formato csv 2>&1) || fallisci "esporta: $USCITA"
+[ -f "$DATI/taccuvelo/Rubrica.mdb" ] || fallisci "nessuna rubrica in $DATI: $USCITA"
+cmp -s "$DATI/taccuvelo/Rubrica.mdb" "$RADICE/usr/share/taccuvelo/Rubrica.mdb" ||
+    fallisci "la rubrica dell'utente non è quella consegnata"
+
+passo "il programma, sotto Xvfb, fa la rubrica dell'utente"
+DATI="$CASA/dati-programma"
+come_utente env XDG_DATA_HOME="$DATI" xvfb-run -a sh -c '
+    "$1" & programma=$!
+    for i in $(seq 1 100); do
+        if xwininfo -root -tree 2>/dev/null | grep -q "\"Taccuvelo"; then
+            break
+        fi
+        sleep 0.2
+    done
+    xwininfo -root -tree | grep -q "\"Taccuvelo" && [ -f "$2" ]
+    esito=$?
+    kill $programma
+    exit $esito' sh "$RADICE/usr/bin/taccuvelo" "$DATI/taccuvelo/Rubrica.mdb" ||
+    fallisci "la finestra non si è aperta o la rubrica non c'è in $DATI"
+[ -O "$DATI/taccuvelo/Rubrica.mdb" ] || [ "$(id -u)" -eq 0 ] ||
+    fallisci "la rubrica non appartiene all'utente"
+
+passo "nulla di nuovo tra i file del sistema"
+DOPO=$(cd "$RADICE" && find . -printf '%p %s %T@\n' | sort)
+[ "$PRIMA" = "$DOPO" ] || fallisci "la radice di prova è cambiata: $(diff <(echo "$PRIMA") <(echo "$DOPO"))"
+echo "pacchetto: tutto come atteso"
