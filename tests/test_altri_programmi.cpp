@@ -7,7 +7,7 @@
 #include "comune/Tasti.h"
 #include "finestre/ModelloElenco.h"
 #include "list/frmElenc.h"
-#include "store/CampiLegati.h"
+#include "finestre/CampiLegati.h"
 #include "store/Errore.h"
 #include "store/OrigineRecord.h"
 

@@ -3,7 +3,7 @@
 #include "comune/Tasti.h"
 #include "entry/frmRub.h"
 #include "shell/Geometria.h"
-#include "store/CampiLegati.h"
+#include "finestre/CampiLegati.h"
 
 #include <QApplication>
 #include <QFrame>

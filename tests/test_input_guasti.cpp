@@ -6,7 +6,7 @@
 #include "sender/frmMittente.h"
 #include "shell/Modulo1.h"
 #include "shell/frm_Avvio.h"
-#include "store/CampiLegati.h"
+#include "finestre/CampiLegati.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -5,7 +5,7 @@
 #include "printing/SuperficieRegistrata.h"
 #include "printing/SuperficieStampante.h"
 #include "shell/Modulo1.h"
-#include "store/CampiLegati.h"
+#include "finestre/CampiLegati.h"
 #include "store/Errore.h"
 #include "store/OrigineRecord.h"
 

@@ -2,7 +2,7 @@
 #include "comune/DialoghiScriptati.h"
 #include "sender/frmMittente.h"
 #include "shell/Geometria.h"
-#include "store/CampiLegati.h"
+#include "finestre/CampiLegati.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -7,7 +7,7 @@
 #include "shell/Modulo1.h"
 #include "shell/RegoleTesto.h"
 #include "shell/frm_Avvio.h"
-#include "store/CampiLegati.h"
+#include "finestre/CampiLegati.h"
 #include "store/Errore.h"
 #include "store/OrigineRecord.h"
 

@@ -1,7 +1,7 @@
 #include "comune/DatabaseProva.h"
 #include "comune/ErroreDi.h"
 #include "comune/Tasti.h"
-#include "store/CampiLegati.h"
+#include "finestre/CampiLegati.h"
 #include "store/Confronto.h"
 #include "store/Errore.h"
 #include "store/Interrogazione.h"

@@ -8,8 +8,8 @@
 #include "shell/Geometria.h"
 #include "shell/Modulo1.h"
 #include "shell/RegoleTesto.h"
-#include "store/BarraOrigine.h"
-#include "store/CampiLegati.h"
+#include "finestre/BarraOrigine.h"
+#include "finestre/CampiLegati.h"
 #include "store/OrigineRecord.h"
 
 #include <QFocusEvent>

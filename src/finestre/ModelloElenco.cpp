@@ -2,7 +2,7 @@
 
 #include "shell/Dialoghi.h"
 #include "shell/Testi.h"
-#include "store/CampiLegati.h"
+#include "finestre/CampiLegati.h"
 #include "store/Errore.h"
 #include "store/OrigineRecord.h"
 

@@ -4,7 +4,7 @@
 #include "shell/CampiFinestra.h"
 #include "shell/Geometria.h"
 #include "shell/RegoleTesto.h"
-#include "store/CampiLegati.h"
+#include "finestre/CampiLegati.h"
 #include "store/OrigineRecord.h"
 
 #include <QLabel>

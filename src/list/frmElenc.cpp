@@ -13,7 +13,7 @@
 #include "shell/Modulo1.h"
 #include "shell/RegoleTesto.h"
 #include "shell/Testi.h"
-#include "store/BarraOrigine.h"
+#include "finestre/BarraOrigine.h"
 #include "store/OrigineRecord.h"
 
 #include <QKeyEvent>

@@ -1,6 +1,5 @@
 #include "scambio/Importazione.h"
 
-#include "shell/Apostrofi.h"
 #include "store/ArchivioScambio.h"
 #include "store/TestoCampi.h"
 

@@ -9,8 +9,8 @@
 #include "shell/Icona.h"
 #include "shell/Modulo1.h"
 #include "shell/RegoleTesto.h"
-#include "store/BarraOrigine.h"
-#include "store/CampiLegati.h"
+#include "finestre/BarraOrigine.h"
+#include "finestre/CampiLegati.h"
 #include "store/OrigineRecord.h"
 #include "store/RigaMittente.h"
 

@@ -1,6 +1,6 @@
 #include "shell/RegoleTesto.h"
 
-#include "store/CampiLegati.h"
+#include "finestre/CampiLegati.h"
 
 #include <QApplication>
 #include <QKeyEvent>

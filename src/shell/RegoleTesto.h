@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Apostrofi.h"
+#include "store/TestoCampi.h"
 
 #include <QList>
 #include <QObject>

@@ -14,8 +14,8 @@
 #include "shell/Modulo1.h"
 #include "shell/RegoleTesto.h"
 #include "shell/Testi.h"
-#include "store/BarraOrigine.h"
-#include "store/CampiLegati.h"
+#include "finestre/BarraOrigine.h"
+#include "finestre/CampiLegati.h"
 #include "store/OrigineRecord.h"
 #include "store/RigaMittente.h"
 

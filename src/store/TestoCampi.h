@@ -15,3 +15,6 @@ QString TestoRiga(const QString& testo, qsizetype* cursore = nullptr);
 // Text as the notes keep it: line breaks as "\n", tabs as blanks, other control and invisible
 // characters dropped.
 QString TestoNote(const QString& testo);
+
+// The text with every apostrophe replaced by a backquote. Saved texts hold no apostrophes.
+QString StringaPerQuery(const QString& stringa);

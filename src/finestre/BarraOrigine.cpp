@@ -1,4 +1,4 @@
-#include "store/BarraOrigine.h"
+#include "finestre/BarraOrigine.h"
 
 #include "store/OrigineRecord.h"
 

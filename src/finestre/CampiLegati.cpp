@@ -1,4 +1,4 @@
-#include "store/CampiLegati.h"
+#include "finestre/CampiLegati.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
