@@ -2,8 +2,10 @@
 
 #include "printing/Stampe.h"
 
+#include "finestre/BarraOrigine.h"
 #include "finestre/ModelloElenco.h"
 #include "finestre/PannelloDettaglio.h"
+#include "finestre/PassiElenco.h"
 #include "shell/AnteprimaTasti.h"
 #include "shell/Aspetto.h"
 #include "shell/CorniceFinestra.h"
@@ -13,7 +15,6 @@
 #include "shell/Modulo1.h"
 #include "shell/RegoleTesto.h"
 #include "shell/Testi.h"
-#include "finestre/BarraOrigine.h"
 #include "store/OrigineRecord.h"
 
 #include <QKeyEvent>
@@ -113,19 +114,8 @@ void frmElenc::impostaDidascalia() {
 }
 
 bool frmElenc::tasto(QKeyEvent* e) {
-    switch (CodiceTasto(*e)) {
-    case TastoEsc:
-        ConGestioneErrori([this] { esc(); });
-        return true;
-    case TastoInvio:
-        if (List1->hasFocus()) {
-            ConGestioneErrori([this] { apriRiga(); });
-            return true;
-        }
-        return false;
-    default:
-        return false;
-    }
+    return TastoElenco(
+        e, List1, [this] { esc(); }, [this] { apriRiga(); });
 }
 
 void frmElenc::apriRiga() {
@@ -150,16 +140,7 @@ void frmElenc::esc() {
         mCornice->chiudi();
         return;
     }
-    if (!Frame1->QualcheModifica()) {
-        tornaAllElenco();
-        return;
-    }
-    Frame1->PassaggioApostrofi();
-    const Risposta r = dialoghi().messaggio(
-        QStringLiteral("Salvare le modifiche al record? (ALT+S=SI) (ALT+N=NO)"), Pulsanti::SiNo,
-        QString());
-    if (r != Risposta::Si) {
-        mData1->RipristinaCampi();
+    if (!SalvareLeModifiche(*Frame1, *mData1)) {
         tornaAllElenco();
         return;
     }
@@ -175,14 +156,9 @@ void frmElenc::tornaAllElenco() {
     impostaDidascalia();
     Frame1->hide();
     mRigaAperta = -1;
-    List1->setEnabled(true);
     cmd_stampaelenco->setEnabled(true);
     setFixedSize(qRound(LarghezzaElenco), qRound(AltezzaElenco));
-    List1->setFocus();
-    if (mModello->rowCount() > 0) {
-        List1->setCurrentIndex(mModello->index(0));
-        List1->scrollToTop();
-    }
+    TornaAlleRighe(List1, *mModello);
 }
 
 void frmElenc::cancellaRecord() {

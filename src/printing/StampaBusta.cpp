@@ -7,6 +7,31 @@
 
 namespace {
 const QString CourierNew = QStringLiteral("Courier New");
+
+// A printout on the envelope in Courier New 10: the lines from (x, y), each one `passo` inches
+// below the one before, every one at x.
+void SuBusta(const QString& nomeLavoro, double x, double y, double passo,
+             const QStringList& righe) {
+    auto superficie = NuovaSuperficieStampa();
+    SuperficieStampa& s = *superficie;
+    NelDocumento(s, [&] {
+        s.ImpostaNomeLavoro(nomeLavoro);
+        s.ImpostaBusta();
+        s.ScalaPollici();
+        s.ImpostaFont(CourierNew);
+        s.ImpostaGrassetto(false);
+        s.ImpostaDimensione(10);
+        s.Posiziona(x, y);
+        for (qsizetype i = 0; i < righe.size(); ++i) {
+            if (i > 0) {
+                s.ImpostaX(x);
+                s.ImpostaY(s.Y() + passo);
+            }
+            s.StampaRiga(righe[i]);
+        }
+        s.FineDocumento();
+    });
+}
 } // namespace
 
 void StampaBusta(OrigineRecord& origine, FormaBusta forma) {
@@ -25,29 +50,11 @@ void StampaBusta(OrigineRecord& origine, FormaBusta forma) {
         }
         return;
     }
-    auto superficie = NuovaSuperficieStampa();
-    SuperficieStampa& s = *superficie;
-    NelDocumento(s, [&] {
-        s.ImpostaNomeLavoro(NomiLavoro::Busta);
-        s.ImpostaBusta();
-        s.ScalaPollici();
-        s.ImpostaFont(CourierNew);
-        s.ImpostaGrassetto(false);
-        s.ImpostaDimensione(10);
-        s.Posiziona(1.25, 1.5);
-        s.StampaRiga(forma == FormaBusta::Elenco ? intestazione.toUpper() : intestazione);
-        s.ImpostaX(1.25);
-        s.ImpostaY(s.Y() + 0.2);
-        s.StampaRiga(origine.Campo(0));
-        s.ImpostaX(1.25);
-        s.ImpostaY(s.Y() + 0.2);
-        s.StampaRiga(origine.Campo(3));
-        s.ImpostaX(1.25);
-        s.ImpostaY(s.Y() + 0.2);
-        s.StampaRiga(origine.Campo(4) + QStringLiteral(" ") + origine.Campo(5) +
-                     QStringLiteral(" (") + origine.Campo(6) + QStringLiteral(")"));
-        s.FineDocumento();
-    });
+    SuBusta(NomiLavoro::Busta, 1.25, 1.5, 0.2,
+            {forma == FormaBusta::Elenco ? intestazione.toUpper() : intestazione, origine.Campo(0),
+             origine.Campo(3),
+             origine.Campo(4) + QStringLiteral(" ") + origine.Campo(5) + QStringLiteral(" (") +
+                 origine.Campo(6) + QStringLiteral(")")});
 }
 
 void StampaMittente(OrigineRecord& origine) {
@@ -56,26 +63,10 @@ void StampaMittente(OrigineRecord& origine) {
                                          "del database è vuota. Inserirlo con \"Inserisci "
                                          "mittente\" e ripetere la stampa."));
     }
-    auto superficie = NuovaSuperficieStampa();
-    SuperficieStampa& s = *superficie;
-    NelDocumento(s, [&] {
-        s.ImpostaNomeLavoro(NomiLavoro::Mittente);
-        s.ImpostaBusta();
-        s.ScalaPollici();
-        s.ImpostaFont(CourierNew);
-        s.ImpostaGrassetto(false);
-        s.ImpostaDimensione(10);
-        s.Posiziona(1.75, 0.15);
-        s.StampaRiga(origine.Campo(0));
-        s.ImpostaX(1.75);
-        s.ImpostaY(s.Y() + 0.15);
-        s.StampaRiga(origine.Campo(1));
-        s.ImpostaX(1.75);
-        s.ImpostaY(s.Y() + 0.15);
-        s.StampaRiga(origine.Campo(2) + QStringLiteral(" ") + origine.Campo(3) +
-                     QStringLiteral(" (") + origine.Campo(4) + QStringLiteral(")"));
-        s.FineDocumento();
-    });
+    SuBusta(NomiLavoro::Mittente, 1.75, 0.15, 0.15,
+            {origine.Campo(0), origine.Campo(1),
+             origine.Campo(2) + QStringLiteral(" ") + origine.Campo(3) + QStringLiteral(" (") +
+                 origine.Campo(4) + QStringLiteral(")")});
 }
 
 bool EseguiStampaBusta(OrigineRecord& origine, FormaBusta forma) {

@@ -1,6 +1,8 @@
 #include "search/frmRicerca.h"
 
+#include "finestre/BarraOrigine.h"
 #include "finestre/PannelloDettaglio.h"
+#include "finestre/PassiElenco.h"
 #include "printing/Stampe.h"
 #include "shell/Adattamento.h"
 #include "shell/AnteprimaTasti.h"
@@ -12,7 +14,6 @@
 #include "shell/Modulo1.h"
 #include "shell/RegoleTesto.h"
 #include "shell/Testi.h"
-#include "finestre/BarraOrigine.h"
 #include "store/OrigineRecord.h"
 
 #include <QKeyEvent>
@@ -182,15 +183,22 @@ void frmRicerca::carica() {
 void frmRicerca::cerca() {
     CriterioRicerca = CriterioPer(Modulo1::RicercaLibera);
     mParametri = ParametriPer(Modulo1::TestoRicerca, Modulo1::RicercaLibera);
+    if (!rieseguiRicerca()) {
+        return;
+    }
+    impostaDidascalia();
+    List1->setCurrentIndex(mModello->index(0));
+}
+
+bool frmRicerca::rieseguiRicerca() {
     mData1->ImpostaQuery(QueryRicerca(CriterioRicerca), mParametri);
     mData1->Riesegui();
     riempiElenco();
     if (mModello->rowCount() == 0) {
         risultatoVuoto();
-        return;
+        return false;
     }
-    impostaDidascalia();
-    List1->setCurrentIndex(mModello->index(0));
+    return true;
 }
 
 // No row meets the search: the whole table behind a white panel, until Esc.
@@ -217,19 +225,8 @@ void frmRicerca::impostaDidascalia() {
 }
 
 bool frmRicerca::tasto(QKeyEvent* e) {
-    switch (CodiceTasto(*e)) {
-    case TastoEsc:
-        ConGestioneErrori([this] { esc(); });
-        return true;
-    case TastoInvio:
-        if (List1->hasFocus()) {
-            ConGestioneErrori([this] { apriRiga(); });
-            return true;
-        }
-        return false;
-    default:
-        return false;
-    }
+    return TastoElenco(
+        e, List1, [this] { esc(); }, [this] { apriRiga(); });
 }
 
 // Enter and Esc are the window's own: the dialog does nothing more with them.
@@ -266,30 +263,16 @@ void frmRicerca::esc() {
         chiudi();
         return;
     }
-    if (!Frame1->QualcheModifica()) {
-        tornaAiRisultati();
-        return;
-    }
-    Frame1->PassaggioApostrofi();
-    const Risposta r = dialoghi().messaggio(
-        QStringLiteral("Salvare le modifiche al record? (ALT+S=SI) (ALT+N=NO)"), Pulsanti::SiNo,
-        QString());
-    if (r != Risposta::Si) {
-        mData1->RipristinaCampi();
+    if (!SalvareLeModifiche(*Frame1, *mData1)) {
         tornaAiRisultati();
         return;
     }
     const CursoreAttesa attesa;
-    // The re-run writes the editors' texts into the open row first.
-    mData1->ImpostaQuery(QueryRicerca(CriterioRicerca), mParametri);
-    mData1->Riesegui();
-    riempiElenco();
-    if (mModello->rowCount() == 0) {
-        // The change left no row that meets the search.
-        risultatoVuoto();
-        return;
+    // The re-run writes the editors' texts into the open row first; the change may leave no
+    // row that meets the search.
+    if (rieseguiRicerca()) {
+        tornaAiRisultati();
     }
-    tornaAiRisultati();
 }
 
 void frmRicerca::chiudi() {
@@ -302,12 +285,7 @@ void frmRicerca::tornaAiRisultati() {
     impostaDidascalia();
     Frame1->hide();
     mRigaAperta = -1;
-    List1->setEnabled(true);
-    List1->setFocus();
-    if (mModello->rowCount() > 0) {
-        List1->setCurrentIndex(mModello->index(0));
-        List1->scrollToTop();
-    }
+    TornaAlleRighe(List1, *mModello);
 }
 
 void frmRicerca::stampaBusta() {

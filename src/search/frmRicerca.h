@@ -56,6 +56,9 @@ class frmRicerca final : public QDialog {
   private:
     bool tasto(QKeyEvent* e);
     void cerca();
+    // Runs the search again and fills the list; with no row found, the empty result instead
+    // (false).
+    bool rieseguiRicerca();
     void risultatoVuoto();
     void apriRiga();
     void esc();
