@@ -2,7 +2,9 @@
 
 #include "store/EditorLegato.h"
 #include "store/Errore.h"
+#include "store/LettoreRighe.h"
 #include "store/PercorsoLibro.h"
+#include "store/ScrittoreRiga.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,7 +30,7 @@ struct sqlite3_stmt;
 // User text never goes into it: it is passed in `parametri` and bound to the `?` marks.
 class OrigineRecord final {
   public:
-    static constexpr int MassimoColonne = 8;
+    static constexpr int MassimoColonne = MassimoColonneLette;
 
     explicit OrigineRecord(QString percorsoFile = PercorsoDatabase());
     ~OrigineRecord();
@@ -89,57 +91,27 @@ class OrigineRecord final {
     void RipristinaCampi();
 
   private:
-    // A column as stored: its type, its bytes (a number's as text) and a number's value.
-    struct Valore {
-        int tipo = 0;
-        std::string byte;
-        qint64 intero = 0;
-        double reale = 0;
-    };
-    struct Riga {
-        qint64 rowid = 0;
-        bool presente = false;
-        std::array<Valore, MassimoColonne> valori;
-    };
-    struct VoceCache {
-        Riga riga;
-        quint64 uso = 0;
-        bool valida = false;
-    };
+    using Valore = ValoreLetto;
+    using Riga = RigaLetta;
     enum class ModoScrittura { Nessuno, Modifica, Nuovo };
     // The current row is known by rowid but its place in a rowid-ordered set not yet.
     static constexpr int PosizioneDaTrovare = -2;
 
-    void apriFile();
     void richiediConnessione() const;
     void richiediCorrente() const;
     void richiediPresente() const;
     void richiediColonna(int n) const;
     void richiediPosizione(int posizione) const;
     void eseguiQuery();
-    void controllaTipoTabella() const;
-    void controllaColonne(sqlite3_stmt* q, int colonne) const;
     void caricaChiavi() const;
     std::optional<qint64> rowidEstremo(bool ultimo) const;
-    bool leggiRiga(qint64 rowid, Riga& r) const;
     const Riga& rigaIn(int posizione) const;
-    void dimenticaInCache(qint64 rowid) const;
     void vaiA(int posizione);
     void vaiARowid(qint64 rowid, int posizione);
     void nessunaCorrente(bool fine);
     void riempiEditori();
-    QString condizioneRigaIntatta() const;
     void scriviEditoriModificati();
-    void legaValore(sqlite3_stmt* q, int indice, const Valore& v) const;
-    // Writes in a transaction of its own; with `conRigaLetta`, only if the current row is still
-    // as it was read. With `tranneUltimo`, false and nothing written when the table would be
-    // left empty.
-    bool inTransazione(const QString& sql, const std::vector<QString>& testi,
-                       const std::vector<bool>& nulli, bool conRigaLetta,
-                       bool tranneUltimo = false);
-    qint64 righeNelFile() const;
     bool eliminaCorrente(bool tranneUltimo);
-    static QString testoDi(const Valore& v);
     [[noreturn]] void fallisci(int rc, const QString& contesto = {}, QString messaggio = {}) const;
 
     QString mPercorso;
@@ -153,14 +125,10 @@ class OrigineRecord final {
     bool mDifferita = false;
     int mColonne = 0;
     QStringList mNomiColonne;
-    // A row by rowid, and the data version that tells another connection's commits.
-    sqlite3_stmt* mLettura = nullptr;
-    sqlite3_stmt* mVersione = nullptr;
-    mutable qint64 mVersioneNota = -1;
+    LettoreRighe mLettore;
+    ScrittoreRiga mScrittore;
     mutable std::vector<qint64> mChiavi;
     mutable bool mChiaviPronte = true;
-    mutable std::array<VoceCache, 64> mCache;
-    mutable quint64 mUsi = 0;
     // Place of the current row in the set: -1 none, PosizioneDaTrovare, or its index.
     mutable int mCorrente = -1;
     Riga mRiga;        // the current row, as read when it became current
