@@ -5,9 +5,9 @@
 #include "comune/DialoghiScriptati.h"
 #include "comune/ErroreDi.h"
 #include "comune/Tasti.h"
+#include "finestre/CampiLegati.h"
 #include "finestre/ModelloElenco.h"
 #include "list/frmElenc.h"
-#include "finestre/CampiLegati.h"
 #include "store/Errore.h"
 #include "store/OrigineRecord.h"
 

@@ -2,8 +2,8 @@
 #include "comune/DialoghiScriptati.h"
 #include "comune/Tasti.h"
 #include "entry/frmRub.h"
-#include "shell/Geometria.h"
 #include "finestre/CampiLegati.h"
+#include "shell/Geometria.h"
 
 #include <QApplication>
 #include <QFrame>

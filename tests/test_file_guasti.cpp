@@ -369,16 +369,20 @@ void TestFileGuasti::finestraSuFileGuasto() {
             }
         }
     };
+    // The window loaded and shown, then the error boxes of its loading checked.
+    const auto mostrata = [&](QWidget* w, const std::function<void()>& carica) {
+        carica();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        errori += caricamento.numero ? 1 : 0;
+        controllaErrori(errori, caricamento);
+    };
 
     switch (finestra) {
     case Finestra::Avvio: {
         frm_Avvio w(percorso);
         QSignalSpy fine(&w, &frm_Avvio::fineProgramma);
-        w.carica();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
-        errori += caricamento.numero ? 1 : 0;
-        controllaErrori(errori, caricamento);
+        mostrata(&w, [&] { w.carica(); });
         if (QTest::currentTestFailed()) {
             return;
         }
@@ -395,11 +399,7 @@ void TestFileGuasti::finestraSuFileGuasto() {
     }
     case Finestra::Inserimento: {
         frmRub w(percorso);
-        w.carica();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
-        errori += caricamento.numero ? 1 : 0;
-        controllaErrori(errori, caricamento);
+        mostrata(&w, [&] { w.carica(); });
         if (QTest::currentTestFailed()) {
             return;
         }
@@ -424,11 +424,7 @@ void TestFileGuasti::finestraSuFileGuasto() {
     }
     case Finestra::Elenco: {
         QPointer<frmElenc> w(new frmElenc(percorso));
-        w->carica();
-        w->show();
-        QVERIFY(QTest::qWaitForWindowActive(w));
-        errori += caricamento.numero ? 1 : 0;
-        controllaErrori(errori, caricamento);
+        mostrata(w.data(), [&] { w->carica(); });
         if (QTest::currentTestFailed()) {
             delete w.data();
             return;
@@ -469,11 +465,7 @@ void TestFileGuasti::finestraSuFileGuasto() {
     }
     case Finestra::Mittente: {
         frmMittente w(percorso);
-        w.carica();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
-        errori += caricamento.numero ? 1 : 0;
-        controllaErrori(errori, caricamento);
+        mostrata(&w, [&] { w.carica(); });
         if (QTest::currentTestFailed()) {
             return;
         }
@@ -501,11 +493,7 @@ void TestFileGuasti::finestraSuFileGuasto() {
         Modulo1::TestoRicerca = QStringLiteral("ROSSI");
         Modulo1::RicercaLibera = false;
         frmRicerca w(percorso);
-        w.carica();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
-        errori += caricamento.numero ? 1 : 0;
-        controllaErrori(errori, caricamento);
+        mostrata(&w, [&] { w.carica(); });
         if (QTest::currentTestFailed()) {
             return;
         }

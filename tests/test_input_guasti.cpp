@@ -1,12 +1,12 @@
 #include "comune/DatabaseProva.h"
 #include "comune/DialoghiScriptati.h"
 #include "entry/frmRub.h"
+#include "finestre/CampiLegati.h"
 #include "list/frmElenc.h"
 #include "search/frmRicerca.h"
 #include "sender/frmMittente.h"
 #include "shell/Modulo1.h"
 #include "shell/frm_Avvio.h"
-#include "finestre/CampiLegati.h"
 
 #include <QApplication>
 #include <QClipboard>

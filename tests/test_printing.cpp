@@ -1,11 +1,11 @@
 #include "comune/DatabaseProva.h"
 #include "comune/DialoghiScriptati.h"
 #include "comune/LetturaPdf.h"
+#include "finestre/CampiLegati.h"
 #include "printing/Stampe.h"
 #include "printing/SuperficieRegistrata.h"
 #include "printing/SuperficieStampante.h"
 #include "shell/Modulo1.h"
-#include "finestre/CampiLegati.h"
 #include "store/Errore.h"
 #include "store/OrigineRecord.h"
 
@@ -32,6 +32,27 @@ QList<QStringList> righeNumerate(int quante) {
                          QStringLiteral("PR"),           QStringLiteral("NOTA")};
     }
     return r;
+}
+
+// `righe` in a new book, printed without a question by `stampa` over the list's query: the one
+// document the print service received, and the printing state after it in `statoDopo`.
+DocumentoStampato stampaDiretta(const QList<QStringList>& righe,
+                                void (*stampa)(OrigineRecord&, StatoStampaElenco&),
+                                StatoStampaElenco* statoDopo = nullptr) {
+    DatabaseProva db;
+    db.aggiungiRighe(righe);
+    RegistroStampe registro;
+    OrigineRecord origine(db.percorso());
+    origine.ApriOrigine(QueryElenco);
+    StatoStampaElenco stato;
+    stampa(origine, stato);
+    if (statoDopo) {
+        *statoDopo = stato;
+    }
+    if (registro.documenti.size() != 1) {
+        qFatal("stampati %d documenti", int(registro.documenti.size()));
+    }
+    return registro.documenti.first();
 }
 
 // The start of what GestisciErrore shows for a printer failure.
@@ -192,15 +213,7 @@ void TestPrinting::elencoBrevePagine_data() {
 void TestPrinting::elencoBrevePagine() {
     QFETCH(int, righe);
     QFETCH(int, pagine);
-    DatabaseProva db;
-    db.aggiungiRighe(righeNumerate(righe));
-    RegistroStampe registro;
-    OrigineRecord origine(db.percorso());
-    origine.ApriOrigine(QueryElenco);
-    StatoStampaElenco stato;
-    StampaElenco(origine, stato);
-
-    const DocumentoStampato& d = registro.documenti.first();
+    const DocumentoStampato d = stampaDiretta(righeNumerate(righe), StampaElenco);
     QVERIFY(d.consegnato);
     QCOMPARE(d.pagine, pagine);
     QCOMPARE(d.testi.size(), righe + 1);
@@ -222,16 +235,11 @@ void TestPrinting::elencoBrevePagine() {
 }
 
 void TestPrinting::elencoCompleto() {
-    DatabaseProva db;
-    db.aggiungiRighe({{"VERDI LUCA", "IDRAULICO", "02 555", "VIA PO 1", "20100", "MILANO", "MI"},
-                      {"BIANCHI ANNA", "", "06 123", "VIA ROMA 2", "", "ROMA", "RM"}});
-    RegistroStampe registro;
-    OrigineRecord origine(db.percorso());
-    origine.ApriOrigine(QueryElenco);
     StatoStampaElenco stato;
-    StampaElencoCompleto(origine, stato);
-
-    const DocumentoStampato& d = registro.documenti.first();
+    const DocumentoStampato d =
+        stampaDiretta({{"VERDI LUCA", "IDRAULICO", "02 555", "VIA PO 1", "20100", "MILANO", "MI"},
+                       {"BIANCHI ANNA", "", "06 123", "VIA ROMA 2", "", "ROMA", "RM"}},
+                      StampaElencoCompleto, &stato);
     QVERIFY(d.consegnato);
     QVERIFY(d.inPollici);
     QCOMPARE(d.pagine, 1);
@@ -262,15 +270,7 @@ void TestPrinting::elencoCompletoPagine_data() {
 void TestPrinting::elencoCompletoPagine() {
     QFETCH(int, righe);
     QFETCH(int, pagine);
-    DatabaseProva db;
-    db.aggiungiRighe(righeNumerate(righe));
-    RegistroStampe registro;
-    OrigineRecord origine(db.percorso());
-    origine.ApriOrigine(QueryElenco);
-    StatoStampaElenco stato;
-    StampaElencoCompleto(origine, stato);
-
-    const DocumentoStampato& d = registro.documenti.first();
+    const DocumentoStampato d = stampaDiretta(righeNumerate(righe), StampaElencoCompleto);
     QCOMPARE(d.pagine, pagine);
     QCOMPARE(d.testi.size(), 2 * righe + 1);
     for (int k = 1; k <= righe; ++k) {

@@ -194,6 +194,28 @@ class TestSearch : public QObject {
     void dallaFinestraPrincipaleModificaESalva();
 };
 
+namespace {
+
+// The main window on its book, menu item `voce` chosen with the arrows and Enter: the search
+// box, with the focus; null when the window or the focus never comes.
+QLineEdit* sceltaDalMenu(frm_Avvio& avvio, int voce) {
+    avvio.carica();
+    avvio.show();
+    if (!QTest::qWaitForWindowActive(&avvio)) {
+        return nullptr;
+    }
+    auto* menu = avvio.findChild<QListWidget*>(QStringLiteral("List1"));
+    auto* box = avvio.findChild<QLineEdit*>(QStringLiteral("testoricerche"));
+    QTest::keyClick(menu, Qt::Key_Home);
+    for (int i = 0; i < voce; ++i) {
+        QTest::keyClick(menu, Qt::Key_Down);
+    }
+    QTest::keyClick(menu, Qt::Key_Return);
+    return QTest::qWaitFor([box] { return box->hasFocus(); }) ? box : nullptr;
+}
+
+} // namespace
+
 void TestSearch::init() {
     Modulo1::TestoRicerca.clear();
     Modulo1::RicercaLibera = false;
@@ -674,17 +696,9 @@ void TestSearch::dallaFinestraPrincipale() {
     riempi(db, Libro);
     DialoghiScriptati dialoghi;
     frm_Avvio avvio(db.percorso());
-    avvio.carica();
-    avvio.show();
-    QVERIFY(QTest::qWaitForWindowActive(&avvio));
+    QLineEdit* box = sceltaDalMenu(avvio, voce);
+    QVERIFY(box);
     auto* menu = avvio.findChild<QListWidget*>(QStringLiteral("List1"));
-    auto* box = avvio.findChild<QLineEdit*>(QStringLiteral("testoricerche"));
-    QTest::keyClick(menu, Qt::Key_Home);
-    for (int i = 0; i < voce; ++i) {
-        QTest::keyClick(menu, Qt::Key_Down);
-    }
-    QTest::keyClick(menu, Qt::Key_Return);
-    QTRY_VERIFY(box->hasFocus());
     QCOMPARE(ColoreSfondo(box), Colori::Ciano);
     QTest::keyClicks(box, digitato);
 
@@ -731,17 +745,9 @@ void TestSearch::dallaFinestraPrincipaleModificaESalva() {
     riempi(db, Libro);
     DialoghiScriptati dialoghi;
     frm_Avvio avvio(db.percorso());
-    avvio.carica();
-    avvio.show();
-    QVERIFY(QTest::qWaitForWindowActive(&avvio));
+    QLineEdit* box = sceltaDalMenu(avvio, 3);
+    QVERIFY(box);
     auto* menu = avvio.findChild<QListWidget*>(QStringLiteral("List1"));
-    auto* box = avvio.findChild<QLineEdit*>(QStringLiteral("testoricerche"));
-    QTest::keyClick(menu, Qt::Key_Home);
-    for (int i = 0; i < 3; ++i) {
-        QTest::keyClick(menu, Qt::Key_Down);
-    }
-    QTest::keyClick(menu, Qt::Key_Return);
-    QTRY_VERIFY(box->hasFocus());
     QTest::keyClicks(box, QStringLiteral("ross"));
 
     QStringList didascalie;

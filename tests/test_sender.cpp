@@ -1,8 +1,8 @@
 #include "comune/DatabaseProva.h"
 #include "comune/DialoghiScriptati.h"
+#include "finestre/CampiLegati.h"
 #include "sender/frmMittente.h"
 #include "shell/Geometria.h"
-#include "finestre/CampiLegati.h"
 
 #include <QApplication>
 #include <QLabel>

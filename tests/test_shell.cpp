@@ -1,13 +1,13 @@
 #include "comune/DatabaseProva.h"
 #include "comune/DialoghiScriptati.h"
 #include "comune/Tasti.h"
+#include "finestre/CampiLegati.h"
 #include "shell/Cursore.h"
 #include "shell/Dialoghi.h"
 #include "shell/Icona.h"
 #include "shell/Modulo1.h"
 #include "shell/RegoleTesto.h"
 #include "shell/frm_Avvio.h"
-#include "finestre/CampiLegati.h"
 #include "store/Errore.h"
 #include "store/OrigineRecord.h"
 
@@ -133,6 +133,21 @@ class TestShell : public QObject {
     void ctrlParentesiNonEsce();
     void boxConIlCursoreSolito();
 };
+
+namespace {
+
+// Runs `fai` on the next modal box of kind Box when it shows; any other modal is closed.
+template <typename Box> void QuandoBox(std::function<void(Box*)> fai) {
+    QuandoModale([fai = std::move(fai)](QWidget* modale) {
+        if (auto* box = qobject_cast<Box*>(modale)) {
+            fai(box);
+        } else {
+            modale->close();
+        }
+    });
+}
+
+} // namespace
 
 void TestShell::init() {
     Modulo1::TestoRicerca.clear();
@@ -821,12 +836,7 @@ void TestShell::dialoghiVeri() {
     QString testoVisto;
     int larghezzaBox = 0;
     int larghezzaTitolo = 0;
-    QuandoModale([&](QWidget* modale) {
-        auto* box = qobject_cast<QMessageBox*>(modale);
-        if (!box) {
-            modale->close();
-            return;
-        }
+    QuandoBox<QMessageBox>([&](QMessageBox* box) {
         titoloVisto = box->windowTitle();
         testoVisto = box->text();
         // Wide enough for the whole title to show.
@@ -863,12 +873,7 @@ void TestShell::dialoghiVeriErrore() {
     QString titoloVisto;
     QStringList testiVisti;
     QStringList righeMostrate;
-    QuandoModale([&](QWidget* modale) {
-        auto* box = qobject_cast<QMessageBox*>(modale);
-        if (!box) {
-            modale->close();
-            return;
-        }
+    QuandoBox<QMessageBox>([&](QMessageBox* box) {
         titoloVisto = box->windowTitle();
         testiVisti = testiPulsanti(box->buttons());
         if (auto* etichetta = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
@@ -907,12 +912,7 @@ void TestShell::dialoghiVeriDomanda() {
     QString titoloVisto;
     QString proposta;
     QStringList testiVisti;
-    QuandoModale([&](QWidget* modale) {
-        auto* box = qobject_cast<QInputDialog*>(modale);
-        if (!box) {
-            modale->close();
-            return;
-        }
+    QuandoBox<QInputDialog>([&](QInputDialog* box) {
         titoloVisto = box->windowTitle();
         proposta = box->textValue();
         auto* pulsanti = box->findChild<QDialogButtonBox*>();

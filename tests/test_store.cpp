@@ -90,8 +90,8 @@ class TestStore : public QObject {
     void regoleDelLibro();
     void triggerDelLibroNonScattano();
     void fileSpostatoMentreAperto();
-    void bloccoBreveAtteso();
-    void bloccoLungoFallisce();
+    void bloccoAltrove_data();
+    void bloccoAltrove();
     void mittenteVuotoFallisceAllaPrimaLettura();
     void rieseguiScriveGliEditori();
     void rieseguiSenzaRigheSvuotaGliEditori();
@@ -112,10 +112,8 @@ class TestStore : public QObject {
     void corrispondeLike();
     void likeNellaQuery_data();
     void likeNellaQuery();
-    void multirigaLimiteDigitando_data();
-    void multirigaLimiteDigitando();
-    void multirigaLimiteIncollando_data();
-    void multirigaLimiteIncollando();
+    void multirigaLimite_data();
+    void multirigaLimite();
     void datiModificati_data();
     void datiModificati();
 };
@@ -465,10 +463,14 @@ class BloccoAltrove {
             mLascia.set_value();
         }
     }
-    ~BloccoAltrove() {
+    // Lets go and waits until the other program has committed and closed.
+    void finisci() {
         lascia();
-        mFilo.join();
+        if (mFilo.joinable()) {
+            mFilo.join();
+        }
     }
+    ~BloccoAltrove() { finisci(); }
 
   private:
     std::promise<void> mLascia;
@@ -614,17 +616,37 @@ void TestStore::fileSpostatoMentreAperto() {
     QCOMPARE(db.righeRubrica().at(0).at(0), QStringLiteral("Rossi"));
 }
 
-void TestStore::bloccoBreveAtteso() {
+void TestStore::bloccoAltrove_data() {
+    QTest::addColumn<int>("rilascioMs"); // when the other program lets go; -1 after our write
+    QTest::addColumn<int>("numero");
+    QTest::addColumn<QString>("descrizione");
+    QTest::addColumn<QString>("telefono"); // the first row's as then stored
+    QTest::newRow("breve: atteso") << 300 << 0 << ""
+                                   << "999";
+    QTest::newRow("lungo: la scrittura fallisce")
+        << -1 << int(CodiceErrore::DatabaseBloccato)
+        << "Il database è bloccato da un altro programma che lo sta aggiornando. Riprovare tra "
+           "qualche istante."
+        << "111";
+}
+
+void TestStore::bloccoAltrove() {
+    QFETCH(int, rilascioMs);
+    QFETCH(int, numero);
+    QFETCH(QString, descrizione);
+    QFETCH(QString, telefono);
     DatabaseProva db;
     db.aggiungiRighe({{"Rossi", "", "111"}, {"Verdi", "", "222"}});
     OrigineRecord o(db.percorso());
     o.ApriOrigine(QStringLiteral("Rubrica"));
     o.MuoviPrimo();
     BloccoAltrove blocco(db.percorso());
-    // The other program lets go a moment after our write has started waiting.
-    std::thread rilascio([&blocco] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        blocco.lascia();
+    // The other program lets go a moment after our write has started waiting, or after it.
+    std::thread rilascio([&blocco, rilascioMs] {
+        if (rilascioMs >= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(rilascioMs));
+            blocco.lascia();
+        }
     });
     const RecordErrore e = erroreDi([&] {
         o.Modifica();
@@ -632,29 +654,12 @@ void TestStore::bloccoBreveAtteso() {
         o.ScriviCampi();
     });
     rilascio.join();
-    QCOMPARE(e.numero, 0);
+    blocco.finisci();
+    QCOMPARE(e.numero, numero);
+    QCOMPARE(e.descrizione, descrizione);
     const QList<QStringList> righe = db.righeRubrica();
-    QCOMPARE(righe[0].value(2), QStringLiteral("999"));
+    QCOMPARE(righe[0].value(2), telefono);
     QCOMPARE(righe[1].value(7), QStringLiteral("altrove"));
-}
-
-void TestStore::bloccoLungoFallisce() {
-    DatabaseProva db;
-    db.aggiungiRighe({{"Rossi", "", "111"}, {"Verdi", "", "222"}});
-    OrigineRecord o(db.percorso());
-    o.ApriOrigine(QStringLiteral("Rubrica"));
-    o.MuoviPrimo();
-    BloccoAltrove blocco(db.percorso());
-    const RecordErrore e = erroreDi([&] {
-        o.Modifica();
-        o.ImpostaCampo(2, QStringLiteral("999"));
-        o.ScriviCampi();
-    });
-    blocco.lascia();
-    QCOMPARE(e.numero, CodiceErrore::DatabaseBloccato);
-    QCOMPARE(e.descrizione, QStringLiteral("Il database è bloccato da un altro programma che lo "
-                                           "sta aggiornando. Riprovare tra qualche istante."));
-    QCOMPARE(db.righeRubrica()[0].value(2), QStringLiteral("111"));
 }
 
 void TestStore::mittenteVuotoFallisceAllaPrimaLettura() {
@@ -1178,67 +1183,46 @@ void TestStore::likeNellaQuery() {
     QCOMPARE(trovati, attesi);
 }
 
-void TestStore::multirigaLimiteDigitando_data() {
+void TestStore::multirigaLimite_data() {
+    // A multi-line box of 10 characters, typed into or pasted into.
     QTest::addColumn<QString>("iniziale");
     QTest::addColumn<bool>("selezionaTutto");
-    QTest::addColumn<QString>("digitato"); // '\n' Enter, '\b' Backspace
+    QTest::addColumn<bool>("incolla");
+    QTest::addColumn<QString>("testo"); // typed ('\n' Enter, '\b' Backspace) or pasted
     QTest::addColumn<QString>("atteso");
 
-    QTest::newRow("si ferma al limite") << "" << false << "abcdefghijklm"
-                                        << "abcdefghij";
-    QTest::newRow("Invio conta") << "abcd" << false << "\nefghijk"
-                                 << "abcd\nefghi";
-    QTest::newRow("Invio a casella piena") << "abcdefghij" << false << "\n"
-                                           << "abcdefghij";
-    QTest::newRow("cancella e scrive") << "abcdefghij" << false << "\b\bxyz"
-                                       << "abcdefghxy";
-    QTest::newRow("sostituisce la selezione") << "abcdefghij" << true << "xy"
-                                              << "xy";
-    QTest::newRow("accentate") << "" << false << "àèìòùàèìòùà"
-                               << "àèìòùàèìòù";
+    QTest::newRow("digitando, si ferma al limite") << "" << false << false << "abcdefghijklm"
+                                                   << "abcdefghij";
+    QTest::newRow("digitando, Invio conta") << "abcd" << false << false << "\nefghijk"
+                                            << "abcd\nefghi";
+    QTest::newRow("digitando, Invio a casella piena") << "abcdefghij" << false << false << "\n"
+                                                      << "abcdefghij";
+    QTest::newRow("digitando, cancella e scrive") << "abcdefghij" << false << false << "\b\bxyz"
+                                                  << "abcdefghxy";
+    QTest::newRow("digitando, sostituisce la selezione") << "abcdefghij" << true << false << "xy"
+                                                         << "xy";
+    QTest::newRow("digitando, accentate") << "" << false << false << "àèìòùàèìòùà"
+                                          << "àèìòùàèìòù";
+    QTest::newRow("incollando, vuota") << "" << false << true << "0123456789ABC"
+                                       << "0123456789";
+    QTest::newRow("incollando, in coda") << "abc" << false << true << "0123456789"
+                                         << "abc0123456";
+    QTest::newRow("incollando, piena") << "abcdefghij" << false << true << "x"
+                                       << "abcdefghij";
+    QTest::newRow("incollando, sopra la selezione") << "abcdefghij" << true << true << "xyz"
+                                                    << "xyz";
+    QTest::newRow("incollando, a capo di Windows") << "" << false << true << "uno\r\ndue"
+                                                   << "uno\ndue";
+    QTest::newRow("incollando, caratteri fuori dal piano base")
+        << "abcdefg" << false << true << "😀😀😀😀"
+        << "abcdefg😀😀😀";
 }
 
-void TestStore::multirigaLimiteDigitando() {
+void TestStore::multirigaLimite() {
     QFETCH(QString, iniziale);
     QFETCH(bool, selezionaTutto);
-    QFETCH(QString, digitato);
-    QFETCH(QString, atteso);
-    CasellaMultiriga casella(10);
-    casella.setPlainText(iniziale);
-    casella.moveCursor(QTextCursor::End);
-    if (selezionaTutto) {
-        casella.selectAll();
-    }
-    casella.show();
-    QVERIFY(QTest::qWaitForWindowActive(&casella));
-    Digita(&casella, digitato);
-    QCOMPARE(casella.toPlainText(), atteso);
-}
-
-void TestStore::multirigaLimiteIncollando_data() {
-    QTest::addColumn<QString>("iniziale");
-    QTest::addColumn<bool>("selezionaTutto");
-    QTest::addColumn<QString>("appunti");
-    QTest::addColumn<QString>("atteso");
-
-    QTest::newRow("vuota") << "" << false << "0123456789ABC"
-                           << "0123456789";
-    QTest::newRow("in coda") << "abc" << false << "0123456789"
-                             << "abc0123456";
-    QTest::newRow("piena") << "abcdefghij" << false << "x"
-                           << "abcdefghij";
-    QTest::newRow("sopra la selezione") << "abcdefghij" << true << "xyz"
-                                        << "xyz";
-    QTest::newRow("a capo di Windows") << "" << false << "uno\r\ndue"
-                                       << "uno\ndue";
-    QTest::newRow("caratteri fuori dal piano base") << "abcdefg" << false << "😀😀😀😀"
-                                                    << "abcdefg😀😀😀";
-}
-
-void TestStore::multirigaLimiteIncollando() {
-    QFETCH(QString, iniziale);
-    QFETCH(bool, selezionaTutto);
-    QFETCH(QString, appunti);
+    QFETCH(bool, incolla);
+    QFETCH(QString, testo);
     QFETCH(QString, atteso);
     CampoMultirigaLegato casella(7, 10);
     casella.setPlainText(iniziale);
@@ -1248,10 +1232,14 @@ void TestStore::multirigaLimiteIncollando() {
     }
     casella.show();
     QVERIFY(QTest::qWaitForWindowActive(&casella));
-    QGuiApplication::clipboard()->setText(appunti);
-    QTest::keyClick(&casella, Qt::Key_V, Qt::ControlModifier);
+    if (incolla) {
+        QGuiApplication::clipboard()->setText(testo);
+        QTest::keyClick(&casella, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        Digita(&casella, testo);
+    }
     QCOMPARE(casella.toPlainText(), atteso);
-    QCOMPARE(LunghezzaCaratteri(casella.toPlainText()) <= 10, true);
+    QVERIFY(LunghezzaCaratteri(casella.toPlainText()) <= 10);
 }
 
 void TestStore::datiModificati_data() {
