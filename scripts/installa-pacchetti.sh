@@ -17,9 +17,10 @@ PACCHETTI=(
     fonts-liberation
 )
 
-# Test tools: an X server with two window managers (openbox; xfwm4 with a session bus) driven by
-# keys, a private print system with a PDF queue, readers of the printed pages and of the
-# database, and a terminal for a command.
+# Test tools: an X server (with its core fonts) and two window managers (openbox; xfwm4 with a
+# session bus) driven by keys, a private print system with a PDF queue, readers of the printed
+# pages, of the database and of Access files, a terminal for a command, what makes and checks the
+# Debian package, and LibreOffice Calc to open the exports.
 PACCHETTI_PROVE=(
     sqlite3 bsdutils
     poppler-utils
@@ -27,13 +28,15 @@ PACCHETTI_PROVE=(
     xfwm4 dbus-daemon
     cups printer-driver-cups-pdf
     mdbtools python3-vobject
-    dpkg-dev desktop-file-utils
+    dpkg-dev file desktop-file-utils
+    libreoffice-calc-nogui
+    xfonts-base netbase
 )
 
 if [ "${1:-}" = "--prove" ]; then
     PACCHETTI+=("${PACCHETTI_PROVE[@]}")
 elif [ "${1:-}" = "--pacchetto" ]; then
-    PACCHETTI+=(dpkg-dev)
+    PACCHETTI+=(dpkg-dev file)
 fi
 
 mancanti=()
@@ -54,4 +57,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 $SUDO apt-get update -qq
 # Through env: sudo drops variables set before it.
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${mancanti[@]}"
+# Without what the packages only recommend: no print browsing or zeroconf daemons left running
+# at boot, no desktop extras. What the tools do need is named above.
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${mancanti[@]}"

@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sqlite3.h>
@@ -108,6 +109,8 @@ class TestScambio : public QObject {
 
   private slots:
     void vCardLettaDaVobject();
+    void esportazioniApertaInCalc_data();
+    void esportazioniApertaInCalc();
     void odsAndataERitorno();
     void resocontoBreve();
     void valoriLasciatiFuori();
@@ -771,6 +774,65 @@ void TestScambio::vCardLettaDaVobject() {
                      QStringLiteral("3.0|%1|%2|%3").arg(nome.replace(u'`', u'\''), r[2], r[5])),
                  qPrintable(schede.join(u'\n')));
     }
+}
+
+void TestScambio::esportazioniApertaInCalc_data() {
+    QTest::addColumn<QString>("formato");
+    QTest::addColumn<QString>("filtro"); // how Calc is told to read the file
+    QTest::addColumn<QString>("riga");   // the row as Calc then writes it back as CSV
+    // A quoted field kept as text: what a user sets in Calc's CSV import to keep "00184". The
+    // apostrophe that disarms a leading + or = stays in the cell.
+    QTest::newRow("CSV, campi tra virgolette come testo")
+        << "csv"
+        << "CSV:59,34,76,1,,1040,true,true"
+        << "\"ROSSI MARIO\",\"'-SCONTO\",\"'+39 06 1234\",\"VIA ROMA 1\",\"00184\",\"ROMA\","
+           "\"RM\",\"'=SOMMA(1;2)\"";
+    // Every cell a text cell: as typed.
+    QTest::newRow("ODS") << "ods"
+                         << ""
+                         << "\"ROSSI MARIO\",\"-SCONTO\",\"+39 06 1234\",\"VIA ROMA 1\",\"00184\","
+                            "\"ROMA\",\"RM\",\"=SOMMA(1;2)\"";
+}
+
+// The exports as LibreOffice Calc opens them: postcode, phone and a formula-like note come back
+// as text, none of them a number or a formula.
+void TestScambio::esportazioniApertaInCalc() {
+    QFETCH(QString, formato);
+    QFETCH(QString, filtro);
+    QFETCH(QString, riga);
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty()) {
+        QSKIP("LibreOffice missing");
+    }
+    DatabaseProva db;
+    db.aggiungiRighe({{"ROSSI MARIO", "-SCONTO", "+39 06 1234", "VIA ROMA 1", "00184", "ROMA", "RM",
+                       "=SOMMA(1;2)"}});
+    const QString file = db.cartella() + QStringLiteral("/rubrica.") + formato;
+    QCOMPARE(scambio({"esporta", "--formato", formato, file, "--archivio", db.percorso()}).codice,
+             0);
+    // Calc reads the file into a spreadsheet of its own, then writes that as plain CSV.
+    const auto calc = [&](const QStringList& argomenti) {
+        QProcess p;
+        p.setProcessEnvironment([&] {
+            QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+            e.insert(QStringLiteral("HOME"), db.cartella());
+            return e;
+        }());
+        p.start(soffice, QStringList{"--headless", "--norestore"} + argomenti);
+        return p.waitForFinished(120000) && p.exitCode() == 0;
+    };
+    QString foglio = file;
+    if (formato == QLatin1String("csv")) {
+        QVERIFY(calc({"--infilter=" + filtro, "--convert-to", "ods", "--outdir",
+                      db.cartella() + QStringLiteral("/letto"), file}));
+        foglio = db.cartella() + QStringLiteral("/letto/rubrica.ods");
+    }
+    QVERIFY(calc({"--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1", "--outdir",
+                  db.cartella() + QStringLiteral("/scritto"), foglio}));
+    const QStringList righe =
+        QString::fromUtf8(leggiFile(db.cartella() + QStringLiteral("/scritto/rubrica.csv")))
+            .split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(righe.value(1).trimmed(), riga);
 }
 
 // The book as an OpenDocument spreadsheet: the media type first and stored, every cell a text
