@@ -3,17 +3,13 @@
 #include "access/FileAccess.h"
 #include "store/ColonneRubrica.h"
 #include "store/Errore.h"
-#include "store/GuastoMotore.h"
-#include "store/SchemaInerte.h"
+#include "store/LibroNuovo.h"
 #include "store/TestoCampi.h"
-#include "store/strumenti/CreaDatabase.h"
-#include "store/strumenti/SchemaLibro.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <array>
 #include <cstdio>
-#include <sqlite3.h>
 #include <unistd.h>
 
 namespace {
@@ -50,79 +46,6 @@ std::array<const char*, NumeroColonneRubrica> nomiRubrica() {
     return n;
 }
 
-// The new book, written in one transaction; closed on every path.
-class NuovoLibro {
-  public:
-    explicit NuovoLibro(const QString& percorso) : mPercorso(percorso) {
-        std::string messaggio;
-        if (!CreaLibro(SchemaLibro, QFile::encodeName(percorso).toStdString(), messaggio)) {
-            fallisci(CodiceErrore::Generico,
-                     QStringLiteral("Impossibile creare il nuovo database '%1': %2.")
-                         .arg(percorso, QString::fromStdString(messaggio)));
-        }
-        controlla(sqlite3_open_v2(QFile::encodeName(percorso).constData(), &mDb,
-                                  SQLITE_OPEN_READWRITE, nullptr));
-        sqlite3_extended_result_codes(mDb, 1);
-        RendiSchemaInerte(mDb);
-        esegui("BEGIN");
-    }
-    ~NuovoLibro() { sqlite3_close_v2(mDb); }
-
-    void esegui(const char* sql) { controlla(sqlite3_exec(mDb, sql, nullptr, nullptr, nullptr)); }
-
-    void scrivi(const char* sql, const QStringList& valori) {
-        sqlite3_stmt* q = nullptr;
-        controlla(sqlite3_prepare_v2(mDb, sql, -1, &q, nullptr));
-        for (int i = 0; i < valori.size(); ++i) {
-            const QByteArray v = valori[i].toUtf8();
-            sqlite3_bind_text(q, i + 1, v.constData(), static_cast<int>(v.size()),
-                              SQLITE_TRANSIENT);
-        }
-        const int rc = sqlite3_step(q);
-        sqlite3_finalize(q);
-        if (rc != SQLITE_DONE) {
-            controlla(rc);
-        }
-    }
-
-    QString testo(const char* sql) {
-        sqlite3_stmt* q = nullptr;
-        controlla(sqlite3_prepare_v2(mDb, sql, -1, &q, nullptr));
-        QString t;
-        if (sqlite3_step(q) == SQLITE_ROW) {
-            t = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
-        }
-        sqlite3_finalize(q);
-        return t;
-    }
-
-    void chiudi() {
-        controlla(sqlite3_close(mDb));
-        mDb = nullptr;
-    }
-
-  private:
-    void controlla(int rc) {
-        if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) {
-            return;
-        }
-        QString perche;
-        if ((rc & 0xFF) == SQLITE_FULL || (rc & 0xFF) == SQLITE_IOERR) {
-            perche = QStringLiteral("il disco è pieno o non accetta scritture.");
-        } else if (const auto g = GuastoComune(rc, mPercorso)) {
-            perche = g->descrizione;
-        } else {
-            perche = QString::fromUtf8(mDb ? sqlite3_errmsg(mDb) : "") + QLatin1Char('.');
-        }
-        fallisci(CodiceErrore::Generico,
-                 QStringLiteral("Impossibile scrivere il nuovo database '%1': %2")
-                     .arg(mPercorso, perche));
-    }
-
-    QString mPercorso;
-    sqlite3* mDb = nullptr;
-};
-
 // A name beside `percorso` that no file has yet, for keeping the Access file.
 QString nomeLibero(const QString& percorso) {
     QString nome = percorso + QStringLiteral(".access");
@@ -132,7 +55,7 @@ QString nomeLibero(const QString& percorso) {
     return nome;
 }
 
-void convertiRighe(const FileAccess& access, NuovoLibro& libro, EsitoConversione& esito) {
+void convertiRighe(const FileAccess& access, LibroNuovo& libro, EsitoConversione& esito) {
     const FileAccess::Tabella rubrica = access.Leggi(QStringLiteral("Rubrica"));
     const auto colonne = posizioni(rubrica, nomiRubrica());
     for (const QStringList& r : rubrica.righe) {
@@ -141,7 +64,7 @@ void convertiRighe(const FileAccess& access, NuovoLibro& libro, EsitoConversione
             const QString v = colonne[c] < 0 ? QString() : r.value(colonne[c]);
             valori << (c == ColonnaNote ? TestoNote(v) : TestoRiga(v));
         }
-        libro.scrivi("INSERT INTO Rubrica VALUES (?, ?, ?, ?, ?, ?, ?, ?)", valori);
+        libro.aggiungiRiga(valori);
     }
     esito.righe = static_cast<int>(rubrica.righe.size());
     bool haMittente = false;
@@ -160,9 +83,7 @@ void convertiRighe(const FileAccess& access, NuovoLibro& libro, EsitoConversione
     for (const int c : posti) {
         valori << TestoRiga(c < 0 ? QString() : mittente.righe.first().value(c));
     }
-    libro.scrivi("UPDATE Mittente SET Mittente = ?, Indirizzo = ?, Cap = ?, Citta = ?, "
-                 "Provincia = ?",
-                 valori);
+    libro.impostaMittente(valori);
     esito.mittente = true;
 }
 
@@ -187,17 +108,11 @@ EsitoConversione ConvertiLibroAccess(const QString& percorso) {
     const QString nuovo = percorso + QStringLiteral(".conversione");
     QFile::remove(nuovo); // what an interrupted conversion left
     try {
-        NuovoLibro libro(nuovo);
-        convertiRighe(access, libro, esito);
-        libro.esegui("COMMIT");
-        if (libro.testo("PRAGMA integrity_check") != QLatin1String("ok") ||
-            libro.testo("SELECT count(*) FROM Rubrica").toInt() != esito.righe) {
-            fallisci(CodiceErrore::Generico,
-                     QStringLiteral("Il nuovo database '%1' non ha passato il controllo dopo la "
-                                    "scrittura.")
-                         .arg(nuovo));
+        {
+            LibroNuovo libro(nuovo);
+            convertiRighe(access, libro, esito);
+            libro.concludi(esito.righe);
         }
-        libro.chiudi();
         // The Access file keeps its bytes under a second name, then the new book takes its
         // place in one step.
         esito.conservato = nomeLibero(percorso);
@@ -218,6 +133,7 @@ EsitoConversione ConvertiLibroAccess(const QString& percorso) {
     } catch (const ErroreTaccuvelo& e) {
         QFile::remove(nuovo);
         RecordErrore r = e.record();
+        r.origine = QStringLiteral("Access");
         r.descrizione += QStringLiteral(" Il database di Access non è stato modificato.");
         throw ErroreTaccuvelo(r);
     }
