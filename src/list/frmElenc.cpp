@@ -13,7 +13,6 @@
 #include "shell/Dialoghi.h"
 #include "shell/Geometria.h"
 #include "shell/Modulo1.h"
-#include "shell/RegoleTesto.h"
 #include "shell/Testi.h"
 #include "store/OrigineRecord.h"
 

@@ -6,7 +6,6 @@
 #ifdef __SSE2__
 #endif
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>

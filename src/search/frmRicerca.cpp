@@ -9,10 +9,8 @@
 #include "shell/Aspetto.h"
 #include "shell/CorniceFinestra.h"
 #include "shell/Cursore.h"
-#include "shell/Dialoghi.h"
 #include "shell/Geometria.h"
 #include "shell/Modulo1.h"
-#include "shell/RegoleTesto.h"
 #include "shell/Testi.h"
 #include "store/OrigineRecord.h"
 
