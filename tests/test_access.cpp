@@ -106,6 +106,7 @@ class TestAccess : public QObject {
     Q_OBJECT
   private slots:
     void fileDiProvaLettoDaMdbtools();
+    void dateConL_annoIntero();
     void formato_data();
     void formato();
     void conversione_data();
@@ -132,6 +133,23 @@ void TestAccess::fileDiProvaLettoDaMdbtools() {
     QCOMPARE(comando(QStringLiteral("mdb-export"), {file, QStringLiteral("Mittente")}),
              QStringLiteral("Mittente,Indirizzo,Cap,Citta,Provincia\n\"Studio Verdi\",\"via "
                             "dell`Arco 3\",\"40100\",\"Bologna\",\"BO\"\n"));
+}
+
+// A date column reads with its four-digit year, where libmdb's own format would print "03/05/19".
+void TestAccess::dateConL_annoIntero() {
+    const QString file = mCartella.filePath(QStringLiteral("date.mdb"));
+    scrivi(file, FileJet4({{QStringLiteral("Clienti"),
+                            {"Nome", "Dal"},
+                            {},
+                            {{"ROSSI", "2019-03-05"}, {"VERDI", "1998-12-31"}, {"NERI", QString()}},
+                            {false, true}}}));
+    const FileAccess access(file);
+    const FileAccess::Tabella t = access.Leggi(QStringLiteral("Clienti"));
+    QCOMPARE(t.colonne, (QStringList{"Nome", "Dal"}));
+    QCOMPARE(t.righe.size(), 3);
+    QCOMPARE(t.righe[0].value(1), QStringLiteral("2019-03-05 00:00:00"));
+    QCOMPARE(t.righe[1].value(1), QStringLiteral("1998-12-31 00:00:00"));
+    QVERIFY(t.righe[2].value(1).isEmpty());
 }
 
 void TestAccess::formato_data() {

@@ -2,6 +2,7 @@
 
 #include "access/IntestazioneAccess.h"
 
+#include <QDate>
 #include <QtEndian>
 #include <array>
 #include <cstring>
@@ -48,7 +49,7 @@ Byte testoJet(const QString& t, bool comprimi) {
 
 struct Colonna {
     QString nome;
-    quint8 tipo; // 0x03 integer, 0x04 long, 0x0A text, 0x0C memo
+    quint8 tipo; // 0x03 integer, 0x04 long, 0x08 date, 0x0A text, 0x0C memo
     bool fissa;
     quint16 offsetFisso;
     quint16 numeroVariabile;
@@ -209,8 +210,14 @@ QByteArray FileJet4(const QList<TabellaJet4>& tabelle, const ProtezioneJet4& pro
     for (const TabellaJet4& t : tabelle) {
         Fatta f{s.nuovaPagina(), {}, static_cast<quint32>(t.righe.size()), {}};
         quint16 variabili = 0;
+        quint16 fisse = 0;
         for (int i = 0; i < t.colonne.size(); ++i) {
             const bool memo = i < t.memo.size() && t.memo[i];
+            if (i < t.data.size() && t.data[i]) {
+                f.colonne << Colonna{t.colonne[i], 0x08, true, fisse, 0, 8};
+                fisse += 8;
+                continue;
+            }
             f.colonne << Colonna{t.colonne[i], static_cast<quint8>(memo ? 0x0C : 0x0A), false, 0,
                                  variabili++,  static_cast<quint16>(memo ? 0 : 510)};
         }
@@ -221,6 +228,15 @@ QByteArray FileJet4(const QList<TabellaJet4>& tabelle, const ProtezioneJet4& pro
             for (int i = 0; i < f.colonne.size(); ++i) {
                 const QString v = i < r.size() ? r[i] : QString();
                 nulli << v.isNull();
+                if (f.colonne[i].tipo == 0x08) {
+                    // Days since 30 December 1899, as Access keeps dates.
+                    const double giorni = static_cast<double>(
+                        QDate(1899, 12, 30).daysTo(QDate::fromString(v, Qt::ISODate)));
+                    Byte d(8, '\0');
+                    qToLittleEndian(giorni, d.data());
+                    valori << d;
+                    continue;
+                }
                 if (f.colonne[i].tipo != 0x0C) {
                     valori << testoJet(v, true);
                     continue;
