@@ -320,8 +320,10 @@ void TestScambio::esempiPubblicati_data() {
     QTest::newRow("CSV di Outlook in tedesco: Windows-1252")
         << esempio("outlook-de.csv")
         << QList<QStringList>{{"Größl Stefan", "Inhaber", "0473 221100", "Hauptplatz 3", "39012",
-                               "Meran", "BZ", "Zimmer für Gäste"}}
-        << "Letti: 1 (righe)\nAggiunti: 1\nSaltati perché già presenti: 0\n"
+                               "Meran", "BZ", "Zimmer für Gäste"},
+                              {"Bäckerei Huber", "", "0473 230000", "Lauben 12", "39012", "Meran",
+                               "BZ", ""}}
+        << "Letti: 2 (righe)\nAggiunti: 2\nSaltati perché già presenti: 0\n"
            "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
            "Valori lasciati fuori (la rubrica ne tiene uno): 1\n"
            "  riga 2, ATTIVITA, Firma: Hotel Zur Post\n"
@@ -332,8 +334,10 @@ void TestScambio::esempiPubblicati_data() {
     QTest::newRow("CSV di Thunderbird in francese: città e CAP col nome uguale a casa e lavoro")
         << esempio("thunderbird-fr.csv")
         << QList<QStringList>{{"Lefèvre Hélène", "Traductrice", "06 12 34 56 78",
-                               "12 rue de l`Église", "11100", "Aoste", "AO", "Parle italien"}}
-        << "Letti: 1 (righe)\nAggiunti: 1\nSaltati perché già presenti: 0\n"
+                               "12 rue de l`Église", "11100", "Aoste", "AO", "Parle italien"},
+                              {"Martin Luc", "Boulangerie Martin", "04 91 00 00 00",
+                               "8 place Garibaldi", "06300", "Nice", "", ""}}
+        << "Letti: 2 (righe)\nAggiunti: 2\nSaltati perché già presenti: 0\n"
            "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
            "Non importati: Surnom, Première adresse électronique, Deuxième adresse "
            "électronique, Nom de l'écran, Fax, Pager, Adresse privée 2, Adresse professionnelle "
@@ -353,8 +357,10 @@ void TestScambio::esempiPubblicati_data() {
     QTest::newRow("CSV di Thunderbird in spagnolo")
         << esempio("thunderbird-es.csv")
         << QList<QStringList>{{"Núñez García José", "", "+34 600 111 222", "Calle Mayor 5", "28013",
-                               "Madrid", "M", ""}}
-        << "Letti: 1 (righe)\nAggiunti: 1\nSaltati perché già presenti: 0\n"
+                               "Madrid", "M", ""},
+                              {"Librería Cervantes", "", "+34 91 555 0000", "Calle del Prado 3",
+                               "28014", "Madrid", "M", ""}}
+        << "Letti: 2 (righe)\nAggiunti: 2\nSaltati perché già presenti: 0\n"
            "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
            "Non importati: Apodo, Dirección de correo electrónico principal, Dirección de correo "
            "electrónico secundaria, Nombre en pantalla, Fax, Buscapersonas, Dirección personal "
@@ -364,8 +370,10 @@ void TestScambio::esempiPubblicati_data() {
     QTest::newRow("CSV di Outlook in spagnolo: Windows-1252")
         << esempio("outlook-es.csv")
         << QList<QStringList>{{"Peña María", "Cocinera", "081 5551234", "Via Toledo 20", "80134",
-                               "Napoli", "NA", "Pizza al taglio"}}
-        << "Letti: 1 (righe)\nAggiunti: 1\nSaltati perché già presenti: 0\n"
+                               "Napoli", "NA", "Pizza al taglio"},
+                              {"Ruiz Ana", "Ruiz Gelati", "011 1234", "Via Po 2", "10123", "Torino",
+                               "TO", ""}}
+        << "Letti: 2 (righe)\nAggiunti: 2\nSaltati perché già presenti: 0\n"
            "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
            "Valori lasciati fuori (la rubrica ne tiene uno): 2\n"
            "  riga 2, ATTIVITA, Organización: Pizzería Peña\n"

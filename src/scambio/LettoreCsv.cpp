@@ -521,7 +521,12 @@ LettoreCsv::LettoreCsv(const QByteArray& dati) : mDati(dati) {
     int gruppoVia = 0;
     for (int c = 0; c < intestazione.campi.size(); ++c) {
         const QString forma = formaNormale(intestazione.campi[c]);
-        const auto trovata = noti.constFind(forma);
+        auto trovata = noti.constFind(forma);
+        // French Thunderbird's "Région" is the country, where other files' "Region" is the
+        // province.
+        if (intestazione.campi[c].trimmed() == QStringLiteral("Région")) {
+            trovata = noti.constFind(QStringLiteral("pays"));
+        }
         if (trovata == noti.cend()) {
             if (!intestazione.campi[c].trimmed().isEmpty()) {
                 mNonImportati << intestazione.campi[c].trimmed();
@@ -730,7 +735,9 @@ bool LettoreCsv::prossimo(RecordLetto& letto) {
     }
     riga[1] = primo(Attivita);
     letto.lasciati.clear();
-    if (riga[1].trimmed().isEmpty() && !nomeDaDitta) {
+    if (nomeDaDitta && riga[1].trimmed().compare(ditta.trimmed(), Qt::CaseInsensitive) == 0) {
+        riga[1].clear(); // the firm's name, written once
+    } else if (riga[1].trimmed().isEmpty() && !nomeDaDitta) {
         riga[1] = ditta;
     } else if (!nomeDaDitta && !ditta.trimmed().isEmpty() &&
                !riga[1].contains(ditta.trimmed(), Qt::CaseInsensitive)) {
