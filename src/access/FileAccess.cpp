@@ -1,7 +1,6 @@
 #include "access/FileAccess.h"
 
 #include "access/IntestazioneAccess.h"
-
 #include "store/Errore.h"
 
 #include <QFile>

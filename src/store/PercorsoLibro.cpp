@@ -44,13 +44,16 @@ void PreparaLibroUtente() {
         return;
     }
     const QString cartella = QFileInfo(libro).absolutePath();
-    const QString provvisorio = libro + QStringLiteral(".nuovo");
-    QFile::remove(provvisorio);
+    const QString provvisorio =
+        libro + QStringLiteral(".nuovo-%1").arg(QCoreApplication::applicationPid());
     // Copied under another name and renamed: a start cut short leaves no half a book.
-    if (!QDir().mkpath(cartella) || !QFile::copy(consegnato, provvisorio) ||
-        !QFile::setPermissions(provvisorio, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        !QFile::rename(provvisorio, libro)) {
-        QFile::remove(provvisorio);
+    const bool fatto =
+        QDir().mkpath(cartella) && QFile::copy(consegnato, provvisorio) &&
+        QFile::setPermissions(provvisorio, QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+        QFile::rename(provvisorio, libro);
+    QFile::remove(provvisorio);
+    // Another start of the program or the command may have made it meanwhile.
+    if (!fatto && !QFileInfo::exists(libro)) {
         Fallisci(CodiceErrore::FileMancante, QStringLiteral("Rubrica"),
                  QStringLiteral("Impossibile creare la rubrica '%1' dalla rubrica vuota '%2': "
                                 "la cartella non esiste o non accetta scritture.")
