@@ -5,8 +5,8 @@
 // (at most 3); exit status 1 when a ratio passes it.
 
 #include "LibroGrande.h"
-#include "scambio/ContenutoFile.h"
 #include "scambio/Esportazione.h"
+#include "scambio/FileABlocchi.h"
 #include "scambio/Importazione.h"
 #include "scambio/LettoreCsv.h"
 #include "scambio/LettoreVCard.h"
@@ -93,13 +93,12 @@ void importaSemplice(const std::string& libro, const Testi& testi) {
 }
 
 int importa(const std::string& libro, const QString& file, FormatoScambio formato) {
-    const ContenutoFile contenuto(file);
-    const QByteArray& dati = contenuto.dati();
+    FileABlocchi blocchi(file);
     std::unique_ptr<Lettore> l;
     if (formato == FormatoScambio::VCard) {
-        l = std::make_unique<LettoreVCard>(dati);
+        l = std::make_unique<LettoreVCard>(blocchi);
     } else {
-        l = std::make_unique<LettoreCsv>(dati);
+        l = std::make_unique<LettoreCsv>(blocchi);
     }
     ArchivioScambio archivio(QString::fromStdString(libro));
     return Importazione::esegui(*l, archivio, false).aggiunti;

@@ -2,7 +2,7 @@
 #include "comune/ErroreDi.h"
 #include "comune/FileJet4.h"
 #include "comune/SolaLetturaProva.h"
-#include "scambio/ContenutoFile.h"
+#include "scambio/FileABlocchi.h"
 #include "scambio/Importazione.h"
 #include "scambio/LettoreVCard.h"
 #include "store/ArchivioScambio.h"
@@ -141,6 +141,8 @@ class TestScambio : public QObject {
     void doppioniSenzaCognomeETagli();
     void csvLungo_data();
     void csvLungo();
+    void oltreUnBlocco_data();
+    void oltreUnBlocco();
     void barraSuTerminale_data();
     void barraSuTerminale();
     void fileAccorciatoDuranteLaLettura();
@@ -534,6 +536,22 @@ void TestScambio::ingressiNonValidi_data() {
                                  << "Il file non è un CSV: alla riga 2 contiene dati binari.";
     QTest::newRow("file vuoto") << QByteArray("\r\n") << "a.csv" << QStringList()
                                 << "Il file '%1' è vuoto.";
+    // A record of megabytes is no address: refused before it fills the memory.
+    QTest::newRow("CSV, un record di 10 MB")
+        << QByteArray("COGNOME;NOTE\r\nROSSI;") + QByteArray(10 << 20, 'x') + "\r\n"
+        << "a.csv" << QStringList()
+        << "Dalla riga 1 il file non ha una fine di riga fuori dalle virgolette per più di 4 MB: "
+           "non è un CSV di indirizzi, o ha virgolette aperte e mai chiuse.";
+    QTest::newRow("CSV, virgolette mai chiuse in un file lungo")
+        << QByteArray("COGNOME;NOTE\r\nROSSI;\"") + QByteArray("una riga\r\n").repeated(600000) +
+               "\r\n"
+        << "a.csv" << QStringList()
+        << "Dalla riga 1 il file non ha una fine di riga fuori dalle virgolette per più di 4 MB: "
+           "non è un CSV di indirizzi, o ha virgolette aperte e mai chiuse.";
+    QTest::newRow("vCard, una riga di 10 MB")
+        << scheda + "NOTE:" + QByteArray(10 << 20, 'x') + "\r\nEND:VCARD\r\n"
+        << "a.vcf" << QStringList()
+        << "La scheda alla riga 1 supera i 4 MB: non è la scheda di un indirizzo.";
     QTest::newRow("file mancante")
         << QByteArray() << "" << QStringList() << "Impossibile trovare il file '%1'.";
 }
@@ -1242,13 +1260,75 @@ void TestScambio::fileAccorciatoDuranteLaLettura() {
     }
     scrivi(file, dati);
     const RecordErrore e = erroreDi([&] {
-        const ContenutoFile contenuto(file, [&] { QVERIFY(QFile::resize(file, dati.size() / 4)); });
+        FileABlocchi blocchi(file, [&] { QVERIFY(QFile::resize(file, dati.size() / 4)); });
+        QByteArray letti;
+        while (blocchi.aggiungi(letti)) {
+        }
     });
     QCOMPARE(e.descrizione, QStringLiteral("Il file da importare è stato accorciato da un altro "
                                            "programma durante la lettura. La rubrica resta "
                                            "com'era."));
     // What is left of it reads whole.
-    QCOMPARE(ContenutoFile(file).dati().size(), dati.size() / 4);
+    FileABlocchi resto(file);
+    QByteArray letti;
+    while (resto.aggiungi(letti)) {
+    }
+    QCOMPARE(letti.size(), dati.size() / 4);
+}
+
+void TestScambio::oltreUnBlocco_data() {
+    // A file is read 4 MB at a time: what stands across the end of a block reads as any other.
+    QTest::addColumn<QString>("nomeFile");
+    QTest::addColumn<QByteArray>("aCavallo"); // its byte `primo` is the block's last
+    QTest::addColumn<int>("primo");
+    QTest::addColumn<QString>("cognome"); // of the record across the blocks, as stored
+    QTest::newRow("CSV, lettera accentata")
+        << "a.csv" << QByteArray("\xC3\x88RRE;nota\r\n") << 0 << "ÈRRE";
+    QTest::newRow("CSV, lettera di tre byte")
+        << "a.csv" << QByteArray("EURO\xE2\x82\xAC;\r\n") << 5 << "EURO€";
+    QTest::newRow("CSV, CR e LF") << "a.csv" << QByteArray("FINE;nota\r\n") << 9 << "FINE";
+    QTest::newRow("CSV, dentro le virgolette")
+        << "a.csv" << QByteArray("DUE;\"prima\r\nseconda\"\r\n") << 9 << "DUE";
+    QTest::newRow("vCard, dentro una scheda")
+        << "a.vcf" << QByteArray("BEGIN:VCARD\r\nFN:NICCOL\xC3\x92\r\nEND:VCARD\r\n") << 20
+        << "NICCOLÒ";
+}
+
+void TestScambio::oltreUnBlocco() {
+    QFETCH(QString, nomeFile);
+    QFETCH(QByteArray, aCavallo);
+    QFETCH(int, primo);
+    QFETCH(QString, cognome);
+    const bool vcard = nomeFile.endsWith(QLatin1String(".vcf"));
+    const qsizetype inizio = FileABlocchi::Blocco - 1 - primo;
+    QByteArray dati = vcard ? QByteArray() : QByteArray("COGNOME;NOTE\r\n");
+    int righe = 0;
+    // Records before it, the last one as long as it takes to end where it begins.
+    const auto riga = [&](qsizetype lunghezza) {
+        const QByteArray testa =
+            QStringLiteral("R%1").arg(++righe, 6, 10, QLatin1Char('0')).toUtf8();
+        const QByteArray coda = vcard ? "BEGIN:VCARD\r\nFN:" + testa + "\r\nNOTE:" : testa + ";";
+        const QByteArray fine = vcard ? "\r\nEND:VCARD\r\n" : "\r\n";
+        return coda + QByteArray(lunghezza - coda.size() - fine.size(), 'n') + fine;
+    };
+    while (inizio - dati.size() > 200) {
+        dati += riga(100);
+    }
+    dati += riga(inizio - dati.size());
+    QCOMPARE(dati.size(), inizio);
+    dati += aCavallo;
+    dati += riga(100);
+    DatabaseProva db;
+    const QString file = db.cartella() + u'/' + nomeFile;
+    scrivi(file, dati);
+    const Esito e = scambio({"importa", file, "--archivio", db.percorso()});
+    QCOMPARE(e.errori, QString());
+    QCOMPARE(e.codice, 0);
+    QCOMPARE(db.leggi(QStringLiteral("SELECT count(*) FROM Rubrica")),
+             QList<QStringList>{{QString::number(righe + 1)}});
+    QCOMPARE(
+        db.leggi(QStringLiteral("SELECT count(*) FROM Rubrica WHERE COGNOME = '%1'").arg(cognome)),
+        QList<QStringList>{{"1"}});
 }
 
 void TestScambio::esportaSullaRubrica_data() {

@@ -1,11 +1,13 @@
 #include "scambio/LettoreCsv.h"
 
 #include "scambio/Codifiche.h"
+#include "scambio/FileABlocchi.h"
 
 #include <QHash>
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <tuple>
 #include <utility>
 
@@ -363,47 +365,99 @@ QString formaNormale(const QString& nome) {
     return esito;
 }
 
-// Where the text begins (after a BOM) and whether it is UTF-8 (else Windows-1252).
-std::pair<qsizetype, bool> codifica(const QByteArray& dati) {
-    if (dati.startsWith("\xEF\xBB\xBF")) {
-        const QByteArrayView corpo = QByteArrayView(dati).sliced(3);
-        if (const qsizetype errore = PrimoErroreUtf8(corpo); errore >= 0) {
+// The end of the last whole UTF-8 sequence, and of the text before a final CR: the rest waits
+// for the next block.
+qsizetype fineSequenze(const QByteArray& t) {
+    qsizetype n = t.size();
+    for (qsizetype k = 1; k <= 3 && k <= n; ++k) {
+        const auto c = static_cast<unsigned char>(t[n - k]);
+        if (c < 0x80) {
+            break;
+        }
+        if (c >= 0xC0) {
+            const int lunghezza = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            if (lunghezza > k) {
+                n -= k;
+            }
+            break;
+        }
+    }
+    if (n > 0 && t[n - 1] == '\r') {
+        --n;
+    }
+    return n;
+}
+
+// What a first reading of the whole file tells, a block at a time: whether it starts with a
+// BOM, whether it is UTF-8 (else Windows-1252), whether it holds only blanks, how many lines.
+struct PrimaLettura {
+    bool bom = false;
+    bool utf8 = true;
+    bool soloSpazi = true;
+    qint64 righe = 0;
+};
+
+PrimaLettura primaLettura(FileABlocchi& file) {
+    PrimaLettura p;
+    QByteArray testo;
+    bool inizio = true;
+    int riga = 1;
+    qsizetype valide = 0;
+    qsizetype errori = 0;
+    QStringList righeErrate; // the lines of the first bad bytes, each once
+    qsizetype elencati = 0;
+    for (bool fine = false; !fine;) {
+        fine = !file.aggiungi(testo);
+        if (inizio) {
+            inizio = false;
+            p.bom = testo.startsWith("\xEF\xBB\xBF");
+            if (p.bom) {
+                testo.remove(0, 3);
+            }
+        }
+        const QByteArrayView parte =
+            QByteArrayView(testo).first(fine ? testo.size() : fineSequenze(testo));
+        const EsameUtf8 esame = EsaminaUtf8(parte, 5);
+        if (p.bom && esame.erroriTotali > 0) {
             IngressoNonValido(
                 QStringLiteral("Il file dichiara UTF-8 ma alla riga %1 il testo non è UTF-8 "
                                "valido.")
-                    .arg(RigaDi(corpo, errore)));
+                    .arg(RigaDi(parte, esame.errori.first(), riga)));
         }
-        return {3, true};
-    }
-    const EsameUtf8 esame = EsaminaUtf8(dati, 5);
-    if (esame.erroriTotali == 0) {
-        return {0, true};
-    }
-    // Text in UTF-8 but for a few bytes: read as Windows-1252 every accented letter would come
-    // in garbled, so the file is refused naming where.
-    if (esame.sequenzeValide > 0) {
-        QStringList righe;
+        valide += esame.sequenzeValide;
+        errori += esame.erroriTotali;
         for (const qsizetype e : esame.errori) {
-            const QString r = QString::number(RigaDi(dati, e));
-            if (!righe.contains(r)) {
-                righe << r;
+            if (elencati < 5) {
+                ++elencati;
+                const QString r = QString::number(RigaDi(parte, e, riga));
+                if (!righeErrate.contains(r)) {
+                    righeErrate << r;
+                }
             }
         }
+        p.righe += parte.count('\n');
+        p.soloSpazi = p.soloSpazi && parte.trimmed().isEmpty();
+        riga = RigaDi(parte, parte.size(), riga);
+        testo.remove(0, parte.size());
+    }
+    p.utf8 = errori == 0;
+    // Text in UTF-8 but for a few bytes: read as Windows-1252 every accented letter would come
+    // in garbled, so the file is refused naming where.
+    if (errori > 0 && valide > 0) {
         const QString dove =
-            (esame.erroriTotali == 1
-                 ? QStringLiteral("un byte non lo è (riga ")
-                 : QStringLiteral("%1 byte non lo sono (%2 ")
-                       .arg(esame.erroriTotali)
-                       .arg(righe.size() == 1 ? QStringLiteral("riga") : QStringLiteral("righe"))) +
-            righe.join(QStringLiteral(", ")) +
-            (esame.erroriTotali > esame.errori.size() ? QStringLiteral(" e altre)")
-                                                      : QStringLiteral(")"));
+            (errori == 1 ? QStringLiteral("un byte non lo è (riga ")
+                         : QStringLiteral("%1 byte non lo sono (%2 ")
+                               .arg(errori)
+                               .arg(righeErrate.size() == 1 ? QStringLiteral("riga")
+                                                            : QStringLiteral("righe"))) +
+            righeErrate.join(QStringLiteral(", ")) +
+            (errori > elencati ? QStringLiteral(" e altre)") : QStringLiteral(")"));
         IngressoNonValido(QStringLiteral("Il file è in UTF-8, ma ") + dove +
                           QStringLiteral(": letto così darebbe lettere sbagliate. Correggere "
                                          "quelle righe, o salvare il file di nuovo in UTF-8, e "
                                          "ripetere l'importazione."));
     }
-    return {0, false};
+    return p;
 }
 
 // A piece of the text to Unicode. Only the text's beginning loses a byte order mark: further on
@@ -419,23 +473,8 @@ QString decodifica(QByteArrayView byte, bool utf8, bool inizio = true) {
     return decodificatore(byte);
 }
 
-// Blanks only, or nothing.
-bool soloSpazi(const QByteArray& dati, qsizetype inizio, bool utf8) {
-    for (qsizetype i = inizio; i < dati.size(); ++i) {
-        const auto c = static_cast<unsigned char>(dati[i]);
-        if (c >= 0x80) {
-            const QString testo = decodifica(QByteArrayView(dati).sliced(inizio), utf8);
-            return std::all_of(testo.cbegin(), testo.cend(), [](QChar k) { return k.isSpace(); });
-        }
-        if (!QChar::isSpace(c)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The end of the first piece of about `misura` bytes from `inizio` that ends with a line
-// outside quotes, so that no record is split between pieces; the end of the data if none.
+// outside quotes, so that no record is split between pieces; -1 if the data hold none.
 qsizetype finePezzo(const QByteArray& dati, qsizetype inizio, qsizetype misura) {
     const char* d = dati.constData();
     const qsizetype n = dati.size();
@@ -447,7 +486,7 @@ qsizetype finePezzo(const QByteArray& dati, qsizetype inizio, qsizetype misura) 
             return i + 1;
         }
     }
-    return n;
+    return -1;
 }
 
 // The separator the header uses: the more frequent of ";" and "," outside quotes.
@@ -492,12 +531,15 @@ QString CapConGliZeri(const QString& cap, const QString& paese) {
     return c.rightJustified(5, u'0');
 }
 
-LettoreCsv::LettoreCsv(const QByteArray& dati) : mDati(dati) {
-    std::tie(mByte, mUtf8) = codifica(mDati);
-    if (soloSpazi(mDati, mByte, mUtf8)) {
+LettoreCsv::LettoreCsv(FileABlocchi& file) : mFile(file) {
+    const PrimaLettura prima = primaLettura(mFile);
+    if (prima.soloSpazi) {
         IngressoNonValido(QStringLiteral("Il file è vuoto."));
     }
-    mStima = static_cast<int>(QByteArrayView(mDati).sliced(mByte).count('\n'));
+    mBom = prima.bom;
+    mUtf8 = prima.utf8;
+    mStima = static_cast<int>(std::min<qint64>(prima.righe, std::numeric_limits<int>::max()));
+    mFile.riavvolgi();
     prossimoPezzo();
     mSeparatore = separatore(mTesto);
 
@@ -569,23 +611,45 @@ LettoreCsv::LettoreCsv(const QByteArray& dati) : mDati(dati) {
 }
 
 double LettoreCsv::frazioneLetta() const {
-    if (mDati.isEmpty()) {
+    if (mFile.misura() == 0) {
         return 1.0;
     }
     // Within the piece, in proportion to the characters read.
     const double pezzo =
-        double(mByte - mInizioPezzo) * double(mPos) / double(std::max<qsizetype>(1, mTesto.size()));
-    return std::min(1.0, (double(mInizioPezzo) + pezzo) / double(mDati.size()));
+        double(mByte) * double(mPos) / double(std::max<qsizetype>(1, mTesto.size()));
+    return std::min(1.0, (double(mInizioPezzo) + pezzo) / double(mFile.misura()));
 }
 
-// The text is decoded a piece at a time: a whole file's UTF-16 copy would weigh twice its bytes.
+// The text is read from the file and decoded a piece at a time, each piece whole records: the
+// file's bytes and their UTF-16 copy would weigh three times the file.
 bool LettoreCsv::prossimoPezzo() {
-    if (mByte >= mDati.size()) {
+    mInizioPezzo += mByte;
+    mDati.remove(0, mByte);
+    mByte = 0;
+    qsizetype fine = -1;
+    while ((fine = finePezzo(mDati, 0, MisuraPezzo)) < 0) {
+        if (mDati.size() > MisuraPezzo + MassimoRecord) {
+            IngressoNonValido(
+                QStringLiteral("Dalla riga %1 il file non ha una fine di riga fuori dalle "
+                               "virgolette per più di %2 MB: non è un CSV di indirizzi, o ha "
+                               "virgolette aperte e mai chiuse.")
+                    .arg(mRiga)
+                    .arg(MassimoRecord >> 20));
+        }
+        const bool primo = mInizioPezzo == 0 && mDati.isEmpty();
+        if (!mFile.aggiungi(mDati)) {
+            fine = mDati.size();
+            break;
+        }
+        if (primo && mBom) {
+            mDati.remove(0, 3);
+            mInizioPezzo = 3;
+        }
+    }
+    if (fine == 0) {
         return false;
     }
-    const qsizetype fine = finePezzo(mDati, mByte, MisuraPezzo);
-    mInizioPezzo = mByte;
-    mTesto = decodifica(QByteArrayView(mDati).sliced(mByte, fine - mByte), mUtf8, mTesto.isNull());
+    mTesto = decodifica(QByteArrayView(mDati).first(fine), mUtf8, mTesto.isNull());
     mByte = fine;
     mPos = 0;
     return true;

@@ -5,7 +5,10 @@
 #include <QByteArray>
 #include <vector>
 
-// Reads a CSV of addresses with a header row: UTF-8 (with or without BOM) or Windows-1252,
+class FileABlocchi;
+
+// Reads a CSV of addresses with a header row, a piece of the file at a time: UTF-8 (with or without
+// BOM) or Windows-1252,
 // ";" or "," as separator (told from the header), quoted fields with line breaks inside. The
 // header is this program's own eight names or those of the common contact exports; what it
 // cannot place is named at the end. Throws ErroreTaccuvelo naming the line when the file is
@@ -16,7 +19,9 @@ QString CapConGliZeri(const QString& cap, const QString& paese);
 
 class LettoreCsv final : public Lettore {
   public:
-    explicit LettoreCsv(const QByteArray& dati);
+    // The file is read twice: once for its encoding, once for its records. It must outlive the
+    // reader.
+    explicit LettoreCsv(FileABlocchi& file);
     bool prossimo(RecordLetto& record) override;
     QStringList nonImportati() const override { return mNonImportati; }
     QString unita() const override { return QStringLiteral("riga"); }
@@ -32,9 +37,13 @@ class LettoreCsv final : public Lettore {
     bool prossimoPezzo();
 
     static constexpr qsizetype MisuraPezzo = qsizetype(1) << 20;
-    QByteArray mDati;
-    qsizetype mByte = 0;        // the first byte not yet decoded
-    qsizetype mInizioPezzo = 0; // the first byte of the piece being read
+    // A record longer than this is no address: the file is refused.
+    static constexpr qsizetype MassimoRecord = qsizetype(4) << 20;
+    FileABlocchi& mFile;
+    QByteArray mDati;        // the bytes read and not yet decoded, from the piece being read
+    qsizetype mByte = 0;     // the piece's end in mDati
+    qint64 mInizioPezzo = 0; // the piece's place in the file
+    bool mBom = false;
     bool mUtf8 = true;
     QString mTesto; // the piece being read
     qsizetype mPos = 0;

@@ -28,7 +28,7 @@ QByteArray comeCsv(const QStringList& colonne, const QList<QStringList>& righeTa
 } // namespace
 
 LettoreTabella::LettoreTabella(const QStringList& colonne, const QList<QStringList>& righe)
-    : mCsv(std::make_unique<LettoreCsv>(comeCsv(colonne, righe))),
+    : mTesto(comeCsv(colonne, righe)), mCsv(std::make_unique<LettoreCsv>(mTesto)),
       mRighe(static_cast<int>(righe.size())) {}
 
 bool LettoreTabella::prossimo(RecordLetto& record) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scambio/FileABlocchi.h"
 #include "scambio/LettoreCsv.h"
 
 #include <QList>
@@ -19,6 +20,7 @@ class LettoreTabella final : public Lettore {
     double frazioneLetta() const override { return mCsv->frazioneLetta(); }
 
   private:
+    FileABlocchi mTesto; // the table as the text of a CSV
     std::unique_ptr<LettoreCsv> mCsv;
     int mRighe = 0;
     int mLette = 0;

@@ -1,6 +1,7 @@
 #include "scambio/LettoreVCard.h"
 
 #include "scambio/Codifiche.h"
+#include "scambio/FileABlocchi.h"
 
 #include <QVarLengthArray>
 #ifdef __SSE2__
@@ -511,7 +512,8 @@ class Scheda {
 
 } // namespace
 
-LettoreVCard::LettoreVCard(const QByteArray& dati) : mDati(dati) {
+LettoreVCard::LettoreVCard(FileABlocchi& file) : mFile(file) {
+    mFile.aggiungi(mDati);
     if (mDati.startsWith("\xEF\xBB\xBF")) {
         mPos = 3;
     }
@@ -532,12 +534,65 @@ LettoreVCard::LettoreVCard(const QByteArray& dati) : mDati(dati) {
             schede += uguale(QByteArrayView(campione.substr(i, inizio.size())), inizio.data());
         }
     }
-    mStima = static_cast<int>(schede * static_cast<qint64>(testo.size()) /
+    mStima = static_cast<int>(schede * (mFile.misura() - mPos) /
                               std::max<qint64>(1, static_cast<qint64>(campione.size())));
 }
 
 double LettoreVCard::frazioneLetta() const {
-    return mDati.isEmpty() ? 1.0 : double(mPos) / double(mDati.size());
+    return mFile.misura() == 0 ? 1.0 : double(mBase + mPos) / double(mFile.misura());
+}
+
+// The bytes read keep the next card whole, from its BEGIN:VCARD line to the END:VCARD that
+// closes it (cards inside it counted), read from the file as needed; what is before it goes.
+void LettoreVCard::caricaScheda() {
+    mBase += mPos;
+    mDati.remove(0, mPos);
+    mPos = 0;
+    mProssimoLf = nullptr;
+    qsizetype k = 0;
+    int profondita = 0;
+    bool iniziata = false;
+    for (;;) {
+        const char* d = mDati.constData();
+        const qsizetype n = mDati.size();
+        qsizetype e = k;
+        while (e < n && d[e] != '\n' && d[e] != '\r') {
+            ++e;
+        }
+        // A line is taken when its end is read (a CR with the byte after it).
+        if (e + 1 >= n) {
+            if (n > MassimoScheda) {
+                IngressoNonValido(QStringLiteral("La scheda alla riga %1 supera i %2 MB: non è "
+                                                 "la scheda di un indirizzo.")
+                                      .arg(mNumero + 1)
+                                      .arg(MassimoScheda >> 20));
+            }
+            if (mFile.aggiungi(mDati)) {
+                mProssimoLf = nullptr;
+                continue;
+            }
+            if (e >= n) {
+                return;
+            }
+        }
+        QByteArrayView riga(d + k, e - k);
+        k = e + (d[e] == '\r' && e + 1 < n && d[e + 1] == '\n' ? 2 : 1);
+        if (!riga.isEmpty() && (riga.front() == ' ' || riga.front() == '\t')) {
+            continue; // the fold of a line before
+        }
+        riga = riga.trimmed();
+        if (iniziaCon(riga, "BEGIN:VCARD")) {
+            ++profondita;
+            iniziata = true;
+        } else if (iniziaCon(riga, "END:VCARD")) {
+            --profondita;
+        } else if (!iniziata && !riga.isEmpty()) {
+            return; // not a card: the reading says where
+        }
+        if (iniziata && profondita <= 0) {
+            return;
+        }
+    }
 }
 
 // The next line as written, without its end (CR LF, LF or CR).
@@ -608,6 +663,7 @@ bool LettoreVCard::rigaLogica(RigaLogica& riga) {
 }
 
 bool LettoreVCard::prossimo(RecordLetto& record) {
+    caricaScheda();
     std::optional<Scheda> scheda;
     int inizioScheda = 0;
     int annidate = 0;

@@ -6,14 +6,17 @@
 #include <QByteArrayView>
 #include <vector>
 
+class FileABlocchi;
+
 // Reads vCard 4.0, 3.0 and 2.1 as phones and mail programs write them: folded lines,
 // QUOTED-PRINTABLE values with soft line breaks, CHARSET parameters, groups, several TEL or ADR
 // (the first of the preferred kind is taken). Throws ErroreTaccuvelo naming the line when the
 // file is not a vCard. Works on the file's bytes in place: only folded lines are copied, and
-// only the texts a row keeps are decoded.
+// only the texts a row keeps are decoded. The file is read a card at a time.
 class LettoreVCard final : public Lettore {
   public:
-    explicit LettoreVCard(const QByteArray& dati);
+    // The file must outlive the reader.
+    explicit LettoreVCard(FileABlocchi& file);
     bool prossimo(RecordLetto& record) override;
     QStringList nonImportati() const override;
     QString unita() const override { return QStringLiteral("scheda"); }
@@ -30,8 +33,13 @@ class LettoreVCard final : public Lettore {
     };
     QByteArrayView rigaFisica();
     bool rigaLogica(RigaLogica& riga);
+    void caricaScheda();
 
-    QByteArray mDati;
+    // A card longer than this is no address: the file is refused.
+    static constexpr qsizetype MassimoScheda = qsizetype(4) << 20;
+    FileABlocchi& mFile;
+    qint64 mBase = 0; // the place in the file of the first byte read and kept
+    QByteArray mDati; // the bytes read and kept: the card being read
     qsizetype mPos = 0;
     const char* mProssimoLf = nullptr;
     int mNumero = 0;

@@ -1,7 +1,7 @@
 // taccuvelo-scambio: addresses of the book out to vCard or CSV, and in from them.
 #include "access/FileAccess.h"
-#include "scambio/ContenutoFile.h"
 #include "scambio/Esportazione.h"
+#include "scambio/FileABlocchi.h"
 #include "scambio/FoglioOds.h"
 #include "scambio/Importazione.h"
 #include "scambio/LettoreCsv.h"
@@ -330,20 +330,23 @@ int importa(const Comando& c) {
         throw UsoNonValido{
             QStringLiteral("--tabella vale per i database di Access; '%1' non lo è.").arg(c.file)};
     }
-    const ContenutoFile contenuto(c.file);
-    const QByteArray& dati = contenuto.dati();
-    if (QByteArrayView(dati).trimmed().isEmpty()) {
+    FileABlocchi file(c.file);
+    QByteArray inizio;
+    file.aggiungi(inizio);
+    file.riavvolgi();
+    if (file.misura() <= inizio.size() && QByteArrayView(inizio).trimmed().isEmpty()) {
         IngressoNonValido(QStringLiteral("Il file '%1' è vuoto.").arg(c.file));
     }
-    const FormatoScambio formato = c.formato.value_or(formatoDelFile(c.file, dati));
+    const FormatoScambio formato = c.formato.value_or(formatoDelFile(c.file, inizio));
+    inizio.clear();
     std::unique_ptr<Lettore> lettore;
     if (formato == FormatoScambio::Ods) {
         const FoglioLetto foglio = LeggiOds(c.file);
         lettore = std::make_unique<LettoreTabella>(foglio.colonne, foglio.righe);
     } else if (formato == FormatoScambio::VCard) {
-        lettore = std::make_unique<LettoreVCard>(dati);
+        lettore = std::make_unique<LettoreVCard>(file);
     } else {
-        lettore = std::make_unique<LettoreCsv>(dati);
+        lettore = std::make_unique<LettoreCsv>(file);
     }
 
     ArchivioScambio archivio(c.archivio);
