@@ -240,6 +240,24 @@ Resoconto Importazione::esegui(Lettore& lettore, ArchivioScambio& archivio, bool
     return r;
 }
 
+namespace {
+
+// A list of the report: its title with the count, a line for each of the first, and how many
+// more there were.
+template <typename T, typename Riga>
+void elenca(QStringList& righe, const QString& titolo, const PrimiEConteggio<T>& lista,
+            const Riga& riga) {
+    righe << titolo.arg(lista.size());
+    for (const T& v : lista) {
+        righe << QStringLiteral("  ") + riga(v);
+    }
+    if (lista.altri() > 0) {
+        righe << QStringLiteral("  e altri %1").arg(lista.altri());
+    }
+}
+
+} // namespace
+
 QString Resoconto::testo() const {
     const QString plurale =
         unita == QLatin1String("scheda") ? QStringLiteral("schede") : QStringLiteral("righe");
@@ -261,41 +279,29 @@ QString Resoconto::testo() const {
                 .arg(senzaCognome.size() == 1 ? unita : plurale, posti.join(QStringLiteral(", ")));
     }
     righe << senza;
-    righe << QStringLiteral("Testi tagliati: %1").arg(tagli.size());
-    for (const Taglio& t : tagli) {
+    elenca(righe, QStringLiteral("Testi tagliati: %1"), tagli, [&](const Taglio& t) {
         const ColonnaRubrica& colonna = ColonneRubrica[static_cast<size_t>(t.colonna)];
-        righe << QStringLiteral("  %1 %2, %3: %4 caratteri, tenuti i primi %5")
-                     .arg(unita)
-                     .arg(t.posizione)
-                     .arg(QLatin1String(colonna.nome))
-                     .arg(t.lunghezza)
-                     .arg(colonna.lunghezzaMassima);
-    }
-    if (tagli.altri() > 0) {
-        righe << QStringLiteral("  e altri %1").arg(tagli.altri());
-    }
+        return QStringLiteral("%1 %2, %3: %4 caratteri, tenuti i primi %5")
+            .arg(unita)
+            .arg(t.posizione)
+            .arg(QLatin1String(colonna.nome))
+            .arg(t.lunghezza)
+            .arg(colonna.lunghezzaMassima);
+    });
     if (!capCompletati.empty()) {
-        righe
-            << QStringLiteral("CAP completati con gli zeri iniziali: %1").arg(capCompletati.size());
-        for (const CapCompletato& c : capCompletati) {
-            righe << QStringLiteral("  %1 %2: %3 diventa %4")
-                         .arg(unita)
-                         .arg(c.posizione)
-                         .arg(c.letto, c.scritto);
-        }
-        if (capCompletati.altri() > 0) {
-            righe << QStringLiteral("  e altri %1").arg(capCompletati.altri());
-        }
+        elenca(righe, QStringLiteral("CAP completati con gli zeri iniziali: %1"), capCompletati,
+               [&](const CapCompletato& c) {
+                   return QStringLiteral("%1 %2: %3 diventa %4")
+                       .arg(unita)
+                       .arg(c.posizione)
+                       .arg(c.letto, c.scritto);
+               });
     }
     if (!lasciati.empty()) {
-        righe << QStringLiteral("Valori lasciati fuori (la rubrica ne tiene uno): %1")
-                     .arg(lasciati.size());
-        for (const Lasciato& l : lasciati) {
-            righe << QStringLiteral("  %1 %2, %3").arg(unita).arg(l.posizione).arg(l.cosa);
-        }
-        if (lasciati.altri() > 0) {
-            righe << QStringLiteral("  e altri %1").arg(lasciati.altri());
-        }
+        elenca(righe, QStringLiteral("Valori lasciati fuori (la rubrica ne tiene uno): %1"),
+               lasciati, [&](const Lasciato& l) {
+                   return QStringLiteral("%1 %2, %3").arg(unita).arg(l.posizione).arg(l.cosa);
+               });
     }
     if (!nonImportati.isEmpty()) {
         righe << QStringLiteral("Non importati: %1").arg(nonImportati.join(QStringLiteral(", ")));
