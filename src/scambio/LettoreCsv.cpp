@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -337,6 +338,25 @@ const Intestazione Intestazioni[] = {
 };
 constexpr int NumeroDestinazioni = Indirizzo + GruppiIndirizzo * PartiIndirizzo;
 
+// Names that mean something else than others of the same normal form: compared as written.
+const Intestazione IntestazioniEsatte[] = {
+    // French Thunderbird's "Région" is the country, where other files' "Region" is the province.
+    {"Région", indirizzo(0, Paese)},
+};
+
+// Each name of a table, with its destination and its place in the table (the earlier wins).
+struct Nota {
+    int destinazione;
+    int rango;
+};
+template <size_t N> QHash<QString, Nota> tabellaNomi(const Intestazione (&nomi)[N]) {
+    QHash<QString, Nota> h;
+    for (size_t i = 0; i < N; ++i) {
+        h.insert(QString::fromUtf8(nomi[i].nome), {nomi[i].destinazione, static_cast<int>(i)});
+    }
+    return h;
+}
+
 QString formaNormale(const QString& nome) {
     const QString scomposto = nome.normalized(QString::NormalizationForm_D);
     QString esito;
@@ -542,13 +562,8 @@ LettoreCsv::LettoreCsv(FileABlocchi& file) : mFile(file) {
     prossimoPezzo();
     mSeparatore = separatore(mTesto);
 
-    static const QHash<QString, int> noti = [] {
-        QHash<QString, int> h;
-        for (const Intestazione& i : Intestazioni) {
-            h.insert(QString::fromUtf8(i.nome), i.destinazione);
-        }
-        return h;
-    }();
+    static const QHash<QString, Nota> noti = tabellaNomi(Intestazioni);
+    static const QHash<QString, Nota> esatti = tabellaNomi(IntestazioniEsatte);
     RecordCsv intestazione;
     leggiRecord(intestazione);
     mCampiIntestazione = static_cast<int>(intestazione.campi.size());
@@ -561,20 +576,20 @@ LettoreCsv::LettoreCsv(FileABlocchi& file) : mFile(file) {
     // street before it: "Adresse privée, Ville, ..., Adresse professionnelle, Ville".
     int gruppoVia = 0;
     for (int c = 0; c < intestazione.campi.size(); ++c) {
-        const QString forma = formaNormale(intestazione.campi[c]);
-        auto trovata = noti.constFind(forma);
-        // French Thunderbird's "Région" is the country, where other files' "Region" is the
-        // province.
-        if (intestazione.campi[c].trimmed() == QStringLiteral("Région")) {
-            trovata = noti.constFind(QStringLiteral("pays"));
+        const QString scritto = intestazione.campi[c].trimmed();
+        std::optional<Nota> nota;
+        if (const auto e = esatti.constFind(scritto); e != esatti.cend()) {
+            nota = *e;
+        } else if (const auto n = noti.constFind(formaNormale(scritto)); n != noti.cend()) {
+            nota = *n;
         }
-        if (trovata == noti.cend()) {
-            if (!intestazione.campi[c].trimmed().isEmpty()) {
-                mNonImportati << intestazione.campi[c].trimmed();
+        if (!nota) {
+            if (!scritto.isEmpty()) {
+                mNonImportati << scritto;
             }
             continue;
         }
-        int destinazione = *trovata;
+        int destinazione = nota->destinazione;
         if (destinazione >= Indirizzo) {
             const int gruppo = (destinazione - Indirizzo) / PartiIndirizzo;
             const int parte = (destinazione - Indirizzo) % PartiIndirizzo;
@@ -584,14 +599,7 @@ LettoreCsv::LettoreCsv(FileABlocchi& file) : mFile(file) {
                 destinazione = indirizzo(gruppoVia, parte);
             }
         }
-        int rango = 0;
-        for (const Intestazione& i : Intestazioni) {
-            if (QString::fromUtf8(i.nome) == forma) {
-                break;
-            }
-            ++rango;
-        }
-        colonne[static_cast<size_t>(destinazione)].append({rango, c});
+        colonne[static_cast<size_t>(destinazione)].append({nota->rango, c});
         ++riconosciute;
     }
     if (riconosciute == 0) {
