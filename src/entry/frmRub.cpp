@@ -1,5 +1,7 @@
 #include "entry/frmRub.h"
 
+#include "finestre/BarraOrigine.h"
+#include "finestre/CampiLegati.h"
 #include "shell/AnteprimaTasti.h"
 #include "shell/Aspetto.h"
 #include "shell/CampiFinestra.h"
@@ -8,8 +10,6 @@
 #include "shell/Geometria.h"
 #include "shell/Modulo1.h"
 #include "shell/RegoleTesto.h"
-#include "finestre/BarraOrigine.h"
-#include "finestre/CampiLegati.h"
 #include "store/OrigineRecord.h"
 
 #include <QFocusEvent>

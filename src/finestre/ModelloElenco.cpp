@@ -1,8 +1,8 @@
 #include "finestre/ModelloElenco.h"
 
+#include "finestre/CampiLegati.h"
 #include "shell/Dialoghi.h"
 #include "shell/Testi.h"
-#include "finestre/CampiLegati.h"
 #include "store/Errore.h"
 #include "store/OrigineRecord.h"
 

@@ -1,10 +1,10 @@
 #include "finestre/PannelloDettaglio.h"
 
+#include "finestre/CampiLegati.h"
 #include "shell/Aspetto.h"
 #include "shell/CampiFinestra.h"
 #include "shell/Geometria.h"
 #include "shell/RegoleTesto.h"
-#include "finestre/CampiLegati.h"
 #include "store/OrigineRecord.h"
 
 #include <QLabel>

@@ -1,5 +1,7 @@
 #include "sender/frmMittente.h"
 
+#include "finestre/BarraOrigine.h"
+#include "finestre/CampiLegati.h"
 #include "shell/AnteprimaTasti.h"
 #include "shell/Aspetto.h"
 #include "shell/CampiFinestra.h"
@@ -9,8 +11,6 @@
 #include "shell/Icona.h"
 #include "shell/Modulo1.h"
 #include "shell/RegoleTesto.h"
-#include "finestre/BarraOrigine.h"
-#include "finestre/CampiLegati.h"
 #include "store/OrigineRecord.h"
 #include "store/RigaMittente.h"
 

@@ -1,6 +1,8 @@
 #include "shell/frm_Avvio.h"
 
 #include "entry/frmRub.h"
+#include "finestre/BarraOrigine.h"
+#include "finestre/CampiLegati.h"
 #include "list/frmElenc.h"
 #include "printing/Stampe.h"
 #include "search/frmRicerca.h"
@@ -14,8 +16,6 @@
 #include "shell/Modulo1.h"
 #include "shell/RegoleTesto.h"
 #include "shell/Testi.h"
-#include "finestre/BarraOrigine.h"
-#include "finestre/CampiLegati.h"
 #include "store/OrigineRecord.h"
 #include "store/RigaMittente.h"
 
