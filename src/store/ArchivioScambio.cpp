@@ -1,5 +1,6 @@
 #include "store/ArchivioScambio.h"
 
+#include "store/Connessione.h"
 #include "store/Errore.h"
 #include "store/GuastoMotore.h"
 #include "store/OrigineRecord.h"
@@ -8,8 +9,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-constexpr int AttesaBloccoMs = 5000;
 
 [[noreturn]] void lancia(qint32 numero, const QString& descrizione) {
     Fallisci(numero, QStringLiteral("Archivio"), descrizione);
