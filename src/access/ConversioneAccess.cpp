@@ -67,11 +67,7 @@ void convertiRighe(const FileAccess& access, LibroNuovo& libro, EsitoConversione
         libro.aggiungiRiga(valori);
     }
     esito.righe = static_cast<int>(rubrica.righe.size());
-    bool haMittente = false;
-    for (const QString& t : access.Tabelle()) {
-        haMittente = haMittente || t.compare(QLatin1String("Mittente"), Qt::CaseInsensitive) == 0;
-    }
-    if (!haMittente) {
+    if (!access.HaTabella(QStringLiteral("Mittente"))) {
         return;
     }
     const FileAccess::Tabella mittente = access.Leggi(QStringLiteral("Mittente"));
@@ -92,11 +88,7 @@ void convertiRighe(const FileAccess& access, LibroNuovo& libro, EsitoConversione
 EsitoConversione ConvertiLibroAccess(const QString& percorso) {
     const FileAccess access(percorso);
     const QStringList tabelle = access.Tabelle();
-    bool haRubrica = false;
-    for (const QString& t : tabelle) {
-        haRubrica = haRubrica || t.compare(QLatin1String("Rubrica"), Qt::CaseInsensitive) == 0;
-    }
-    if (!haRubrica) {
+    if (!access.HaTabella(QStringLiteral("Rubrica"))) {
         fallisci(CodiceErrore::TabellaMancante,
                  QStringLiteral("Il database di Access '%1' non ha la tabella Rubrica: %2. Non "
                                 "è stato convertito.")

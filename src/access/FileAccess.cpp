@@ -101,14 +101,24 @@ QStringList FileAccess::Tabelle() const {
     return nomi;
 }
 
-FileAccess::Tabella FileAccess::Leggi(const QString& nome) const {
-    QString trovato;
-    for (const QString& t : Tabelle()) {
+namespace {
+// The name as the file writes it, or an empty text.
+QString nomeNelFile(const QStringList& tabelle, const QString& nome) {
+    for (const QString& t : tabelle) {
         if (t.compare(nome, Qt::CaseInsensitive) == 0) {
-            trovato = t;
-            break;
+            return t;
         }
     }
+    return {};
+}
+} // namespace
+
+bool FileAccess::HaTabella(const QString& nome) const {
+    return !nomeNelFile(Tabelle(), nome).isEmpty();
+}
+
+FileAccess::Tabella FileAccess::Leggi(const QString& nome) const {
+    const QString trovato = nomeNelFile(Tabelle(), nome);
     QByteArray nomeUtf8 = trovato.toUtf8();
     std::unique_ptr<MdbTableDef, LiberaTabella> tabella(
         trovato.isEmpty() ? nullptr

@@ -26,6 +26,8 @@ class FileAccess {
 
     // The user's tables, as named in the file (the system's "MSys" ones left out).
     QStringList Tabelle() const;
+    // Whether the file has the table of that name, compared without regard to case.
+    bool HaTabella(const QString& nome) const;
     // The table of that name, compared without regard to case.
     Tabella Leggi(const QString& nome) const;
 

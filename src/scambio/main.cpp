@@ -295,20 +295,14 @@ void barra(int percento) {
 // The table of an Access file to import: the one asked for, else "Rubrica".
 FileAccess::Tabella tabellaAccess(const Comando& c) {
     const FileAccess access(c.file);
-    if (c.tabella.isEmpty()) {
+    if (c.tabella.isEmpty() && !access.HaTabella(QStringLiteral("Rubrica"))) {
         const QStringList tabelle = access.Tabelle();
-        const bool haRubrica = std::any_of(tabelle.cbegin(), tabelle.cend(), [](const QString& t) {
-            return t.compare(QLatin1String("Rubrica"), Qt::CaseInsensitive) == 0;
-        });
-        if (!haRubrica) {
-            IngressoNonValido(
-                QStringLiteral("Il database di Access '%1' non ha la tabella Rubrica: indicare "
-                               "con --tabella quale importare. %2")
-                    .arg(c.file, tabelle.isEmpty()
-                                     ? QStringLiteral("Non contiene tabelle.")
-                                     : QStringLiteral("Le sue tabelle: ") +
-                                           tabelle.join(QStringLiteral(", ")) + u'.'));
-        }
+        IngressoNonValido(QStringLiteral("Il database di Access '%1' non ha la tabella Rubrica: "
+                                         "indicare con --tabella quale importare. %2")
+                              .arg(c.file, tabelle.isEmpty()
+                                               ? QStringLiteral("Non contiene tabelle.")
+                                               : QStringLiteral("Le sue tabelle: ") +
+                                                     tabelle.join(QStringLiteral(", ")) + u'.'));
     }
     return access.Leggi(c.tabella.isEmpty() ? QStringLiteral("Rubrica") : c.tabella);
 }
