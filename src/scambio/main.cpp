@@ -57,7 +57,9 @@ Opzioni:
   --tabella NOME         la tabella del database di Access da importare (predefinita:
                          Rubrica)
   --prova                importa senza scrivere nulla: mostra soltanto il resoconto
-  --archivio PERCORSO    la rubrica da usare (predefinita: Rubrica.mdb accanto al programma)
+  --archivio PERCORSO    la rubrica da usare (predefinita: quella del programma, Rubrica.mdb
+                         accanto al programma o, se installato nel sistema,
+                         ~/.local/share/taccuvelo/Rubrica.mdb)
   --help                 mostra questo aiuto
 
 Il file della rubrica non viene mai creato; la tabella del mittente non viene mai toccata.
