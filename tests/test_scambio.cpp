@@ -5,6 +5,7 @@
 #include "scambio/FileABlocchi.h"
 #include "scambio/Importazione.h"
 #include "scambio/LettoreVCard.h"
+#include "scambio/RigheViste.h"
 #include "store/ArchivioScambio.h"
 
 #include <QCryptographicHash>
@@ -139,6 +140,7 @@ class TestScambio : public QObject {
     void triggerDelLibroNonScattano();
     void provaNonScrive();
     void doppioniSenzaCognomeETagli();
+    void righeVisteOltreLaMemoria();
     void csvLungo_data();
     void csvLungo();
     void oltreUnBlocco_data();
@@ -1146,6 +1148,39 @@ void TestScambio::doppioniSenzaCognomeETagli() {
                                     {"Bianchi", "Elettricista e ante", "", "", "", "", "Ro", ""},
                                     {"D`Alba Luca", "", "02 123", "", "", "", "", ""},
                                 }));
+}
+
+void TestScambio::righeVisteOltreLaMemoria() {
+    // Two rows in memory, the rest in the connection's temporary table; hashes chosen so rows
+    // share one in memory, on disk and across both, and one that is negative as SQLite's
+    // integer.
+    DatabaseProva db;
+    ArchivioScambio archivio(db.percorso());
+    archivio.inizia();
+    const size_t negativo = ~size_t{0} - 7;
+    const std::vector<std::pair<size_t, std::string>> righe = {
+        {10, "UNO"}, {20, "DUE"}, {30, "TRE"}, {30, "QUATTRO"}, {10, "CINQUE"}, {negativo, "SEI"},
+    };
+    const auto testi = [](const std::string& cognome) {
+        TestiRigaUtf8 t;
+        t[0] = cognome;
+        return t;
+    };
+    RigheViste viste(archivio, 0, 2);
+    for (const auto& [h, cognome] : righe) {
+        viste.aggiungi(h, archivio.aggiungi(testi(cognome)));
+    }
+    const auto vista = [&](size_t h, const std::string& cognome) {
+        return viste.vista(h, [&](qint64 id) { return archivio.uguale(id, testi(cognome)); });
+    };
+    for (const auto& [h, cognome] : righe) {
+        QVERIFY2(vista(h, cognome), cognome.c_str());
+    }
+    QVERIFY(!vista(30, "UNO")); // the hash of two rows on disk, neither of them
+    QVERIFY(!vista(10, "TRE")); // in memory and on disk, neither
+    QVERIFY(!vista(40, "UNO")); // a hash never seen
+    QVERIFY(!vista(negativo, "TRE"));
+    archivio.annulla();
 }
 
 void TestScambio::csvLungo_data() {

@@ -1,5 +1,6 @@
 #include "scambio/Importazione.h"
 
+#include "scambio/RigheViste.h"
 #include "store/ArchivioScambio.h"
 #include "store/TestoCampi.h"
 
@@ -19,71 +20,6 @@ void aggiungiAChiave(std::string_view testo, std::string& chiave) {
     chiave.append(reinterpret_cast<const char*>(&n), sizeof n);
     chiave.append(testo);
 }
-
-// The rows seen so far, by their keys' hashes: an open-addressed table of rowids. A hash found
-// is a row seen only when the book's row holds the same texts.
-class RigheViste {
-  public:
-    explicit RigheViste(size_t stima) {
-        mRighe.reserve(stima);
-        mPosti.resize(capienza(stima));
-    }
-
-    static size_t hash(std::string_view chiave) { return std::hash<std::string_view>{}(chiave); }
-
-    // True when one of the rows seen with hash `h` is `uguale`.
-    template <typename Uguale> bool vista(size_t h, const Uguale& uguale) const {
-        const auto impronta = static_cast<quint32>(h >> 32);
-        const size_t maschera = mPosti.size() - 1;
-        for (size_t i = h & maschera; mPosti[i].numero != 0; i = (i + 1) & maschera) {
-            if (mPosti[i].impronta == impronta && uguale(mRighe[mPosti[i].numero - 1].id)) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    void aggiungi(size_t h, qint64 id) {
-        if ((mRighe.size() + 1) * 2 > mPosti.size()) {
-            mPosti.assign(mPosti.size() * 2, Posto{});
-            for (size_t k = 0; k < mRighe.size(); ++k) {
-                metti(mRighe[k].hash, k);
-            }
-        }
-        mRighe.push_back({h, id});
-        metti(h, mRighe.size() - 1);
-    }
-
-  private:
-    struct Riga {
-        size_t hash;
-        qint64 id;
-    };
-    struct Posto {
-        quint32 impronta = 0;
-        quint32 numero = 0; // 1 + the row's index; 0: free
-    };
-
-    static size_t capienza(size_t righe) {
-        size_t n = 64;
-        while (n < righe * 2 + 2) {
-            n *= 2;
-        }
-        return n;
-    }
-
-    void metti(size_t h, size_t k) {
-        const size_t maschera = mPosti.size() - 1;
-        size_t i = h & maschera;
-        while (mPosti[i].numero != 0) {
-            i = (i + 1) & maschera;
-        }
-        mPosti[i] = {static_cast<quint32>(h >> 32), static_cast<quint32>(k + 1)};
-    }
-
-    std::vector<Riga> mRighe;
-    std::vector<Posto> mPosti;
-};
 
 // Appends `testo` (UTF-16 or UTF-8 units) in UTF-8 when it is printable ASCII within `massimo`
 // characters (line breaks too in the notes), apostrophes turned: what the book's rules leave as
@@ -191,8 +127,10 @@ Resoconto Importazione::esegui(Lettore& lettore, ArchivioScambio& archivio, bool
     r.unita = lettore.unita();
     r.prova = prova;
 
-    // The rows already in the book; a column without value is the same as an empty one.
-    RigheViste viste(static_cast<size_t>(std::max(0, lettore.stimaRecord())));
+    // The rows already in the book, read in the transaction that adds the file's, so no
+    // other program's row comes between; a column without value is the same as an empty one.
+    archivio.inizia();
+    RigheViste viste(archivio, static_cast<size_t>(std::max(0, lettore.stimaRecord())));
     std::string chiave;
     archivio.leggiRighe([&](qint64 id, const TestiRigaUtf8& testi) {
         chiave.clear();
@@ -203,7 +141,6 @@ Resoconto Importazione::esegui(Lettore& lettore, ArchivioScambio& archivio, bool
     });
 
     // The file is read as it goes in: a bad record further on rolls back all before it.
-    archivio.inizia();
     RecordLetto record;
     RigaPronta riga;
     while (lettore.prossimo(record)) {

@@ -33,11 +33,16 @@ ArchivioScambio::ArchivioScambio(const QString& percorso) : mPercorso(percorso) 
     sqlite3_extended_result_codes(mDb, 1);
     RendiSchemaInerte(mDb);
     sqlite3_busy_timeout(mDb, AttesaBloccoMs);
+    // Temporary tables on disk, whatever the build's default, through a page cache of 8 MB.
+    esegui("PRAGMA temp_store = FILE");
+    esegui("PRAGMA temp.cache_size = -8000");
 }
 
 ArchivioScambio::~ArchivioScambio() {
     sqlite3_finalize(mInserimento);
     sqlite3_finalize(mLettura);
+    sqlite3_finalize(mVistaNuova);
+    sqlite3_finalize(mVisteConHash);
     if (mInTransazione) {
         sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
     }
@@ -63,16 +68,10 @@ void ArchivioScambio::leggiRighe(const std::function<void(const TestiRigaUtf8&)>
 
 void ArchivioScambio::leggiRighe(
     const std::function<void(qint64 id, const TestiRigaUtf8&)>& perRiga) {
-    sqlite3_stmt* q = nullptr;
-    int rc = sqlite3_prepare_v2(mDb,
-                                "SELECT rowid, COGNOME, ATTIVITA, TELEFONO, INDIRIZZO, CAP, CITTA, "
-                                "PROVINCIA, NOTE FROM Rubrica ORDER BY rowid",
-                                -1, &q, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(q);
-        fallisci(rc);
-    }
+    sqlite3_stmt* q = prepara("SELECT rowid, COGNOME, ATTIVITA, TELEFONO, INDIRIZZO, CAP, CITTA, "
+                              "PROVINCIA, NOTE FROM Rubrica ORDER BY rowid");
     TestiRigaUtf8 testi;
+    int rc = SQLITE_DONE;
     while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
         testiDi(q, 1, testi);
         try {
@@ -93,25 +92,16 @@ void ArchivioScambio::inizia() {
     // before any row is read into the transaction.
     esegui("BEGIN IMMEDIATE");
     mInTransazione = true;
-    const int rc = sqlite3_prepare_v2(mDb,
-                                      "INSERT INTO Rubrica (COGNOME, ATTIVITA, TELEFONO, "
-                                      "INDIRIZZO, CAP, CITTA, PROVINCIA, NOTE) "
-                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                                      -1, &mInserimento, nullptr);
-    if (rc != SQLITE_OK) {
-        fallisci(rc);
+    if (!mInserimento) {
+        mInserimento = prepara("INSERT INTO Rubrica (COGNOME, ATTIVITA, TELEFONO, INDIRIZZO, "
+                               "CAP, CITTA, PROVINCIA, NOTE) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     }
 }
 
 bool ArchivioScambio::uguale(qint64 id, const TestiRigaUtf8& riga) {
     if (!mLettura) {
-        const int rc = sqlite3_prepare_v2(mDb,
-                                          "SELECT COGNOME, ATTIVITA, TELEFONO, INDIRIZZO, CAP, "
-                                          "CITTA, PROVINCIA, NOTE FROM Rubrica WHERE rowid = ?",
-                                          -1, &mLettura, nullptr);
-        if (rc != SQLITE_OK) {
-            fallisci(rc);
-        }
+        mLettura = prepara("SELECT COGNOME, ATTIVITA, TELEFONO, INDIRIZZO, CAP, CITTA, "
+                           "PROVINCIA, NOTE FROM Rubrica WHERE rowid = ?");
     }
     sqlite3_bind_int64(mLettura, 1, id);
     const int rc = sqlite3_step(mLettura);
@@ -152,6 +142,57 @@ void ArchivioScambio::annulla() {
         mInTransazione = false;
         esegui("ROLLBACK");
     }
+}
+
+void ArchivioScambio::ricordaRigaVista(quint64 hash, qint64 id) {
+    if (!mVistaNuova) {
+        esegui("CREATE TEMP TABLE IF NOT EXISTS RigheViste (hash INTEGER NOT NULL, id INTEGER "
+               "NOT NULL, PRIMARY KEY (hash, id)) WITHOUT ROWID");
+        mVistaNuova = prepara("INSERT OR IGNORE INTO temp.RigheViste (hash, id) VALUES (?, ?)");
+    }
+    sqlite3_bind_int64(mVistaNuova, 1, static_cast<sqlite3_int64>(hash));
+    sqlite3_bind_int64(mVistaNuova, 2, id);
+    const int rc = sqlite3_step(mVistaNuova);
+    sqlite3_reset(mVistaNuova);
+    if (rc != SQLITE_DONE) {
+        fallisci(rc);
+    }
+}
+
+bool ArchivioScambio::cercaRigaVista(quint64 hash, const std::function<bool(qint64 id)>& uguale) {
+    if (!mVistaNuova) {
+        return false;
+    }
+    if (!mVisteConHash) {
+        mVisteConHash = prepara("SELECT id FROM temp.RigheViste WHERE hash = ?");
+    }
+    sqlite3_stmt* q = mVisteConHash;
+    sqlite3_bind_int64(q, 1, static_cast<sqlite3_int64>(hash));
+    int rc = SQLITE_DONE;
+    bool trovata = false;
+    try {
+        while (!trovata && (rc = sqlite3_step(q)) == SQLITE_ROW) {
+            trovata = uguale(sqlite3_column_int64(q, 0));
+        }
+    } catch (...) {
+        sqlite3_reset(q);
+        throw;
+    }
+    sqlite3_reset(q);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        fallisci(rc);
+    }
+    return trovata;
+}
+
+sqlite3_stmt* ArchivioScambio::prepara(const char* sql) {
+    sqlite3_stmt* q = nullptr;
+    const int rc = sqlite3_prepare_v2(mDb, sql, -1, &q, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(q);
+        fallisci(rc);
+    }
+    return q;
 }
 
 void ArchivioScambio::esegui(const char* sql) {

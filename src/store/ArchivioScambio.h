@@ -36,15 +36,23 @@ class ArchivioScambio final {
     // The added row's rowid.
     qint64 aggiungi(const TestiRigaUtf8& riga);
     void conferma();
+
+    // Rows seen by an import, by their hash, kept on disk in a temporary table of this
+    // connection (gone when it closes). True when one of the rows with this hash is `uguale`.
+    void ricordaRigaVista(quint64 hash, qint64 id);
+    bool cercaRigaVista(quint64 hash, const std::function<bool(qint64 id)>& uguale);
     void annulla();
 
   private:
     void esegui(const char* sql);
+    sqlite3_stmt* prepara(const char* sql);
     [[noreturn]] void fallisci(int rc) const;
 
     QString mPercorso;
     sqlite3* mDb = nullptr;
     sqlite3_stmt* mInserimento = nullptr;
     sqlite3_stmt* mLettura = nullptr;
+    sqlite3_stmt* mVistaNuova = nullptr;
+    sqlite3_stmt* mVisteConHash = nullptr;
     bool mInTransazione = false;
 };
