@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zip.h>
 
 // The companion command taccuvelo-scambio, run as the user runs it, over address-book files in
 // temporary folders.
@@ -103,6 +104,47 @@ QString conPercorso(const QString& messaggio, const QString& percorso) {
     return messaggio.contains(QLatin1String("%1")) ? messaggio.arg(percorso) : messaggio;
 }
 
+// A spreadsheet as another program may write it: `righe` are the first table's rows in the
+// sheet's XML; with `tagliato` the XML stops there, mid-table.
+void scriviFoglio(const QString& file, const QByteArray& righe, bool tagliato = false) {
+    QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\">"
+        "<office:body><office:spreadsheet><table:table table:name=\"Foglio1\">"
+        "<table:table-column table:number-columns-repeated=\"1024\"/>" +
+        righe;
+    if (!tagliato) {
+        xml += "</table:table><table:table table:name=\"Foglio2\"><table:table-row>"
+               "<table:table-cell><text:p>SECONDO FOGLIO</text:p></table:table-cell>"
+               "</table:table-row></table:table></office:spreadsheet></office:body>"
+               "</office:document-content>";
+    }
+    int errore = 0;
+    zip_t* zip = zip_open(QFile::encodeName(file).constData(), ZIP_CREATE | ZIP_TRUNCATE, &errore);
+    QVERIFY(zip);
+    const auto aggiungi = [&](const char* nome, const QByteArray& dati) {
+        zip_source_t* fonte = zip_source_buffer(zip, dati.constData(), dati.size(), 0);
+        QVERIFY(fonte && zip_file_add(zip, nome, fonte, 0) >= 0);
+    };
+    const QByteArray mime("application/vnd.oasis.opendocument.spreadsheet");
+    aggiungi("mimetype", mime);
+    aggiungi("content.xml", xml);
+    QCOMPARE(zip_close(zip), 0);
+}
+
+// A row of text cells in the sheet's XML.
+QByteArray rigaFoglio(const QList<QByteArray>& celle, const QByteArray& attributi = {}) {
+    QByteArray riga = "<table:table-row" + attributi + ">";
+    for (const QByteArray& c : celle) {
+        riga += "<table:table-cell office:value-type=\"string\"><text:p>" + c +
+                "</text:p></table:table-cell>";
+    }
+    return riga + "</table:table-row>";
+}
+
 } // namespace
 
 class TestScambio : public QObject {
@@ -113,6 +155,10 @@ class TestScambio : public QObject {
     void esportazioniApertaInCalc_data();
     void esportazioniApertaInCalc();
     void odsAndataERitorno();
+    void fogliDiAltriProgrammi_data();
+    void fogliDiAltriProgrammi();
+    void fogliNonValidi_data();
+    void fogliNonValidi();
     void resocontoBreve();
     void valoriLasciatiFuori();
     void csvPerIFogliDiCalcolo();
@@ -884,6 +930,112 @@ void TestScambio::odsAndataERitorno() {
     QCOMPARE(altro.righeRubrica(), db.righeRubrica());
     // Written onto standard output it cannot be: a spreadsheet is a file.
     QCOMPARE(scambio({"esporta", "--formato", "ods", "--archivio", db.percorso()}).codice, 2);
+}
+
+void TestScambio::fogliDiAltriProgrammi_data() {
+    QTest::addColumn<QByteArray>("righe");
+    QTest::addColumn<QString>("resoconto");
+    QTest::addColumn<QList<QStringList>>("rubrica");
+    const QByteArray intestazione = rigaFoglio({"Cognome", "Città", "Note"});
+    QTest::newRow("righe ripetute, righe vuote in coda")
+        << intestazione + rigaFoglio({"Rossi", "Roma"}, " table:number-rows-repeated=\"3\"") +
+               rigaFoglio({"Verdi"}) +
+               "<table:table-row table:number-rows-repeated=\"1048570\">"
+               "<table:table-cell table:number-columns-repeated=\"1024\"/></table:table-row>"
+        << "Letti: 4 (righe)\nAggiunti: 2\nSaltati perché già presenti: 2\n"
+           "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
+        << QList<QStringList>{{"Rossi", "", "", "", "", "Roma", "", ""},
+                              {"Verdi", "", "", "", "", "", "", ""}};
+    QTest::newRow("celle unite, spazi, righe di una cella")
+        << intestazione +
+               "<table:table-row><table:table-cell table:number-columns-spanned=\"2\">"
+               "<text:p>D'Amico<text:s text:c=\"2\"/>Niccolò</text:p></table:table-cell>"
+               "<table:covered-table-cell/><table:table-cell><text:p>uno</text:p>"
+               "<text:p>due<text:line-break/>tre</text:p></table:table-cell></table:table-row>"
+        << "Letti: 1 (righe)\nAggiunti: 1\nSaltati perché già presenti: 0\n"
+           "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
+        << QList<QStringList>{{"D`Amico  Niccolò", "", "", "", "", "", "", "uno\ndue\ntre"}};
+    // Many times the piece the sheet is unpacked by: no row lost or split between pieces.
+    QByteArray molte = intestazione;
+    QList<QStringList> rubrica;
+    for (int i = 1; i <= 3000; ++i) {
+        const QByteArray cognome = "Cognome Lungo Numero " + QByteArray::number(i);
+        molte += rigaFoglio({cognome, "Forlì", "una nota &amp; &lt;due&gt;"});
+        rubrica.append(
+            {QString::fromUtf8(cognome), "", "", "", "", "Forlì", "", "una nota & <due>"});
+    }
+    QTest::newRow("più pezzi")
+        << molte
+        << "Letti: 3000 (righe)\nAggiunti: 3000\nSaltati perché già presenti: 0\n"
+           "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
+        << rubrica;
+}
+
+// Spreadsheets as other programs write them: repeats, merged cells, second sheets; only the
+// first sheet goes in, a row at a time.
+void TestScambio::fogliDiAltriProgrammi() {
+    QFETCH(QByteArray, righe);
+    QFETCH(QString, resoconto);
+    QFETCH(QList<QStringList>, rubrica);
+    DatabaseProva db;
+    const QString file = db.cartella() + QStringLiteral("/foglio.ods");
+    scriviFoglio(file, righe);
+    const Esito e = scambio({"importa", file, "--archivio", db.percorso()});
+    QCOMPARE(e.errori, QString());
+    QCOMPARE(e.uscita, resoconto);
+    QCOMPARE(e.codice, 0);
+    QCOMPARE(db.righeRubrica(), rubrica);
+}
+
+void TestScambio::fogliNonValidi_data() {
+    QTest::addColumn<QByteArray>("righe");
+    QTest::addColumn<bool>("tagliato");
+    QTest::addColumn<QString>("messaggio"); // %1: the spreadsheet's path
+    const QByteArray intestazione = rigaFoglio({"Cognome", "Note"});
+    const QString lunga =
+        QStringLiteral("Il foglio di calcolo '%1' ha alla riga 3 più di 4 MB di testo: non è una "
+                       "rubrica.");
+    const QByteArray prima = rigaFoglio({"Rossi", "breve"});
+    QTest::newRow("una cella di 5 MB")
+        << intestazione + prima + rigaFoglio({"Verdi", QByteArray(5 << 20, 'x')}) << false << lunga;
+    QTest::newRow("una cella di 40 KB ripetuta 200 volte")
+        << intestazione + prima +
+               "<table:table-row><table:table-cell table:number-columns-repeated=\"200\">"
+               "<text:p>" +
+               QByteArray(40 << 10, 'x') + "</text:p></table:table-cell></table:table-row>"
+        << false << lunga;
+    QTest::newRow("cento milioni di spazi")
+        << intestazione + prima +
+               "<table:table-row><table:table-cell><text:p>a<text:s text:c=\"100000000\"/>"
+               "</text:p></table:table-cell></table:table-row>"
+        << false << lunga;
+    QTest::newRow("5 MB fuori da ogni cella") << intestazione + prima + "<table:table-row>" +
+                                                     QByteArray(5 << 20, ' ') + "</table:table-row>"
+                                              << false << lunga;
+    QTest::newRow("foglio troncato")
+        << intestazione + prima + "<table:table-row><table:table-cell><text:p>Ver" << true
+        << "Il foglio di calcolo '%1' è danneggiato: il suo contenuto finisce a metà.";
+    QTest::newRow("XML non valido")
+        << intestazione + prima + "<table:table-row><table:table-cell><text:p>a & b" << false
+        << "Il foglio di calcolo '%1' è danneggiato: il suo contenuto non è XML valido alla "
+           "riga 1.";
+}
+
+// A spreadsheet no address book was saved as is refused, the book as it was, without taking
+// more memory than a row: whatever a small file unpacks to.
+void TestScambio::fogliNonValidi() {
+    QFETCH(QByteArray, righe);
+    QFETCH(bool, tagliato);
+    QFETCH(QString, messaggio);
+    DatabaseProva db;
+    const QString file = db.cartella() + QStringLiteral("/foglio.ods");
+    scriviFoglio(file, righe, tagliato);
+    const QByteArray prima = impronta(db.percorso());
+    const Esito e = scambio({"importa", file, "--archivio", db.percorso()});
+    QCOMPARE(e.errori, QStringLiteral("taccuvelo-scambio: %1\n").arg(messaggio.arg(file)));
+    QCOMPARE(e.uscita, QString());
+    QCOMPARE(e.codice, 1);
+    QCOMPARE(impronta(db.percorso()), prima);
 }
 
 // What the book has no place for is never dropped silently: Google's several values in one

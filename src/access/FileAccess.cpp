@@ -4,14 +4,18 @@
 #include "store/Errore.h"
 
 #include <QFile>
+#include <algorithm>
 #include <mdbtools.h>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// A memo longer than this many bytes of text comes cut by libmdb: room for whole notes.
+// A memo longer than a column's room comes cut by libmdb: room for whole notes, 1 MB a column,
+// less when a table has so many columns that they would pass 32 MB, never under 64 KB.
 constexpr size_t SpazioValore = size_t(1) << 20;
+constexpr size_t SpazioMinimo = size_t(1) << 16;
+constexpr size_t MemoriaValori = size_t(32) << 20;
 
 [[noreturn]] void fallisci(const QString& descrizione) {
     Fallisci(CodiceErrore::NonDatabase, QStringLiteral("Access"), descrizione);
@@ -77,7 +81,6 @@ FileAccess::FileAccess(const QString& percorso) : mPercorso(percorso) {
                                 "e ripristina database) e riprovare.")
                      .arg(percorso));
     }
-    mdb_set_bind_size(mdb(mMdb), SpazioValore);
     // Dates with their four-digit year.
     mdb_set_date_fmt(mdb(mMdb), "%Y-%m-%d %H:%M:%S");
 }
@@ -118,40 +121,79 @@ bool FileAccess::HaTabella(const QString& nome) const {
 }
 
 FileAccess::Tabella FileAccess::Leggi(const QString& nome) const {
-    const QString trovato = nomeNelFile(Tabelle(), nome);
-    QByteArray nomeUtf8 = trovato.toUtf8();
-    std::unique_ptr<MdbTableDef, LiberaTabella> tabella(
-        trovato.isEmpty() ? nullptr
-                          : mdb_read_table_by_name(mdb(mMdb), nomeUtf8.data(), MDB_TABLE));
-    if (!tabella) {
-        fallisci(QStringLiteral("Nel database di Access '%1' non c'è la tabella '%2'.")
-                     .arg(mPercorso, nome));
-    }
-    if (!mdb_read_columns(tabella.get())) {
-        fallisci(QStringLiteral("Impossibile leggere le colonne della tabella '%1' del database "
-                                "di Access '%2'.")
-                     .arg(trovato, mPercorso));
-    }
+    RigheAccess righe(*this, nome);
     Tabella t;
-    const int n = static_cast<int>(tabella->num_cols);
-    std::vector<std::vector<char>> valori(static_cast<size_t>(n), std::vector<char>(SpazioValore));
-    std::vector<int> lunghezze(static_cast<size_t>(n), 0);
-    for (int c = 0; c < n; ++c) {
-        const auto* colonna = static_cast<MdbColumn*>(g_ptr_array_index(tabella->columns, c));
-        t.colonne << QString::fromUtf8(colonna->name);
-        mdb_bind_column(tabella.get(), c + 1, valori[static_cast<size_t>(c)].data(),
-                        &lunghezze[static_cast<size_t>(c)]);
-    }
-    mdb_rewind_table(tabella.get());
-    while (mdb_fetch_row(tabella.get())) {
-        QStringList riga;
-        for (int c = 0; c < n; ++c) {
-            const int l = lunghezze[static_cast<size_t>(c)];
-            // libmdb gives a NULL value and an empty text alike: no length.
-            riga << (l > 0 ? QString::fromUtf8(valori[static_cast<size_t>(c)].data(), l)
-                           : QString());
-        }
+    t.colonne = righe.colonne();
+    QStringList riga;
+    while (righe.prossima(riga)) {
         t.righe << riga;
     }
     return t;
+}
+
+struct RigheAccess::Stato {
+    MdbHandle* mdb = nullptr;
+    std::unique_ptr<MdbTableDef, LiberaTabella> tabella;
+    std::vector<std::vector<char>> valori;
+    std::vector<int> lunghezze;
+    bool finita = false; // libmdb starts over when asked past the last row
+};
+
+RigheAccess::RigheAccess(const FileAccess& file, const QString& nome)
+    : mStato(std::make_unique<Stato>()) {
+    const QString trovato = nomeNelFile(file.Tabelle(), nome);
+    QByteArray nomeUtf8 = trovato.toUtf8();
+    mStato->mdb = mdb(file.mMdb);
+    mStato->tabella.reset(trovato.isEmpty()
+                              ? nullptr
+                              : mdb_read_table_by_name(mStato->mdb, nomeUtf8.data(), MDB_TABLE));
+    if (!mStato->tabella) {
+        fallisci(QStringLiteral("Nel database di Access '%1' non c'è la tabella '%2'.")
+                     .arg(file.mPercorso, nome));
+    }
+    MdbTableDef* tabella = mStato->tabella.get();
+    if (!mdb_read_columns(tabella)) {
+        fallisci(QStringLiteral("Impossibile leggere le colonne della tabella '%1' del database "
+                                "di Access '%2'.")
+                     .arg(trovato, file.mPercorso));
+    }
+    const auto n = static_cast<size_t>(tabella->num_cols);
+    // Room for whole notes, within a few tens of megabytes however many columns there are.
+    const size_t spazio =
+        std::clamp(MemoriaValori / std::max<size_t>(n, 1), SpazioMinimo, SpazioValore);
+    mdb_set_bind_size(mStato->mdb, static_cast<int>(spazio));
+    mStato->valori.assign(n, std::vector<char>(spazio));
+    mStato->lunghezze.assign(n, 0);
+    for (size_t c = 0; c < n; ++c) {
+        const auto* colonna = static_cast<MdbColumn*>(g_ptr_array_index(tabella->columns, c));
+        mColonne << QString::fromUtf8(colonna->name);
+        mdb_bind_column(tabella, static_cast<int>(c) + 1, mStato->valori[c].data(),
+                        &mStato->lunghezze[c]);
+    }
+    mdb_rewind_table(tabella);
+}
+
+RigheAccess::~RigheAccess() = default;
+
+qint64 RigheAccess::numeroRighe() const {
+    return static_cast<qint64>(mStato->tabella->num_rows);
+}
+
+bool RigheAccess::prossima(QStringList& riga) {
+    if (mStato->finita || !mdb_fetch_row(mStato->tabella.get())) {
+        mStato->finita = true;
+        return false;
+    }
+    riga.clear();
+    for (size_t c = 0; c < mStato->valori.size(); ++c) {
+        const int l = mStato->lunghezze[c];
+        // libmdb gives a NULL value and an empty text alike: no length.
+        riga << (l > 0 ? QString::fromUtf8(mStato->valori[c].data(), l) : QString());
+    }
+    return true;
+}
+
+void RigheAccess::daCapo() {
+    mdb_rewind_table(mStato->tabella.get());
+    mStato->finita = false;
 }

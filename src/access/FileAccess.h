@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 // The kind of Access database a file is, told by its header ("Standard Jet DB" or "Standard
@@ -32,6 +33,31 @@ class FileAccess {
     Tabella Leggi(const QString& nome) const;
 
   private:
+    friend class RigheAccess;
     QString mPercorso;
     void* mMdb = nullptr; // libmdb's handle, whose type has no name to declare ahead
+};
+
+// One table of an Access file, read a row at a time, so that a table of any size takes little
+// memory. The file must outlive it.
+class RigheAccess {
+  public:
+    // The table of that name, compared without regard to case.
+    RigheAccess(const FileAccess& file, const QString& nome);
+    ~RigheAccess();
+    RigheAccess(const RigheAccess&) = delete;
+    RigheAccess& operator=(const RigheAccess&) = delete;
+
+    const QStringList& colonne() const { return mColonne; }
+    // How many rows the file says the table has.
+    qint64 numeroRighe() const;
+    // The next row, a NULL value as a null QString; false after the last one.
+    bool prossima(QStringList& riga);
+    // Back before the first row.
+    void daCapo();
+
+  private:
+    struct Stato;
+    std::unique_ptr<Stato> mStato;
+    QStringList mColonne;
 };

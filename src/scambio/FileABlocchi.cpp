@@ -15,20 +15,11 @@ FileABlocchi::FileABlocchi(const QString& percorso, std::function<void()> traBlo
     mMisura = mFile.size();
 }
 
-FileABlocchi::FileABlocchi(QByteArray dati) : mMemoria(std::move(dati)) {
-    mMisura = mMemoria->size();
-}
-
 bool FileABlocchi::aggiungi(QByteArray& buffer) {
     if (mLetti >= mMisura) {
         return false;
     }
     const qint64 voluti = std::min(Blocco, mMisura - mLetti);
-    if (mMemoria) {
-        buffer.append(mMemoria->constData() + mLetti, voluti);
-        mLetti += voluti;
-        return true;
-    }
     const qsizetype prima = buffer.size();
     buffer.resize(prima + voluti);
     qint64 letti = 0;
@@ -52,7 +43,7 @@ bool FileABlocchi::aggiungi(QByteArray& buffer) {
 }
 
 void FileABlocchi::riavvolgi() {
-    if (!mMemoria && !mFile.seek(0)) {
+    if (!mFile.seek(0)) {
         IngressoNonValido(QStringLiteral("Impossibile leggere il file '%1'.").arg(mPercorso));
     }
     mLetti = 0;

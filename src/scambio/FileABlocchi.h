@@ -1,34 +1,30 @@
 #pragma once
 
+#include "scambio/Blocchi.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <functional>
-#include <optional>
 
 // A file to import, read a block at a time, so that a file of any size takes a few megabytes.
 // The size is taken when it is opened: a file that another program cuts short while it is read
 // is refused, in Italian, and the book stays as it was.
-class FileABlocchi final {
+class FileABlocchi final : public Blocchi {
   public:
     static constexpr qint64 Blocco = qint64(1) << 22;
 
     // Throws ErroreTaccuvelo, in Italian, when the file is missing or cannot be read.
     // `traBlocchi` runs after each block read (for tests).
     explicit FileABlocchi(const QString& percorso, std::function<void()> traBlocchi = {});
-    // Bytes already in memory (a table read from another file), given out the same way.
-    explicit FileABlocchi(QByteArray dati);
 
-    qint64 misura() const { return mMisura; }
-    // Appends the next block to `buffer`; false, nothing appended, at the end of the file.
-    bool aggiungi(QByteArray& buffer);
-    // Back to the start, for another reading.
-    void riavvolgi();
+    qint64 misura() const override { return mMisura; }
+    bool aggiungi(QByteArray& buffer) override;
+    void riavvolgi() override;
 
   private:
     QString mPercorso;
     QFile mFile;
-    std::optional<QByteArray> mMemoria;
     qint64 mMisura = 0;
     qint64 mLetti = 0;
     std::function<void()> mTraBlocchi;

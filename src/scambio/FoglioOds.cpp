@@ -19,6 +19,8 @@ constexpr char TipoMime[] = "application/vnd.oasis.opendocument.spreadsheet";
 // A spreadsheet saves its empty tail as repeated cells and rows: beyond these, repeats are
 // empty and left out.
 constexpr int MassimoColonne = 256;
+// A row with more text than this is no address.
+constexpr qint64 MassimoRiga = qint64(4) << 20;
 
 struct ChiudiZip {
     void operator()(zip_t* z) const { zip_discard(z); }
@@ -79,36 +81,6 @@ const QByteArray Manifesto =
     " <manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>\n"
     "</manifest:manifest>\n";
 
-// One cell's text as shown: its paragraphs on lines, text:s as blanks, text:tab as a tab.
-QString testoCella(QXmlStreamReader& x) {
-    QString testo;
-    int paragrafi = 0;
-    int profondita = 1;
-    while (profondita > 0 && !x.atEnd()) {
-        x.readNext();
-        if (x.isStartElement()) {
-            ++profondita;
-            if (x.namespaceUri() == Text && x.name() == QLatin1String("p")) {
-                if (paragrafi++ > 0) {
-                    testo += u'\n';
-                }
-            } else if (x.namespaceUri() == Text && x.name() == QLatin1String("s")) {
-                const int n = x.attributes().value(Text, QStringLiteral("c")).toInt();
-                testo += QString(std::max(1, n), u' ');
-            } else if (x.namespaceUri() == Text && x.name() == QLatin1String("tab")) {
-                testo += u'\t';
-            } else if (x.namespaceUri() == Text && x.name() == QLatin1String("line-break")) {
-                testo += u'\n';
-            }
-        } else if (x.isEndElement()) {
-            --profondita;
-        } else if (x.isCharacters()) {
-            testo += x.text();
-        }
-    }
-    return testo;
-}
-
 } // namespace
 
 void ScriviOds(const QString& file, const QStringList& intestazione,
@@ -144,79 +116,217 @@ void ScriviOds(const QString& file, const QStringList& intestazione,
     zip.release();
 }
 
-FoglioLetto LeggiOds(const QString& file) {
+RigheOds::RigheOds(const QString& file) : mFile(file) {
     int errore = 0;
-    std::unique_ptr<zip_t, ChiudiZip> zip(
-        zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, &errore));
-    zip_file_t* voce = zip ? zip_fopen(zip.get(), "content.xml", 0) : nullptr;
-    if (!voce) {
+    mZip = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, &errore);
+    zip_stat_t stato;
+    zip_stat_init(&stato);
+    if (!mZip || zip_stat(mZip, "content.xml", 0, &stato) != 0 || !(stato.valid & ZIP_STAT_SIZE)) {
+        if (mZip) {
+            zip_discard(mZip);
+        }
         IngressoNonValido(
             QStringLiteral("Il file '%1' non è un foglio di calcolo OpenDocument (.ods).")
                 .arg(file));
     }
-    QByteArray xml;
+    mMisura = static_cast<qint64>(stato.size);
+    apri();
+    int ripetuta = 0;
+    leggiRiga(mColonne, ripetuta);
+}
+
+RigheOds::~RigheOds() {
+    if (mVoce) {
+        zip_fclose(mVoce);
+    }
+    zip_discard(mZip);
+}
+
+void RigheOds::apri() {
+    if (mVoce) {
+        zip_fclose(mVoce);
+    }
+    mVoce = zip_fopen(mZip, "content.xml", 0);
+    if (!mVoce) {
+        IngressoNonValido(QStringLiteral("Il foglio di calcolo '%1' è danneggiato.").arg(mFile));
+    }
+    mXml.clear();
+    mLetti = 0;
+    mNumeroRiga = 0;
+    mFineTabella = false;
+    mRipetizioni = 0;
+}
+
+void RigheOds::daCapo() {
+    apri();
+    QStringList intestazione;
+    int ripetuta = 0;
+    leggiRiga(intestazione, ripetuta);
+}
+
+qint64 RigheOds::stimaRighe() const {
+    // A row of a few addresses' cells takes some hundreds of bytes of the sheet's XML.
+    return mMisura / 300;
+}
+
+double RigheOds::frazioneLetta() const {
+    return mMisura > 0 ? std::min(1.0, double(mLetti) / double(mMisura)) : 1.0;
+}
+
+// The next piece of the unpacked sheet to the parser; false at its end.
+bool RigheOds::nutri() {
     char pezzo[65536];
-    zip_int64_t letti = 0;
-    while ((letti = zip_fread(voce, pezzo, sizeof pezzo)) > 0) {
-        xml.append(pezzo, static_cast<qsizetype>(letti));
-    }
-    zip_fclose(voce);
+    const zip_int64_t letti = zip_fread(mVoce, pezzo, sizeof pezzo);
     if (letti < 0) {
-        IngressoNonValido(QStringLiteral("Il foglio di calcolo '%1' è danneggiato.").arg(file));
+        IngressoNonValido(QStringLiteral("Il foglio di calcolo '%1' è danneggiato.").arg(mFile));
     }
-    FoglioLetto foglio;
-    QXmlStreamReader x(xml);
-    bool primaRiga = true;
-    int tabelle = 0;
-    while (!x.atEnd()) {
-        x.readNext();
-        if (x.isStartElement() && x.namespaceUri() == Table && x.name() == QLatin1String("table")) {
-            if (tabelle++ > 0) {
-                break; // the first table only
-            }
+    if (letti == 0) {
+        return false;
+    }
+    mLetti += letti;
+    if (mLetti - mInizioRiga > MassimoRiga) {
+        rigaTroppoLunga();
+    }
+    mXml.addData(QByteArray(pezzo, static_cast<qsizetype>(letti)));
+    return true;
+}
+
+QXmlStreamReader::TokenType RigheOds::avanza() {
+    for (;;) {
+        const QXmlStreamReader::TokenType t = mXml.readNext();
+        if (t != QXmlStreamReader::Invalid ||
+            mXml.error() != QXmlStreamReader::PrematureEndOfDocumentError || !nutri()) {
+            return t;
         }
-        if (!x.isStartElement() || x.namespaceUri() != Table ||
-            x.name() != QLatin1String("table-row")) {
+    }
+}
+
+void RigheOds::rigaTroppoLunga() const {
+    IngressoNonValido(QStringLiteral("Il foglio di calcolo '%1' ha alla riga %2 più di %3 MB di "
+                                     "testo: non è una rubrica.")
+                          .arg(mFile)
+                          .arg(mNumeroRiga + 1)
+                          .arg(MassimoRiga >> 20));
+}
+
+// One cell's text as shown: its paragraphs on lines, text:s as blanks, text:tab as a tab.
+QString RigheOds::testoCella() {
+    QString testo;
+    int paragrafi = 0;
+    int profondita = 1;
+    while (profondita > 0 && !mXml.atEnd()) {
+        avanza();
+        if (mXml.isStartElement()) {
+            ++profondita;
+            const bool text = mXml.namespaceUri() == Text;
+            if (text && mXml.name() == QLatin1String("p")) {
+                if (paragrafi++ > 0) {
+                    testo += u'\n';
+                }
+            } else if (text && mXml.name() == QLatin1String("s")) {
+                const int n = mXml.attributes().value(Text, QStringLiteral("c")).toInt();
+                if (n > MassimoRiga) {
+                    rigaTroppoLunga();
+                }
+                testo += QString(std::max(1, n), u' ');
+            } else if (text && mXml.name() == QLatin1String("tab")) {
+                testo += u'\t';
+            } else if (text && mXml.name() == QLatin1String("line-break")) {
+                testo += u'\n';
+            }
+        } else if (mXml.isEndElement()) {
+            --profondita;
+        } else if (mXml.isCharacters()) {
+            testo += mXml.text();
+        }
+        if (testo.size() > MassimoRiga) {
+            rigaTroppoLunga();
+        }
+    }
+    return testo;
+}
+
+// The next row of the first table as written, trailing empty cells left out, and how many
+// times the file says it comes; false after the table's last row.
+bool RigheOds::leggiRiga(QStringList& riga, int& ripetuta) {
+    riga.clear();
+    while (!mFineTabella && !mXml.atEnd()) {
+        mInizioRiga = mLetti;
+        avanza();
+        if (mXml.isEndElement() && mXml.namespaceUri() == Table &&
+            mXml.name() == QLatin1String("table")) {
+            mFineTabella = true; // the first table only
+            break;
+        }
+        if (!mXml.isStartElement() || mXml.namespaceUri() != Table ||
+            mXml.name() != QLatin1String("table-row")) {
             continue;
         }
-        const int righeRipetute = std::max(
-            1, x.attributes().value(Table, QStringLiteral("number-rows-repeated")).toInt());
-        QStringList riga;
-        while (!x.atEnd()) {
-            x.readNext();
-            if (x.isEndElement() && x.name() == QLatin1String("table-row")) {
+        ripetuta = std::max(
+            1, mXml.attributes().value(Table, QStringLiteral("number-rows-repeated")).toInt());
+        qint64 caratteri = 0;
+        while (!mXml.atEnd()) {
+            avanza();
+            if (mXml.isEndElement() && mXml.name() == QLatin1String("table-row")) {
                 break;
             }
-            if (!x.isStartElement()) {
+            if (!mXml.isStartElement()) {
                 continue;
             }
-            const bool cella = x.name() == QLatin1String("table-cell") ||
-                               x.name() == QLatin1String("covered-table-cell");
+            const bool cella = mXml.name() == QLatin1String("table-cell") ||
+                               mXml.name() == QLatin1String("covered-table-cell");
             if (!cella) {
                 continue;
             }
             const int ripetute = std::max(
-                1, x.attributes().value(Table, QStringLiteral("number-columns-repeated")).toInt());
-            const QString testo = testoCella(x);
+                1,
+                mXml.attributes().value(Table, QStringLiteral("number-columns-repeated")).toInt());
+            const QString testo = testoCella();
             for (int i = 0; i < ripetute && riga.size() < MassimoColonne; ++i) {
+                caratteri += testo.size();
+                if (caratteri > MassimoRiga) {
+                    rigaTroppoLunga();
+                }
                 riga << testo;
             }
         }
+        mNumeroRiga += ripetuta;
         while (!riga.isEmpty() && riga.last().isEmpty()) {
             riga.removeLast();
         }
-        if (primaRiga) {
-            foglio.colonne = riga;
-            primaRiga = false;
-        } else if (!riga.isEmpty()) {
-            for (int i = 0; i < righeRipetute && i < 1000; ++i) {
-                foglio.righe << riga;
+        return true;
+    }
+    if (mXml.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
+        IngressoNonValido(QStringLiteral("Il foglio di calcolo '%1' è danneggiato: il suo "
+                                         "contenuto finisce a metà.")
+                              .arg(mFile));
+    }
+    if (mXml.hasError()) {
+        IngressoNonValido(QStringLiteral("Il foglio di calcolo '%1' è danneggiato: il suo "
+                                         "contenuto non è XML valido alla riga %2.")
+                              .arg(mFile)
+                              .arg(mXml.lineNumber()));
+    }
+    return false;
+}
+
+bool RigheOds::prossima(QStringList& riga) {
+    if (mRipetizioni > 0) {
+        --mRipetizioni;
+        riga = mRipetuta;
+        return true;
+    }
+    int ripetuta = 1;
+    while (leggiRiga(riga, ripetuta)) {
+        if (!riga.isEmpty()) {
+            // A spreadsheet repeats empty rows by the million; a full one, as many times as it
+            // says, up to a thousand.
+            mRipetizioni = std::min(ripetuta, 1000) - 1;
+            if (mRipetizioni > 0) {
+                mRipetuta = riga;
             }
+            return true;
         }
     }
-    if (x.hasError()) {
-        IngressoNonValido(QStringLiteral("Il foglio di calcolo '%1' è danneggiato: %2.")
-                              .arg(file, x.errorString()));
-    }
-    return foglio;
+    return false;
 }

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "scambio/RigheTabella.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QXmlStreamReader>
+
+typedef struct zip zip_t;
+typedef struct zip_file zip_file_t;
 
 // OpenDocument spreadsheets (.ods), as LibreOffice Calc opens and saves them.
 
@@ -12,10 +18,38 @@
 void ScriviOds(const QString& file, const QStringList& intestazione,
                const QList<QStringList>& righe);
 
-// The first table of `file`: its first row as the header, the rows after it (empty ones left
-// out), each cell's text as shown. Throws ErroreTaccuvelo when the file is no such spreadsheet.
-struct FoglioLetto {
-    QStringList colonne;
-    QList<QStringList> righe;
+// The first table of a spreadsheet, read a row at a time: its first row as the header, the rows
+// after it (empty ones left out), each cell's text as shown. The file is unpacked as it is
+// read, so a spreadsheet of any size takes little memory; a row of more than 4 MB of text is
+// refused. Throws ErroreTaccuvelo when the file is no such spreadsheet.
+class RigheOds final : public RigheTabella {
+  public:
+    explicit RigheOds(const QString& file);
+    ~RigheOds() override;
+    const QStringList& colonne() const override { return mColonne; }
+    bool prossima(QStringList& riga) override;
+    void daCapo() override;
+    qint64 stimaRighe() const override;
+    double frazioneLetta() const override;
+
+  private:
+    void apri();
+    bool nutri();
+    QXmlStreamReader::TokenType avanza();
+    bool leggiRiga(QStringList& riga, int& ripetuta);
+    QString testoCella();
+    [[noreturn]] void rigaTroppoLunga() const;
+
+    QString mFile;
+    zip_t* mZip = nullptr;
+    zip_file_t* mVoce = nullptr;
+    qint64 mMisura = 0; // content.xml's bytes, unpacked
+    qint64 mLetti = 0;  // of them, given to the parser
+    qint64 mInizioRiga = 0;
+    qint64 mNumeroRiga = 0; // rows of the sheet read, repeats counted
+    bool mFineTabella = false;
+    QXmlStreamReader mXml;
+    QStringList mColonne;
+    QStringList mRipetuta; // a row the file repeats, and how many times more it comes
+    int mRipetizioni = 0;
 };
-FoglioLetto LeggiOds(const QString& file);

@@ -1,7 +1,7 @@
 #include "scambio/LettoreCsv.h"
 
+#include "scambio/Blocchi.h"
 #include "scambio/Codifiche.h"
-#include "scambio/FileABlocchi.h"
 
 #include <QHash>
 #include <QStringDecoder>
@@ -416,7 +416,7 @@ struct PrimaLettura {
     qint64 righe = 0;
 };
 
-PrimaLettura primaLettura(FileABlocchi& file) {
+PrimaLettura primaLettura(Blocchi& file) {
     PrimaLettura p;
     QByteArray testo;
     bool inizio = true;
@@ -550,15 +550,20 @@ QString CapConGliZeri(const QString& cap, const QString& paese) {
     return c.rightJustified(5, u'0');
 }
 
-LettoreCsv::LettoreCsv(FileABlocchi& file) : mFile(file) {
-    const PrimaLettura prima = primaLettura(mFile);
-    if (prima.soloSpazi) {
-        IngressoNonValido(QStringLiteral("Il file è vuoto."));
+LettoreCsv::LettoreCsv(Blocchi& file, std::optional<qint64> righeUtf8) : mFile(file) {
+    PrimaLettura prima;
+    if (righeUtf8) {
+        prima.righe = *righeUtf8;
+    } else {
+        prima = primaLettura(mFile);
+        if (prima.soloSpazi) {
+            IngressoNonValido(QStringLiteral("Il file è vuoto."));
+        }
+        mFile.riavvolgi();
     }
     mBom = prima.bom;
     mUtf8 = prima.utf8;
     mStima = static_cast<int>(std::min<qint64>(prima.righe, std::numeric_limits<int>::max()));
-    mFile.riavvolgi();
     prossimoPezzo();
     mSeparatore = separatore(mTesto);
 

@@ -3,9 +3,10 @@
 #include "scambio/Lettura.h"
 
 #include <QByteArray>
+#include <optional>
 #include <vector>
 
-class FileABlocchi;
+class Blocchi;
 
 // Reads a CSV of addresses with a header row, a piece of the file at a time: UTF-8 (with or without
 // BOM) or Windows-1252,
@@ -19,9 +20,10 @@ QString CapConGliZeri(const QString& cap, const QString& paese);
 
 class LettoreCsv final : public Lettore {
   public:
-    // The file is read twice: once for its encoding, once for its records. It must outlive the
-    // reader.
-    explicit LettoreCsv(FileABlocchi& file);
+    // The file is read twice: once for its encoding, once for its records; only once when it is
+    // text this program writes as it goes, in UTF-8 without BOM, of about `righeUtf8` lines.
+    // It must outlive the reader.
+    explicit LettoreCsv(Blocchi& file, std::optional<qint64> righeUtf8 = std::nullopt);
     bool prossimo(RecordLetto& record) override;
     QStringList nonImportati() const override { return mNonImportati; }
     QString unita() const override { return QStringLiteral("riga"); }
@@ -39,7 +41,7 @@ class LettoreCsv final : public Lettore {
     static constexpr qsizetype MisuraPezzo = qsizetype(1) << 20;
     // A record longer than this is no address: the file is refused.
     static constexpr qsizetype MassimoRecord = qsizetype(4) << 20;
-    FileABlocchi& mFile;
+    Blocchi& mFile;
     QByteArray mDati;        // the bytes read and not yet decoded, from the piece being read
     qsizetype mByte = 0;     // the piece's end in mDati
     qint64 mInizioPezzo = 0; // the piece's place in the file

@@ -1,35 +1,58 @@
 #include "scambio/LettoreTabella.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
-// The table as a CSV in UTF-8, every field quoted, so the CSV reader places its columns.
-QByteArray comeCsv(const QStringList& colonne, const QList<QStringList>& righeTabella) {
-    auto campo = [](const QString& t) {
-        QString q = t;
-        return QLatin1Char('"') + q.replace(QLatin1Char('"'), QLatin1String("\"\"")) +
-               QLatin1Char('"');
-    };
-    QStringList righe;
-    QStringList intestazione;
-    for (const QString& c : colonne) {
-        intestazione << campo(c);
-    }
-    righe << intestazione.join(u';');
-    for (const QStringList& r : righeTabella) {
-        QStringList campi;
-        for (const QString& v : r) {
-            campi << campo(v);
+// About a megabyte of text a block: whole rows, so a block is never a row's part.
+constexpr qsizetype MisuraBlocco = qsizetype(1) << 20;
+
+void aggiungiRiga(const QStringList& campi, QByteArray& testo) {
+    for (qsizetype c = 0; c < campi.size(); ++c) {
+        if (c > 0) {
+            testo += ';';
         }
-        righe << campi.join(u';');
+        testo += '"';
+        testo += campi[c].toUtf8().replace('"', "\"\"");
+        testo += '"';
     }
-    return righe.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+    testo += "\r\n";
 }
 
 } // namespace
 
-LettoreTabella::LettoreTabella(const QStringList& colonne, const QList<QStringList>& righe)
-    : mTesto(comeCsv(colonne, righe)), mCsv(std::make_unique<LettoreCsv>(mTesto)),
-      mRighe(static_cast<int>(righe.size())) {}
+bool LettoreTabella::ComeCsv::aggiungi(QByteArray& buffer) {
+    const qsizetype prima = buffer.size();
+    if (!mIntestazioneScritta) {
+        mIntestazioneScritta = true;
+        aggiungiRiga(mRighe.colonne(), buffer);
+    }
+    while (buffer.size() - prima < MisuraBlocco && mRighe.prossima(mRiga)) {
+        aggiungiRiga(mRiga, buffer);
+    }
+    return buffer.size() > prima;
+}
+
+void LettoreTabella::ComeCsv::riavvolgi() {
+    mRighe.daCapo();
+    mIntestazioneScritta = false;
+}
+
+LettoreTabella::LettoreTabella(std::unique_ptr<RigheTabella> righe)
+    : mRighe(std::move(righe)), mTesto(*mRighe) {
+    if (mRighe->colonne().isEmpty()) {
+        IngressoNonValido(QStringLiteral("Il file è vuoto."));
+    }
+    mCsv = std::make_unique<LettoreCsv>(mTesto, mRighe->stimaRighe() + 1);
+}
+
+LettoreTabella::~LettoreTabella() = default;
+
+int LettoreTabella::stimaRecord() const {
+    return static_cast<int>(
+        std::min<qint64>(mRighe->stimaRighe(), std::numeric_limits<int>::max()));
+}
 
 bool LettoreTabella::prossimo(RecordLetto& record) {
     if (!mCsv->prossimo(record)) {

@@ -1,27 +1,42 @@
 #pragma once
 
-#include "scambio/FileABlocchi.h"
+#include "scambio/Blocchi.h"
 #include "scambio/LettoreCsv.h"
+#include "scambio/RigheTabella.h"
 
-#include <QList>
-#include <QStringList>
 #include <memory>
 
-// Reads a table (of an Access file, of a spreadsheet) as records, its columns placed by name
-// with the same header names as a CSV (the program's own, and common English and Italian ones,
-// CamelCase too), under the same rules.
+// Reads a table (of an Access file, of a spreadsheet) as records, a row at a time, its columns
+// placed by name with the same header names as a CSV (the program's own, and common English
+// and Italian ones, CamelCase too), under the same rules.
 class LettoreTabella final : public Lettore {
   public:
-    LettoreTabella(const QStringList& colonne, const QList<QStringList>& righe);
+    // Throws ErroreTaccuvelo, in Italian, when the table has no columns.
+    explicit LettoreTabella(std::unique_ptr<RigheTabella> righe);
+    ~LettoreTabella() override;
     bool prossimo(RecordLetto& record) override;
     QStringList nonImportati() const override { return mCsv->nonImportati(); }
     QString unita() const override { return QStringLiteral("riga"); }
-    int stimaRecord() const override { return mRighe; }
-    double frazioneLetta() const override { return mCsv->frazioneLetta(); }
+    int stimaRecord() const override;
+    double frazioneLetta() const override { return mRighe->frazioneLetta(); }
 
   private:
-    FileABlocchi mTesto; // the table as the text of a CSV
+    // The table as the text of a CSV, every field quoted, written as it is read.
+    class ComeCsv final : public Blocchi {
+      public:
+        explicit ComeCsv(RigheTabella& righe) : mRighe(righe) {}
+        bool aggiungi(QByteArray& buffer) override;
+        void riavvolgi() override;
+        qint64 misura() const override { return 0; }
+
+      private:
+        RigheTabella& mRighe;
+        bool mIntestazioneScritta = false;
+        QStringList mRiga;
+    };
+
+    std::unique_ptr<RigheTabella> mRighe;
+    ComeCsv mTesto;
     std::unique_ptr<LettoreCsv> mCsv;
-    int mRighe = 0;
     int mLette = 0;
 };

@@ -7,6 +7,7 @@
 #include "scambio/LettoreCsv.h"
 #include "scambio/LettoreTabella.h"
 #include "scambio/LettoreVCard.h"
+#include "scambio/TabellaAccess.h"
 #include "store/ArchivioScambio.h"
 #include "store/OrigineRecord.h"
 
@@ -295,18 +296,22 @@ void barra(int percento) {
 }
 
 // The table of an Access file to import: the one asked for, else "Rubrica".
-FileAccess::Tabella tabellaAccess(const Comando& c) {
-    const FileAccess access(c.file);
-    if (c.tabella.isEmpty() && !access.HaTabella(QStringLiteral("Rubrica"))) {
-        const QStringList tabelle = access.Tabelle();
-        IngressoNonValido(QStringLiteral("Il database di Access '%1' non ha la tabella Rubrica: "
-                                         "indicare con --tabella quale importare. %2")
-                              .arg(c.file, tabelle.isEmpty()
-                                               ? QStringLiteral("Non contiene tabelle.")
-                                               : QStringLiteral("Le sue tabelle: ") +
-                                                     tabelle.join(QStringLiteral(", ")) + u'.'));
+std::unique_ptr<TabellaAccess> tabellaAccess(const Comando& c) {
+    if (c.tabella.isEmpty()) {
+        const FileAccess access(c.file);
+        if (!access.HaTabella(QStringLiteral("Rubrica"))) {
+            const QStringList tabelle = access.Tabelle();
+            IngressoNonValido(
+                QStringLiteral("Il database di Access '%1' non ha la tabella Rubrica: indicare "
+                               "con --tabella quale importare. %2")
+                    .arg(c.file, tabelle.isEmpty()
+                                     ? QStringLiteral("Non contiene tabelle.")
+                                     : QStringLiteral("Le sue tabelle: ") +
+                                           tabelle.join(QStringLiteral(", ")) + u'.'));
+        }
     }
-    return access.Leggi(c.tabella.isEmpty() ? QStringLiteral("Rubrica") : c.tabella);
+    return std::make_unique<TabellaAccess>(c.file, c.tabella.isEmpty() ? QStringLiteral("Rubrica")
+                                                                       : c.tabella);
 }
 
 int importa(const Comando& c) {
@@ -316,8 +321,7 @@ int importa(const Comando& c) {
                                               "serve.")
                                    .arg(c.file)};
         }
-        const FileAccess::Tabella tabella = tabellaAccess(c);
-        LettoreTabella lettore(tabella.colonne, tabella.righe);
+        LettoreTabella lettore(tabellaAccess(c));
         ArchivioScambio archivio(c.archivio);
         stampa(stdout, Importazione::esegui(lettore, archivio, c.prova).testo());
         return Fatto;
@@ -337,8 +341,7 @@ int importa(const Comando& c) {
     inizio.clear();
     std::unique_ptr<Lettore> lettore;
     if (formato == FormatoScambio::Ods) {
-        const FoglioLetto foglio = LeggiOds(c.file);
-        lettore = std::make_unique<LettoreTabella>(foglio.colonne, foglio.righe);
+        lettore = std::make_unique<LettoreTabella>(std::make_unique<RigheOds>(c.file));
     } else if (formato == FormatoScambio::VCard) {
         lettore = std::make_unique<LettoreVCard>(file);
     } else {

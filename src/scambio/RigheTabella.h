@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QStringList>
+
+// The rows of a table in another program's file (an Access table, a spreadsheet's first
+// sheet), one at a time, under the names of its columns.
+class RigheTabella {
+  public:
+    virtual ~RigheTabella() = default;
+    virtual const QStringList& colonne() const = 0;
+    // The next row; false after the last one.
+    virtual bool prossima(QStringList& riga) = 0;
+    // Back before the first row.
+    virtual void daCapo() = 0;
+    // About how many rows there are.
+    virtual qint64 stimaRighe() const = 0;
+    // How much of the table is read, from 0 to 1.
+    virtual double frazioneLetta() const = 0;
+};
