@@ -23,13 +23,12 @@ const std::array<const char*, 5> ColonneMittente{"Mittente", "Indirizzo", "Cap",
 
 // For each of `volute`, the column of `tabella` with its name (any case), or -1.
 template <size_t N>
-std::array<int, N> posizioni(const FileAccess::Tabella& tabella,
-                             const std::array<const char*, N>& volute) {
+std::array<int, N> posizioni(const QStringList& colonne, const std::array<const char*, N>& volute) {
     std::array<int, N> p{};
     for (size_t i = 0; i < N; ++i) {
         p[i] = -1;
-        for (int c = 0; c < tabella.colonne.size(); ++c) {
-            if (tabella.colonne[c].compare(QLatin1String(volute[i]), Qt::CaseInsensitive) == 0) {
+        for (int c = 0; c < colonne.size(); ++c) {
+            if (colonne[c].compare(QLatin1String(volute[i]), Qt::CaseInsensitive) == 0) {
                 p[i] = c;
                 break;
             }
@@ -56,17 +55,20 @@ QString nomeLibero(const QString& percorso) {
 }
 
 void convertiRighe(const FileAccess& access, LibroNuovo& libro, EsitoConversione& esito) {
-    const FileAccess::Tabella rubrica = access.Leggi(QStringLiteral("Rubrica"));
-    const auto colonne = posizioni(rubrica, nomiRubrica());
-    for (const QStringList& r : rubrica.righe) {
-        QStringList valori;
+    // A row at a time: the old book may be large.
+    RigheAccess rubrica(access, QStringLiteral("Rubrica"));
+    const auto colonne = posizioni(rubrica.colonne(), nomiRubrica());
+    QStringList r;
+    QStringList valori;
+    while (rubrica.prossima(r)) {
+        valori.clear();
         for (size_t c = 0; c < colonne.size(); ++c) {
             const QString v = colonne[c] < 0 ? QString() : r.value(colonne[c]);
             valori << (c == ColonnaNote ? TestoNote(v) : TestoRiga(v));
         }
         libro.aggiungiRiga(valori);
+        ++esito.righe;
     }
-    esito.righe = static_cast<int>(rubrica.righe.size());
     if (!access.HaTabella(QStringLiteral("Mittente"))) {
         return;
     }
@@ -74,8 +76,8 @@ void convertiRighe(const FileAccess& access, LibroNuovo& libro, EsitoConversione
     if (mittente.righe.isEmpty()) {
         return;
     }
-    const auto posti = posizioni(mittente, ColonneMittente);
-    QStringList valori;
+    const auto posti = posizioni(mittente.colonne, ColonneMittente);
+    valori.clear();
     for (const int c : posti) {
         valori << TestoRiga(c < 0 ? QString() : mittente.righe.first().value(c));
     }
