@@ -3,6 +3,7 @@
 #include "comune/FileJet4.h"
 #include "comune/SolaLetturaProva.h"
 #include "scambio/FileABlocchi.h"
+#include "scambio/FoglioOds.h"
 #include "scambio/Importazione.h"
 #include "scambio/LettoreVCard.h"
 #include "scambio/RigheViste.h"
@@ -985,6 +986,22 @@ void TestScambio::fogliDiAltriProgrammi() {
     QCOMPARE(e.uscita, resoconto);
     QCOMPARE(e.codice, 0);
     QCOMPARE(db.righeRubrica(), rubrica);
+
+    // Read again from the start, the sheet gives the same rows.
+    RigheOds foglio(file);
+    QList<QStringList> prima;
+    QStringList riga;
+    while (foglio.prossima(riga)) {
+        prima << riga;
+    }
+    QCOMPARE(foglio.frazioneLetta(), 1.0);
+    foglio.daCapo();
+    QList<QStringList> dopo;
+    while (foglio.prossima(riga)) {
+        dopo << riga;
+    }
+    QCOMPARE(dopo, prima);
+    QCOMPARE(prima.size(), e.uscita.section(u'\n', 0, 0).section(u' ', 1, 1).toInt());
 }
 
 void TestScambio::fogliNonValidi_data() {

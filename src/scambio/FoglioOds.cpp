@@ -130,16 +130,27 @@ RigheOds::RigheOds(const QString& file) : mFile(file) {
                 .arg(file));
     }
     mMisura = static_cast<qint64>(stato.size);
-    apri();
-    int ripetuta = 0;
-    leggiRiga(mColonne, ripetuta);
+    try {
+        apri();
+        int ripetuta = 0;
+        leggiRiga(mColonne, ripetuta);
+    } catch (...) {
+        chiudi();
+        throw;
+    }
 }
 
 RigheOds::~RigheOds() {
+    chiudi();
+}
+
+void RigheOds::chiudi() {
     if (mVoce) {
         zip_fclose(mVoce);
+        mVoce = nullptr;
     }
     zip_discard(mZip);
+    mZip = nullptr;
 }
 
 void RigheOds::apri() {

@@ -34,6 +34,7 @@ class RigheOds final : public RigheTabella {
 
   private:
     void apri();
+    void chiudi();
     bool nutri();
     QXmlStreamReader::TokenType avanza();
     bool leggiRiga(QStringList& riga, int& ripetuta);
