@@ -12,10 +12,10 @@
 namespace {
 
 // A memo longer than a column's room comes cut by libmdb: room for whole notes, 1 MB a column,
-// less when a table has so many columns that they would pass 32 MB, never under 64 KB.
+// less when a table has so many columns that they would pass 16 MB, never under 64 KB.
 constexpr size_t SpazioValore = size_t(1) << 20;
 constexpr size_t SpazioMinimo = size_t(1) << 16;
-constexpr size_t MemoriaValori = size_t(32) << 20;
+constexpr size_t MemoriaValori = size_t(16) << 20;
 
 [[noreturn]] void fallisci(const QString& descrizione) {
     Fallisci(CodiceErrore::NonDatabase, QStringLiteral("Access"), descrizione);
