@@ -8,6 +8,7 @@
 #include "scambio/LettoreVCard.h"
 #include "scambio/RigheViste.h"
 #include "store/ArchivioScambio.h"
+#include "store/TestoCampi.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -161,6 +162,7 @@ class TestScambio : public QObject {
     void fogliNonValidi_data();
     void fogliNonValidi();
     void resocontoBreve();
+    void resocontoDiTestiLunghi();
     void valoriLasciatiFuori();
     void csvPerIFogliDiCalcolo();
     void esportazioneSenzaSpazio();
@@ -589,13 +591,21 @@ void TestScambio::ingressiNonValidi_data() {
     QTest::newRow("CSV, un record di 10 MB")
         << QByteArray("COGNOME;NOTE\r\nROSSI;") + QByteArray(10 << 20, 'x') + "\r\n"
         << "a.csv" << QStringList()
-        << "Dalla riga 1 il file non ha una fine di riga fuori dalle virgolette per più di 4 MB: "
+        << "Dalla riga 2 il file non ha una fine di riga fuori dalle virgolette per più di 4 MB: "
            "non è un CSV di indirizzi, o ha virgolette aperte e mai chiuse.";
+    QTest::newRow("CSV, 5000 colonne")
+        << QByteArray("COGNOME") + QByteArray(";X").repeated(5000) + "\r\nROSSI\r\n"
+        << "a.csv" << QStringList()
+        << "Alla riga 1 ci sono più di 4096 campi: non è un CSV di indirizzi.";
+    QTest::newRow("CSV, un record di 3 MB di separatori")
+        << QByteArray("COGNOME\r\nROSSI\r\nVERDI") + QByteArray(3 << 20, ';') + "\r\n"
+        << "a.csv" << QStringList()
+        << "Alla riga 3 ci sono più di 4096 campi: non è un CSV di indirizzi.";
     QTest::newRow("CSV, virgolette mai chiuse in un file lungo")
         << QByteArray("COGNOME;NOTE\r\nROSSI;\"") + QByteArray("una riga\r\n").repeated(600000) +
                "\r\n"
         << "a.csv" << QStringList()
-        << "Dalla riga 1 il file non ha una fine di riga fuori dalle virgolette per più di 4 MB: "
+        << "Dalla riga 2 il file non ha una fine di riga fuori dalle virgolette per più di 4 MB: "
            "non è un CSV di indirizzi, o ha virgolette aperte e mai chiuse.";
     QTest::newRow("vCard, una riga di 10 MB")
         << scheda + "NOTE:" + QByteArray(10 << 20, 'x') + "\r\nEND:VCARD\r\n"
@@ -1102,6 +1112,32 @@ void TestScambio::resocontoBreve() {
              qPrintable(e.uscita));
     QVERIFY(e.uscita.contains(QStringLiteral("  riga 5021: 184 diventa 00184\n  e altri 10\n")));
     QVERIFY2(e.uscita.size() < 2000, qPrintable(QString::number(e.uscita.size())));
+}
+
+// Names and values the report lists are shown by their first hundred characters, and of the
+// columns not imported the first twenty are named: a file of long names and values gives a
+// short report.
+void TestScambio::resocontoDiTestiLunghi() {
+    DatabaseProva db;
+    const QByteArray lungo(300, 'x');
+    QByteArray csv("Family Name,Phone 1 - Value");
+    for (int i = 0; i < 25; ++i) {
+        csv += ",Colonna " + QByteArray::number(i) + lungo;
+    }
+    csv += "\r\nRossi,06 1 ::: " + lungo + "\r\n";
+    const QString file = db.cartella() + QStringLiteral("/a.csv");
+    scrivi(file, csv);
+    const Esito e = scambio({"importa", file, "--archivio", db.percorso()});
+    QCOMPARE(e.codice, 0);
+    QStringList nomi;
+    for (int i = 0; i < 20; ++i) {
+        nomi << PrimiCaratteri(QStringLiteral("Colonna %1").arg(i) + QString(lungo), 100) + u'…';
+    }
+    QCOMPARE(e.uscita.section(u'\n', 5),
+             QStringLiteral("Valori lasciati fuori (la rubrica ne tiene uno): 1\n"
+                            "  riga 2, TELEFONO: %1…\n"
+                            "Non importati: %2 e altri 5\n")
+                 .arg(QString(90, u'x'), nomi.join(QStringLiteral(", "))));
 }
 
 // Every field quoted, a text a spreadsheet would take for a formula after an apostrophe; the

@@ -179,6 +179,12 @@ Resoconto Importazione::esegui(Lettore& lettore, ArchivioScambio& archivio, bool
 
 namespace {
 
+// A text as the report shows it: its first hundred characters, and "…" when there are more.
+QString accorciato(const QString& testo) {
+    constexpr int Massimo = 100;
+    return LunghezzaCaratteri(testo) <= Massimo ? testo : PrimiCaratteri(testo, Massimo) + u'…';
+}
+
 // A list of the report: its title with the count, a line for each of the first, and how many
 // more there were.
 template <typename T, typename Riga>
@@ -237,11 +243,20 @@ QString Resoconto::testo() const {
     if (!lasciati.empty()) {
         elenca(righe, QStringLiteral("Valori lasciati fuori (la rubrica ne tiene uno): %1"),
                lasciati, [&](const Lasciato& l) {
-                   return QStringLiteral("%1 %2, %3").arg(unita).arg(l.posizione).arg(l.cosa);
+                   return QStringLiteral("%1 %2, %3")
+                       .arg(unita)
+                       .arg(l.posizione)
+                       .arg(accorciato(l.cosa));
                });
     }
     if (!nonImportati.isEmpty()) {
-        righe << QStringLiteral("Non importati: %1").arg(nonImportati.join(QStringLiteral(", ")));
+        QStringList nomi;
+        for (const QString& n : nonImportati.first(std::min<qsizetype>(nonImportati.size(), 20))) {
+            nomi << accorciato(n);
+        }
+        const qsizetype altri = nonImportati.size() - nomi.size();
+        righe << QStringLiteral("Non importati: %1").arg(nomi.join(QStringLiteral(", "))) +
+                     (altri > 0 ? QStringLiteral(" e altri %1").arg(altri) : QString());
     }
     if (prova) {
         righe << QStringLiteral("Prova: nessuna modifica è stata scritta nel database.");

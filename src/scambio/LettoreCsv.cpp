@@ -492,20 +492,41 @@ QString decodifica(QByteArrayView byte, bool utf8, bool inizio = true) {
     return decodificatore(byte);
 }
 
-// The end of the first piece of about `misura` bytes from `inizio` that ends with a line
-// outside quotes, so that no record is split between pieces; -1 if the data hold none.
-qsizetype finePezzo(const QByteArray& dati, qsizetype inizio, qsizetype misura) {
+// Where the first piece of about `misura` bytes ends with a line outside quotes, so that no
+// record is split between pieces (-1 if the data hold none); and where the longest record up to
+// there, or in all the data when they hold no such end, begins and how long it is.
+struct Pezzo {
+    qsizetype fine = -1;
+    qsizetype inizioPiuLungo = 0;
+    qsizetype piuLungo = 0;
+};
+
+Pezzo finePezzo(const QByteArray& dati, qsizetype misura) {
     const char* d = dati.constData();
     const qsizetype n = dati.size();
     bool virgolette = false;
-    for (qsizetype i = inizio; i < n; ++i) {
+    Pezzo p;
+    qsizetype inizioRecord = 0;
+    const auto record = [&](qsizetype fine) {
+        if (fine - inizioRecord > p.piuLungo) {
+            p.piuLungo = fine - inizioRecord;
+            p.inizioPiuLungo = inizioRecord;
+        }
+    };
+    for (qsizetype i = 0; i < n; ++i) {
         if (d[i] == '"') {
             virgolette = !virgolette;
-        } else if (d[i] == '\n' && !virgolette && i - inizio >= misura) {
-            return i + 1;
+        } else if (d[i] == '\n' && !virgolette) {
+            record(i + 1);
+            inizioRecord = i + 1;
+            if (i >= misura) {
+                p.fine = i + 1;
+                return p;
+            }
         }
     }
-    return -1;
+    record(n);
+    return p;
 }
 
 // The separator the header uses: the more frequent of ";" and "," outside quotes.
@@ -639,14 +660,19 @@ bool LettoreCsv::prossimoPezzo() {
     mDati.remove(0, mByte);
     mByte = 0;
     qsizetype fine = -1;
-    while ((fine = finePezzo(mDati, 0, MisuraPezzo)) < 0) {
-        if (mDati.size() > MisuraPezzo + MassimoRecord) {
+    for (;;) {
+        const Pezzo pezzo = finePezzo(mDati, MisuraPezzo);
+        if (pezzo.piuLungo > MassimoRecord) {
             IngressoNonValido(
                 QStringLiteral("Dalla riga %1 il file non ha una fine di riga fuori dalle "
                                "virgolette per più di %2 MB: non è un CSV di indirizzi, o ha "
                                "virgolette aperte e mai chiuse.")
-                    .arg(mRiga)
+                    .arg(RigaDi(mDati, pezzo.inizioPiuLungo, mRiga))
                     .arg(MassimoRecord >> 20));
+        }
+        if (pezzo.fine >= 0) {
+            fine = pezzo.fine;
+            break;
         }
         const bool primo = mInizioPezzo == 0 && mDati.isEmpty();
         if (!mFile.aggiungi(mDati)) {
@@ -688,6 +714,12 @@ bool LettoreCsv::leggiRecord(RecordCsv& record) {
         ++mRiga;
     };
     for (;;) {
+        if (campi == MassimoCampi) {
+            IngressoNonValido(QStringLiteral("Alla riga %1 ci sono più di %2 campi: non è un CSV "
+                                             "di indirizzi.")
+                                  .arg(record.riga)
+                                  .arg(MassimoCampi));
+        }
         if (campi == record.campi.size()) {
             record.campi.emplace_back();
         }

@@ -41,6 +41,8 @@ class LettoreCsv final : public Lettore {
     static constexpr qsizetype MisuraPezzo = qsizetype(1) << 20;
     // A record longer than this is no address: the file is refused.
     static constexpr qsizetype MassimoRecord = qsizetype(4) << 20;
+    // Nor is a record of more fields than this (the common exports have about a hundred).
+    static constexpr qsizetype MassimoCampi = 4096;
     Blocchi& mFile;
     QByteArray mDati;        // the bytes read and not yet decoded, from the piece being read
     qsizetype mByte = 0;     // the piece's end in mDati
