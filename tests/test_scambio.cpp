@@ -1138,6 +1138,26 @@ void TestScambio::resocontoDiTestiLunghi() {
                             "  riga 2, TELEFONO: %1…\n"
                             "Non importati: %2 e altri 5\n")
                  .arg(QString(90, u'x'), nomi.join(QStringLiteral(", "))));
+
+    // Of the properties a vCard file names, the first thousand are kept: past them the report
+    // says there were more.
+    for (const int quante : {1000, 1001}) {
+        QByteArray schede;
+        for (int i = 0; i < quante; ++i) {
+            schede += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Rossi;;;;\r\nX-N" + QByteArray::number(i) +
+                      ":1\r\nEND:VCARD\r\n";
+        }
+        const QString vcf = db.cartella() + QStringLiteral("/a.vcf");
+        scrivi(vcf, schede);
+        const Esito v = scambio({"importa", vcf, "--archivio", db.percorso(), "--prova"});
+        QCOMPARE(v.codice, 0);
+        const QString riga = v.uscita.section(u'\n', -3, -3);
+        QVERIFY2(riga.startsWith(QLatin1String("Non importati: X-N0, X-N1, X-N10, X-N100, ")),
+                 qPrintable(riga));
+        QVERIFY2(riga.endsWith(quante == 1000 ? QStringLiteral(" e altri 980")
+                                              : QStringLiteral(" e più di 980 altri")),
+                 qPrintable(riga));
+    }
 }
 
 // Every field quoted, a text a spreadsheet would take for a formula after an apostrophe; the

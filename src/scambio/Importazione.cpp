@@ -169,6 +169,7 @@ Resoconto Importazione::esegui(Lettore& lettore, ArchivioScambio& archivio, bool
         avanzamento(100);
     }
     r.nonImportati = lettore.nonImportati();
+    r.nonImportatiTutti = lettore.nonImportatiTutti();
     if (prova) {
         archivio.annulla();
     } else {
@@ -255,8 +256,13 @@ QString Resoconto::testo() const {
             nomi << accorciato(n);
         }
         const qsizetype altri = nonImportati.size() - nomi.size();
-        righe << QStringLiteral("Non importati: %1").arg(nomi.join(QStringLiteral(", "))) +
-                     (altri > 0 ? QStringLiteral(" e altri %1").arg(altri) : QString());
+        QString coda;
+        if (!nonImportatiTutti) {
+            coda = QStringLiteral(" e più di %1 altri").arg(altri);
+        } else if (altri > 0) {
+            coda = QStringLiteral(" e altri %1").arg(altri);
+        }
+        righe << QStringLiteral("Non importati: %1").arg(nomi.join(QStringLiteral(", "))) + coda;
     }
     if (prova) {
         righe << QStringLiteral("Prova: nessuna modifica è stata scritta nel database.");

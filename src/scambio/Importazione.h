@@ -52,6 +52,7 @@ struct Resoconto {
     };
     PrimiEConteggio<Lasciato> lasciati;
     QStringList nonImportati;
+    bool nonImportatiTutti = true;
     bool prova = false;
 
     // The report in Italian, one fact a line.

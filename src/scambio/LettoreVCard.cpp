@@ -379,7 +379,7 @@ void unisci(std::string& dove, const Valore& v, std::initializer_list<QByteArray
 // One card's properties, as far as the book has places for them.
 class Scheda {
   public:
-    explicit Scheda(std::vector<QByteArray>& ignorate) : mIgnorate(ignorate) {}
+    explicit Scheda(NomiIgnorati& ignorate) : mIgnorate(ignorate) {}
 
     void aggiungi(const Proprieta& p, bool nelFile) {
         if (p.codifica == Codifica::Base64) {
@@ -490,16 +490,9 @@ class Scheda {
         }
     }
 
-    void ignora(QByteArrayView nome) {
-        for (const QByteArray& gia : mIgnorate) {
-            if (uguale(nome, gia.constData())) {
-                return;
-            }
-        }
-        mIgnorate.push_back(nome.toByteArray().toUpper());
-    }
+    void ignora(QByteArrayView nome) { mIgnorate.aggiungi(nome); }
 
-    std::vector<QByteArray>& mIgnorate;
+    NomiIgnorati& mIgnorate;
     Valore mFn;
     Valore mN;
     Valore mAttivita[2]; // the first TITLE, the first ROLE
@@ -717,9 +710,22 @@ bool LettoreVCard::prossimo(RecordLetto& record) {
     return false;
 }
 
+void NomiIgnorati::aggiungi(QByteArrayView nome) {
+    QByteArray n =
+        nome.first(std::min<qsizetype>(nome.size(), MassimoNome)).toByteArray().toUpper();
+    if (mNomi.contains(n)) {
+        return;
+    }
+    if (mNomi.size() >= Massimo) {
+        mTutti = false;
+        return;
+    }
+    mNomi.insert(std::move(n));
+}
+
 QStringList LettoreVCard::nonImportati() const {
     QStringList nomi;
-    for (const QByteArray& nome : mIgnorate) {
+    for (const QByteArray& nome : mIgnorate.nomi()) {
         nomi << QString::fromLatin1(nome);
     }
     nomi.sort();

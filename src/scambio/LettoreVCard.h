@@ -4,9 +4,25 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <vector>
+#include <QSet>
 
 class FileABlocchi;
+
+// The names of the properties the book has no place for, upper case, each once: the first
+// thousand, each by its first hundred bytes, so that a file of endless names takes little memory.
+class NomiIgnorati final {
+  public:
+    void aggiungi(QByteArrayView nome);
+    const QSet<QByteArray>& nomi() const { return mNomi; }
+    // False when there were more than could be kept.
+    bool tutti() const { return mTutti; }
+
+  private:
+    static constexpr qsizetype Massimo = 1000;
+    static constexpr qsizetype MassimoNome = 100;
+    QSet<QByteArray> mNomi;
+    bool mTutti = true;
+};
 
 // Reads vCard 4.0, 3.0 and 2.1 as phones and mail programs write them: folded lines,
 // QUOTED-PRINTABLE values with soft line breaks, CHARSET parameters, groups, several TEL or ADR
@@ -19,6 +35,7 @@ class LettoreVCard final : public Lettore {
     explicit LettoreVCard(FileABlocchi& file);
     bool prossimo(RecordLetto& record) override;
     QStringList nonImportati() const override;
+    bool nonImportatiTutti() const override { return mIgnorate.tutti(); }
     QString unita() const override { return QStringLiteral("scheda"); }
     int stimaRecord() const override { return mStima; }
     double frazioneLetta() const override;
@@ -46,5 +63,5 @@ class LettoreVCard final : public Lettore {
     QByteArray mUnione;
     int mSchede = 0;
     int mStima = 0;
-    std::vector<QByteArray> mIgnorate; // upper case, each once
+    NomiIgnorati mIgnorate;
 };

@@ -35,6 +35,8 @@ class Lettore {
     virtual bool prossimo(RecordLetto& record) = 0;
     // Columns or properties found and not placed in the book, once every record is read.
     virtual QStringList nonImportati() const = 0;
+    // False when there were too many to keep them all: those named are only the first.
+    virtual bool nonImportatiTutti() const { return true; }
     // How the report names a record's place: "riga" for a CSV, "scheda" for a vCard.
     virtual QString unita() const = 0;
     // About how many records the file holds: room to make for them, and whether a progress bar
