@@ -331,6 +331,16 @@ void TestScambio::esempiPubblicati_data() {
         << "Letti: 1 (righe)\nAggiunti: 1\nSaltati perché già presenti: 0\n"
            "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
            "Non importati: Phone 1 - Type, E-mail 1 - Value\n";
+    QTest::newRow("ODS salvato da LibreOffice Calc: CAP come numero, riga vuota")
+        << esempio("calc-italiano.ods")
+        << QList<QStringList>{{"D`Amico Niccolò", "", "06 1234567", "Via dell`Orso 7", "00184",
+                               "Roma", "RM", "cliente dal 2019\nsecondo piano"},
+                              {"Bianchi Lucia", "", "+39 333 7654321", "Corso Garibaldi 2",
+                               "20121", "Milano", "MI", ""},
+                              {"Rossi", "", "", "Piazza Maggiore 1", "40124", "Bologna", "BO", ""}}
+        << "Letti: 3 (righe)\nAggiunti: 3\nSaltati perché già presenti: 0\n"
+           "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
+           "CAP completati con gli zeri iniziali: 1\n  riga 1: 184 diventa 00184\n";
     QTest::newRow("CSV di Thunderbird in italiano: UTF-8, casa e lavoro")
         << esempio("thunderbird-it.csv")
         << QList<QStringList>{{"D`Amico Niccolò", "Avvocato", "06 1234567", "Via dell`Orso 7",
