@@ -335,8 +335,8 @@ void TestScambio::esempiPubblicati_data() {
         << esempio("calc-italiano.ods")
         << QList<QStringList>{{"D`Amico Niccolò", "", "06 1234567", "Via dell`Orso 7", "00184",
                                "Roma", "RM", "cliente dal 2019\nsecondo piano"},
-                              {"Bianchi Lucia", "", "+39 333 7654321", "Corso Garibaldi 2",
-                               "20121", "Milano", "MI", ""},
+                              {"Bianchi Lucia", "", "+39 333 7654321", "Corso Garibaldi 2", "20121",
+                               "Milano", "MI", ""},
                               {"Rossi", "", "", "Piazza Maggiore 1", "40124", "Bologna", "BO", ""}}
         << "Letti: 3 (righe)\nAggiunti: 3\nSaltati perché già presenti: 0\n"
            "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
@@ -1463,6 +1463,8 @@ void TestScambio::barraSuTerminale_data() {
     QTest::addColumn<bool>("barra");
     QTest::newRow("vCard di 6.000 schede") << "molte.vcf" << 6000 << true;
     QTest::newRow("CSV di 6.000 righe") << "molte.csv" << 6000 << true;
+    QTest::newRow("ODS di 6.000 righe") << "molte.ods" << 6000 << true;
+    QTest::newRow("Access di 6.000 righe") << "molte.mdb" << 6000 << true;
     QTest::newRow("vCard di 50 schede: nessuna barra") << "poche.vcf" << 50 << false;
 }
 
@@ -1473,17 +1475,26 @@ void TestScambio::barraSuTerminale() {
     QFETCH(int, record);
     QFETCH(bool, barra);
     DatabaseProva db;
-    QByteArray dati = nome.endsWith(QLatin1String(".csv")) ? "COGNOME;NOTE\r\n" : "";
-    for (int k = 1; k <= record; ++k) {
-        dati += nome.endsWith(QLatin1String(".csv"))
-                    ? QStringLiteral("ROSSI %1;nota\r\n").arg(k).toUtf8()
-                    : QStringLiteral("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:ROSSI %1\r\nNOTE:nota\r\n"
-                                     "END:VCARD\r\n")
-                          .arg(k)
-                          .toUtf8();
-    }
     const QString file = db.cartella() + u'/' + nome;
-    scrivi(file, dati);
+    QByteArray dati = nome.endsWith(QLatin1String(".csv")) ? "COGNOME;NOTE\r\n" : "";
+    QByteArray righeFoglio = rigaFoglio({"COGNOME", "NOTE"});
+    QList<QStringList> righeAccess;
+    for (int k = 1; k <= record; ++k) {
+        const QByteArray cognome = "ROSSI " + QByteArray::number(k);
+        dati +=
+            nome.endsWith(QLatin1String(".csv"))
+                ? cognome + ";nota\r\n"
+                : "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:" + cognome + "\r\nNOTE:nota\r\nEND:VCARD\r\n";
+        righeFoglio += rigaFoglio({cognome, "nota"});
+        righeAccess.append({QString::fromLatin1(cognome), QStringLiteral("nota")});
+    }
+    if (nome.endsWith(QLatin1String(".ods"))) {
+        scriviFoglio(file, righeFoglio);
+    } else if (nome.endsWith(QLatin1String(".mdb"))) {
+        scrivi(file, FileJet4({{QStringLiteral("Rubrica"), {"COGNOME", "NOTE"}, {}, righeAccess}}));
+    } else {
+        scrivi(file, dati);
+    }
     const QStringList argomenti{"importa", file, "--archivio", db.percorso(), "--prova"};
 
     const Esito senzaTerminale = scambio(argomenti);

@@ -134,6 +134,9 @@ RigheOds::RigheOds(const QString& file) : mFile(file) {
         apri();
         int ripetuta = 0;
         leggiRiga(mColonne, ripetuta);
+        // The rows after it are written much as the header is.
+        const qint64 fine = mXml.characterOffset();
+        mStima = (mMisura - fine) / std::max<qint64>(1, fine - mInizioRigaXml);
     } catch (...) {
         chiudi();
         throw;
@@ -173,11 +176,6 @@ void RigheOds::daCapo() {
     QStringList intestazione;
     int ripetuta = 0;
     leggiRiga(intestazione, ripetuta);
-}
-
-qint64 RigheOds::stimaRighe() const {
-    // A row of a few addresses' cells takes some hundreds of bytes of the sheet's XML.
-    return mMisura / 300;
 }
 
 double RigheOds::frazioneLetta() const {
@@ -273,6 +271,7 @@ bool RigheOds::leggiRiga(QStringList& riga, int& ripetuta) {
             mXml.name() != QLatin1String("table-row")) {
             continue;
         }
+        mInizioRigaXml = mXml.characterOffset();
         ripetuta = std::max(
             1, mXml.attributes().value(Table, QStringLiteral("number-rows-repeated")).toInt());
         qint64 caratteri = 0;

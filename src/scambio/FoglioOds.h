@@ -29,7 +29,7 @@ class RigheOds final : public RigheTabella {
     const QStringList& colonne() const override { return mColonne; }
     bool prossima(QStringList& riga) override;
     void daCapo() override;
-    qint64 stimaRighe() const override;
+    qint64 stimaRighe() const override { return mStima; }
     double frazioneLetta() const override;
 
   private:
@@ -47,6 +47,8 @@ class RigheOds final : public RigheTabella {
     qint64 mMisura = 0; // content.xml's bytes, unpacked
     qint64 mLetti = 0;  // of them, given to the parser
     qint64 mInizioRiga = 0;
+    qint64 mInizioRigaXml = 0; // where the last row began, in the sheet's characters
+    qint64 mStima = 0;
     qint64 mNumeroRiga = 0; // rows of the sheet read, repeats counted
     bool mFineTabella = false;
     QXmlStreamReader mXml;

@@ -314,40 +314,41 @@ std::unique_ptr<TabellaAccess> tabellaAccess(const Comando& c) {
                                                                        : c.tabella);
 }
 
-int importa(const Comando& c) {
+// The reader for the file to import; `file` holds a CSV or vCard file while it is read.
+std::unique_ptr<Lettore> apriLettore(const Comando& c, std::optional<FileABlocchi>& file) {
     if (FormatoAccess(c.file)) {
         if (c.formato) {
             throw UsoNonValido{QStringLiteral("'%1' è un database di Access: --formato non "
                                               "serve.")
                                    .arg(c.file)};
         }
-        LettoreTabella lettore(tabellaAccess(c));
-        ArchivioScambio archivio(c.archivio);
-        stampa(stdout, Importazione::esegui(lettore, archivio, c.prova).testo());
-        return Fatto;
+        return std::make_unique<LettoreTabella>(tabellaAccess(c));
     }
     if (!c.tabella.isEmpty()) {
         throw UsoNonValido{
             QStringLiteral("--tabella vale per i database di Access; '%1' non lo è.").arg(c.file)};
     }
-    FileABlocchi file(c.file);
+    file.emplace(c.file);
     QByteArray inizio;
-    file.aggiungi(inizio);
-    file.riavvolgi();
-    if (file.misura() <= inizio.size() && QByteArrayView(inizio).trimmed().isEmpty()) {
+    file->aggiungi(inizio);
+    file->riavvolgi();
+    if (file->misura() <= inizio.size() && QByteArrayView(inizio).trimmed().isEmpty()) {
         IngressoNonValido(QStringLiteral("Il file '%1' è vuoto.").arg(c.file));
     }
-    const FormatoScambio formato = c.formato.value_or(formatoDelFile(c.file, inizio));
-    inizio.clear();
-    std::unique_ptr<Lettore> lettore;
-    if (formato == FormatoScambio::Ods) {
-        lettore = std::make_unique<LettoreTabella>(std::make_unique<RigheOds>(c.file));
-    } else if (formato == FormatoScambio::VCard) {
-        lettore = std::make_unique<LettoreVCard>(file);
-    } else {
-        lettore = std::make_unique<LettoreCsv>(file);
+    switch (c.formato.value_or(formatoDelFile(c.file, inizio))) {
+    case FormatoScambio::Ods:
+        return std::make_unique<LettoreTabella>(std::make_unique<RigheOds>(c.file));
+    case FormatoScambio::VCard:
+        return std::make_unique<LettoreVCard>(*file);
+    case FormatoScambio::Csv:
+        break;
     }
+    return std::make_unique<LettoreCsv>(*file);
+}
 
+int importa(const Comando& c) {
+    std::optional<FileABlocchi> file;
+    const std::unique_ptr<Lettore> lettore = apriLettore(c, file);
     ArchivioScambio archivio(c.archivio);
     Importazione::Avanzamento avanzamento;
     if (isatty(STDERR_FILENO) && lettore->stimaRecord() > RecordPerAvanzamento) {
