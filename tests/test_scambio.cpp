@@ -340,7 +340,7 @@ void TestScambio::esempiPubblicati_data() {
                               {"Rossi", "", "", "Piazza Maggiore 1", "40124", "Bologna", "BO", ""}}
         << "Letti: 3 (righe)\nAggiunti: 3\nSaltati perché già presenti: 0\n"
            "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
-           "CAP completati con gli zeri iniziali: 1\n  riga 1: 184 diventa 00184\n";
+           "CAP completati con gli zeri iniziali: 1\n  riga 2: 184 diventa 00184\n";
     QTest::newRow("CSV di Thunderbird in italiano: UTF-8, casa e lavoro")
         << esempio("thunderbird-it.csv")
         << QList<QStringList>{{"D`Amico Niccolò", "Avvocato", "06 1234567", "Via dell`Orso 7",
@@ -960,11 +960,12 @@ void TestScambio::fogliDiAltriProgrammi_data() {
     const QByteArray intestazione = rigaFoglio({"Cognome", "Città", "Note"});
     QTest::newRow("righe ripetute, righe vuote in coda")
         << intestazione + rigaFoglio({"Rossi", "Roma"}, " table:number-rows-repeated=\"3\"") +
-               rigaFoglio({"Verdi"}) +
+               rigaFoglio({"Verdi"}) + rigaFoglio({""}, " table:number-rows-repeated=\"2\"") +
+               rigaFoglio({"", "Roma"}) +
                "<table:table-row table:number-rows-repeated=\"1048570\">"
                "<table:table-cell table:number-columns-repeated=\"1024\"/></table:table-row>"
-        << "Letti: 4 (righe)\nAggiunti: 2\nSaltati perché già presenti: 2\n"
-           "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
+        << "Letti: 5 (righe)\nAggiunti: 2\nSaltati perché già presenti: 2\n"
+           "Saltati perché senza cognome: 1 (riga 8)\nTesti tagliati: 0\n"
         << QList<QStringList>{{"Rossi", "", "", "", "", "Roma", "", ""},
                               {"Verdi", "", "", "", "", "", "", ""}};
     QTest::newRow("celle unite, spazi, righe di una cella")

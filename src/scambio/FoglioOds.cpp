@@ -167,6 +167,7 @@ void RigheOds::apri() {
     mXml.clear();
     mLetti = 0;
     mNumeroRiga = 0;
+    mNumeroDato = 0;
     mFineTabella = false;
     mRipetizioni = 0;
 }
@@ -323,12 +324,14 @@ bool RigheOds::leggiRiga(QStringList& riga, int& ripetuta) {
 bool RigheOds::prossima(QStringList& riga) {
     if (mRipetizioni > 0) {
         --mRipetizioni;
+        ++mNumeroDato;
         riga = mRipetuta;
         return true;
     }
     int ripetuta = 1;
     while (leggiRiga(riga, ripetuta)) {
         if (!riga.isEmpty()) {
+            mNumeroDato = mNumeroRiga - ripetuta + 1;
             // A spreadsheet repeats empty rows by the million; a full one, as many times as it
             // says, up to a thousand.
             mRipetizioni = std::min(ripetuta, 1000) - 1;

@@ -28,6 +28,7 @@ class RigheOds final : public RigheTabella {
     ~RigheOds() override;
     const QStringList& colonne() const override { return mColonne; }
     bool prossima(QStringList& riga) override;
+    qint64 numeroRiga() const override { return mNumeroDato; }
     void daCapo() override;
     qint64 stimaRighe() const override { return mStima; }
     double frazioneLetta() const override;
@@ -49,6 +50,7 @@ class RigheOds final : public RigheTabella {
     qint64 mInizioRiga = 0;
     qint64 mInizioRigaXml = 0; // where the last row began, in the sheet's characters
     qint64 mStima = 0;
+    qint64 mNumeroDato = 0; // the sheet's number of the last row given
     qint64 mNumeroRiga = 0; // rows of the sheet read, repeats counted
     bool mFineTabella = false;
     QXmlStreamReader mXml;

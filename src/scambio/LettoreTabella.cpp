@@ -1,6 +1,7 @@
 #include "scambio/LettoreTabella.h"
 
 #include <algorithm>
+#include <climits>
 #include <limits>
 
 namespace {
@@ -29,7 +30,14 @@ bool LettoreTabella::ComeCsv::aggiungi(QByteArray& buffer) {
         aggiungiRiga(mRighe.colonne(), buffer);
     }
     while (buffer.size() - prima < MisuraBlocco && mRighe.prossima(mRiga)) {
-        aggiungiRiga(mRiga, buffer);
+        // A row of blanks the CSV reader would pass over: its number would name the next one.
+        const bool vuota = std::all_of(mRiga.cbegin(), mRiga.cend(), [](const QString& c) {
+            return QStringView(c).trimmed().isEmpty();
+        });
+        if (!vuota) {
+            aggiungiRiga(mRiga, buffer);
+            mNumeri.push_back(mRighe.numeroRiga());
+        }
     }
     return buffer.size() > prima;
 }
@@ -37,6 +45,7 @@ bool LettoreTabella::ComeCsv::aggiungi(QByteArray& buffer) {
 void LettoreTabella::ComeCsv::riavvolgi() {
     mRighe.daCapo();
     mIntestazioneScritta = false;
+    mNumeri.clear();
 }
 
 LettoreTabella::LettoreTabella(std::unique_ptr<RigheTabella> righe)
@@ -59,6 +68,8 @@ bool LettoreTabella::prossimo(RecordLetto& record) {
         return false;
     }
     // The report names the table's rows, not the lines of the CSV made of them.
-    record.posizione = ++mLette;
+    std::deque<qint64>& numeri = mTesto.numeri();
+    record.posizione = static_cast<int>(std::min<qint64>(numeri.front(), INT_MAX));
+    numeri.pop_front();
     return true;
 }

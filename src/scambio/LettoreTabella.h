@@ -4,6 +4,7 @@
 #include "scambio/LettoreCsv.h"
 #include "scambio/RigheTabella.h"
 
+#include <deque>
 #include <memory>
 
 // Reads a table (of an Access file, of a spreadsheet) as records, a row at a time, its columns
@@ -28,15 +29,17 @@ class LettoreTabella final : public Lettore {
         bool aggiungi(QByteArray& buffer) override;
         void riavvolgi() override;
         qint64 misura() const override { return 0; }
+        // The numbers of the rows written and not yet taken, in order.
+        std::deque<qint64>& numeri() { return mNumeri; }
 
       private:
         RigheTabella& mRighe;
         bool mIntestazioneScritta = false;
         QStringList mRiga;
+        std::deque<qint64> mNumeri;
     };
 
     std::unique_ptr<RigheTabella> mRighe;
     ComeCsv mTesto;
     std::unique_ptr<LettoreCsv> mCsv;
-    int mLette = 0;
 };

@@ -10,6 +10,9 @@ class RigheTabella {
     virtual const QStringList& colonne() const = 0;
     // The next row; false after the last one.
     virtual bool prossima(QStringList& riga) = 0;
+    // The number the user knows the last row given by: its row in a spreadsheet (the header
+    // is row 1), its place in a table.
+    virtual qint64 numeroRiga() const = 0;
     // Back before the first row.
     virtual void daCapo() = 0;
     // About how many rows there are.

@@ -11,6 +11,7 @@ class TabellaAccess final : public RigheTabella {
     TabellaAccess(const QString& file, const QString& nome);
     const QStringList& colonne() const override { return mRighe.colonne(); }
     bool prossima(QStringList& riga) override;
+    qint64 numeroRiga() const override { return mLette; }
     void daCapo() override;
     qint64 stimaRighe() const override { return mRighe.numeroRighe(); }
     double frazioneLetta() const override;
