@@ -1050,6 +1050,10 @@ void TestScambio::fogliNonValidi_data() {
     QTest::newRow("5 MB fuori da ogni cella") << intestazione + prima + "<table:table-row>" +
                                                      QByteArray(5 << 20, ' ') + "</table:table-row>"
                                               << false << lunga;
+    QTest::newRow("nessuna colonna nota")
+        << rigaFoglio({"Articolo", "Prezzo"}) + rigaFoglio({"Vite", "0,10"}) << false
+        << "Nessuna colonna della tabella ha un nome riconosciuto (come Cognome, Nome, Indirizzo, "
+           "Telefono): non è una rubrica.";
     QTest::newRow("foglio troncato")
         << intestazione + prima + "<table:table-row><table:table-cell><text:p>Ver" << true
         << "Il foglio di calcolo '%1' è danneggiato: il suo contenuto finisce a metà.";
@@ -1070,7 +1074,7 @@ void TestScambio::fogliNonValidi() {
     scriviFoglio(file, righe, tagliato);
     const QByteArray prima = impronta(db.percorso());
     const Esito e = scambio({"importa", file, "--archivio", db.percorso()});
-    QCOMPARE(e.errori, QStringLiteral("taccuvelo-scambio: %1\n").arg(messaggio.arg(file)));
+    QCOMPARE(e.errori, QStringLiteral("taccuvelo-scambio: %1\n").arg(conPercorso(messaggio, file)));
     QCOMPARE(e.uscita, QString());
     QCOMPARE(e.codice, 1);
     QCOMPARE(impronta(db.percorso()), prima);

@@ -630,8 +630,11 @@ LettoreCsv::LettoreCsv(Blocchi& file, std::optional<qint64> righeUtf8) : mFile(f
     }
     if (riconosciute == 0) {
         IngressoNonValido(
-            QStringLiteral("Il file non è un CSV di indirizzi: nessuna colonna dell'intestazione "
-                           "(riga 1) è riconosciuta."));
+            righeUtf8 ? QStringLiteral("Nessuna colonna della tabella ha un nome riconosciuto "
+                                       "(come Cognome, Nome, Indirizzo, Telefono): non è una "
+                                       "rubrica.")
+                      : QStringLiteral("Il file non è un CSV di indirizzi: nessuna colonna "
+                                       "dell'intestazione (riga 1) è riconosciuta."));
     }
     for (auto& l : colonne) {
         std::sort(l.begin(), l.end());
