@@ -1054,6 +1054,10 @@ void TestScambio::fogliNonValidi_data() {
         << rigaFoglio({"Articolo", "Prezzo"}) + rigaFoglio({"Vite", "0,10"}) << false
         << "Nessuna colonna della tabella ha un nome riconosciuto (come Cognome, Nome, Indirizzo, "
            "Telefono): non è una rubrica.";
+    QTest::newRow("una riga più larga dell'intestazione")
+        << intestazione + prima + rigaFoglio({""}, " table:number-rows-repeated=\"4\"") +
+               rigaFoglio({"Verdi", "nota", "in più"})
+        << false << "Alla riga 7 ci sono 3 celle, ma l'intestazione ne ha 2.";
     QTest::newRow("foglio troncato")
         << intestazione + prima + "<table:table-row><table:table-cell><text:p>Ver" << true
         << "Il foglio di calcolo '%1' è danneggiato: il suo contenuto finisce a metà.";

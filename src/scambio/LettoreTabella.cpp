@@ -35,6 +35,13 @@ bool LettoreTabella::ComeCsv::aggiungi(QByteArray& buffer) {
             return QStringView(c).trimmed().isEmpty();
         });
         if (!vuota) {
+            if (mRiga.size() > mRighe.colonne().size()) {
+                IngressoNonValido(QStringLiteral("Alla riga %1 ci sono %2 celle, ma "
+                                                 "l'intestazione ne ha %3.")
+                                      .arg(mRighe.numeroRiga())
+                                      .arg(mRiga.size())
+                                      .arg(mRighe.colonne().size()));
+            }
             aggiungiRiga(mRiga, buffer);
             mNumeri.push_back(mRighe.numeroRiga());
         }
