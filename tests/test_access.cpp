@@ -151,20 +151,17 @@ void TestAccess::dateConL_annoIntero() {
     QCOMPARE(t.righe[1].value(1), QStringLiteral("1998-12-31 00:00:00"));
     QVERIFY(t.righe[2].value(1).isEmpty());
 
-    // Row by row, asked again past the end (where libmdb would start over), then from the
-    // start once more.
+    // Row by row, and asked again past the end, where libmdb would start over.
     RigheAccess righe(access, QStringLiteral("clienti"));
     QCOMPARE(righe.numeroRighe(), 3);
-    for (int volta = 0; volta < 2; ++volta) {
-        QList<QStringList> lette;
-        QStringList riga;
-        while (righe.prossima(riga)) {
-            lette << riga;
-        }
-        QVERIFY(!righe.prossima(riga));
-        QCOMPARE(lette, t.righe);
-        righe.daCapo();
+    QList<QStringList> lette;
+    QStringList riga;
+    while (righe.prossima(riga)) {
+        lette << riga;
     }
+    QVERIFY(!righe.prossima(riga));
+    QVERIFY(!righe.prossima(riga));
+    QCOMPARE(lette, t.righe);
 }
 
 void TestAccess::formato_data() {

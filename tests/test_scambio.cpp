@@ -1008,21 +1008,16 @@ void TestScambio::fogliDiAltriProgrammi() {
     QCOMPARE(e.codice, 0);
     QCOMPARE(db.righeRubrica(), rubrica);
 
-    // Read again from the start, the sheet gives the same rows.
+    // Read whole, the sheet says so, and asked again past its end gives nothing more.
     RigheOds foglio(file);
-    QList<QStringList> prima;
+    int lette = 0;
     QStringList riga;
     while (foglio.prossima(riga)) {
-        prima << riga;
+        ++lette;
     }
+    QVERIFY(!foglio.prossima(riga));
     QCOMPARE(foglio.frazioneLetta(), 1.0);
-    foglio.daCapo();
-    QList<QStringList> dopo;
-    while (foglio.prossima(riga)) {
-        dopo << riga;
-    }
-    QCOMPARE(dopo, prima);
-    QCOMPARE(prima.size(), e.uscita.section(u'\n', 0, 0).section(u' ', 1, 1).toInt());
+    QCOMPARE(lette, e.uscita.section(u'\n', 0, 0).section(u' ', 1, 1).toInt());
 }
 
 void TestScambio::fogliNonValidi_data() {

@@ -192,8 +192,3 @@ bool RigheAccess::prossima(QStringList& riga) {
     }
     return true;
 }
-
-void RigheAccess::daCapo() {
-    mdb_rewind_table(mStato->tabella.get());
-    mStato->finita = false;
-}

@@ -53,8 +53,6 @@ class RigheAccess {
     qint64 numeroRighe() const;
     // The next row, a NULL value as a null QString; false after the last one.
     bool prossima(QStringList& riga);
-    // Back before the first row.
-    void daCapo();
 
   private:
     struct Stato;

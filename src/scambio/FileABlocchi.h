@@ -1,7 +1,5 @@
 #pragma once
 
-#include "scambio/Blocchi.h"
-
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -10,7 +8,7 @@
 // A file to import, read a block at a time, so that a file of any size takes a few megabytes.
 // The size is taken when it is opened: a file that another program cuts short while it is read
 // is refused, in Italian, and the book stays as it was.
-class FileABlocchi final : public Blocchi {
+class FileABlocchi final {
   public:
     static constexpr qint64 Blocco = qint64(1) << 22;
 
@@ -18,9 +16,11 @@ class FileABlocchi final : public Blocchi {
     // `traBlocchi` runs after each block read (for tests).
     explicit FileABlocchi(const QString& percorso, std::function<void()> traBlocchi = {});
 
-    qint64 misura() const override { return mMisura; }
-    bool aggiungi(QByteArray& buffer) override;
-    void riavvolgi() override;
+    qint64 misura() const { return mMisura; }
+    // Appends the next block to `buffer`; false, nothing appended, at the end of the file.
+    bool aggiungi(QByteArray& buffer);
+    // Back to the start, for another reading.
+    void riavvolgi();
 
   private:
     QString mPercorso;

@@ -172,13 +172,6 @@ void RigheOds::apri() {
     mRipetizioni = 0;
 }
 
-void RigheOds::daCapo() {
-    apri();
-    QStringList intestazione;
-    int ripetuta = 0;
-    leggiRiga(intestazione, ripetuta);
-}
-
 double RigheOds::frazioneLetta() const {
     return mMisura > 0 ? std::min(1.0, double(mLetti) / double(mMisura)) : 1.0;
 }

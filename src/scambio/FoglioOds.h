@@ -29,7 +29,6 @@ class RigheOds final : public RigheTabella {
     const QStringList& colonne() const override { return mColonne; }
     bool prossima(QStringList& riga) override;
     qint64 numeroRiga() const override { return mNumeroDato; }
-    void daCapo() override;
     qint64 stimaRighe() const override { return mStima; }
     double frazioneLetta() const override;
 

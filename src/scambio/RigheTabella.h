@@ -13,8 +13,6 @@ class RigheTabella {
     // The number the user knows the last row given by: its row in a spreadsheet (the header
     // is row 1), its place in a table.
     virtual qint64 numeroRiga() const = 0;
-    // Back before the first row.
-    virtual void daCapo() = 0;
     // About how many rows there are.
     virtual qint64 stimaRighe() const = 0;
     // How much of the table is read, from 0 to 1.

@@ -13,11 +13,6 @@ bool TabellaAccess::prossima(QStringList& riga) {
     return true;
 }
 
-void TabellaAccess::daCapo() {
-    mRighe.daCapo();
-    mLette = 0;
-}
-
 double TabellaAccess::frazioneLetta() const {
     const qint64 righe = mRighe.numeroRighe();
     return righe > 0 ? std::min(1.0, double(mLette) / double(righe)) : 1.0;

@@ -12,7 +12,6 @@ class TabellaAccess final : public RigheTabella {
     const QStringList& colonne() const override { return mRighe.colonne(); }
     bool prossima(QStringList& riga) override;
     qint64 numeroRiga() const override { return mLette; }
-    void daCapo() override;
     qint64 stimaRighe() const override { return mRighe.numeroRighe(); }
     double frazioneLetta() const override;
 

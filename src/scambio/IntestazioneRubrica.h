@@ -1,0 +1,31 @@
+#pragma once
+
+#include "scambio/Lettura.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// A postcode a spreadsheet stored as a number ("184" for 00184) with its leading zeros, when
+// the address is in Italy or its country is not given; any other text as it is.
+QString CapConGliZeri(const QString& cap, const QString& paese);
+
+// A file's header (a CSV's first line, a spreadsheet's first row, an Access table's columns)
+// placed in the book's columns: this program's own names or those of the common contact
+// exports, compared without regard to case and accents. What it cannot place is named.
+class IntestazioneRubrica final {
+  public:
+    // Throws ErroreTaccuvelo with `seNessuna` when no name is known.
+    IntestazioneRubrica(const QStringList& nomi, const QString& seNessuna);
+    // The names of the columns that fill nothing.
+    const QStringList& nonImportate() const { return mNonImportati; }
+    // The book's row of one record's fields, with what it leaves out and where it stands.
+    void riempi(const QStringList& campi, int posizione, RecordLetto& letto) const;
+
+  private:
+    QStringList mIntestazione;
+    QStringList mNonImportati;
+    // For each destination, the columns that fill it, in the order of preference.
+    std::vector<QList<int>> mColonne;
+};
