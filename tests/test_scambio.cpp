@@ -968,6 +968,16 @@ void TestScambio::fogliDiAltriProgrammi_data() {
            "Saltati perché senza cognome: 1 (riga 8)\nTesti tagliati: 0\n"
         << QList<QStringList>{{"Rossi", "", "", "", "", "Roma", "", ""},
                               {"Verdi", "", "", "", "", "", "", ""}};
+    // A CSV of this program's, opened in Calc and saved as a sheet: the apostrophes before
+    // texts a spreadsheet would take for formulas are in the cells, and come off again.
+    QTest::newRow("apostrofi di difesa")
+        << rigaFoglio({"Cognome", "Telefono", "Note"}) +
+               rigaFoglio({"Rossi", "&apos;+39 06 1234", "&apos;=SOMMA(1;2)"}) +
+               rigaFoglio({"Verdi", "&apos;06 55", "l&apos;altra"})
+        << "Letti: 2 (righe)\nAggiunti: 2\nSaltati perché già presenti: 0\n"
+           "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
+        << QList<QStringList>{{"Rossi", "", "+39 06 1234", "", "", "", "", "=SOMMA(1;2)"},
+                              {"Verdi", "", "`06 55", "", "", "", "", "l`altra"}};
     QTest::newRow("celle unite, spazi, righe di una cella")
         << intestazione +
                "<table:table-row><table:table-cell table:number-columns-spanned=\"2\">"

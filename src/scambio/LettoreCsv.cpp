@@ -325,12 +325,7 @@ bool LettoreCsv::leggiRecord(RecordCsv& record) {
                 }
                 campo.append(d + inizioTesto, i - inizioTesto);
             }
-            // The apostrophe an export put before a text a spreadsheet would take for a
-            // formula.
-            if (campo.size() > 1 && campo[0] == u'\'' &&
-                QStringView(u"=+-@\t\n").contains(campo[1])) {
-                campo.remove(0, 1);
-            }
+            TogliApostrofoDiDifesa(campo);
             if (i < n && d[i] != sep && d[i] != u'\n' && d[i] != u'\r') {
                 IngressoNonValido(
                     QStringLiteral("Alla riga %1 un campo tra virgolette è seguito da altro testo "

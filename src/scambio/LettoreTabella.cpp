@@ -42,6 +42,9 @@ bool LettoreTabella::prossimo(RecordLetto& record) {
                     .arg(mRiga.size())
                     .arg(mRighe->colonne().size()));
         }
+        for (QString& cella : mRiga) {
+            TogliApostrofoDiDifesa(cella);
+        }
         mIntestazione.riempi(mRiga, numero, record);
         return true;
     }

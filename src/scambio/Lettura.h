@@ -66,6 +66,14 @@ inline QString UnisciNonVuoti(std::initializer_list<QString> parti) {
     return UnisciNonVuoti<std::initializer_list<QString>>(parti);
 }
 
+// Takes off the apostrophe this program's CSV export puts before a text a spreadsheet would take
+// for a formula ("'=SOMMA(1;2)"), as the text comes back in a CSV or in a sheet saved from it.
+inline void TogliApostrofoDiDifesa(QString& campo) {
+    if (campo.size() > 1 && campo[0] == u'\'' && QStringView(u"=+-@\t\n").contains(campo[1])) {
+        campo.remove(0, 1);
+    }
+}
+
 // A file that cannot be read as the format says: the message names the line.
 [[noreturn]] inline void IngressoNonValido(const QString& descrizione) {
     Fallisci(CodiceErrore::Generico, QStringLiteral("Importazione"), descrizione);
