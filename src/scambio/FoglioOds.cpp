@@ -131,7 +131,11 @@ RigheOds::RigheOds(const QString& file) : mFile(file) {
     }
     mMisura = static_cast<qint64>(stato.size);
     try {
-        apri();
+        mVoce = zip_fopen(mZip, "content.xml", 0);
+        if (!mVoce) {
+            IngressoNonValido(
+                QStringLiteral("Il foglio di calcolo '%1' è danneggiato.").arg(mFile));
+        }
         int ripetuta = 0;
         leggiRiga(mColonne, ripetuta);
         // The rows after it are written much as the header is.
@@ -154,22 +158,6 @@ void RigheOds::chiudi() {
     }
     zip_discard(mZip);
     mZip = nullptr;
-}
-
-void RigheOds::apri() {
-    if (mVoce) {
-        zip_fclose(mVoce);
-    }
-    mVoce = zip_fopen(mZip, "content.xml", 0);
-    if (!mVoce) {
-        IngressoNonValido(QStringLiteral("Il foglio di calcolo '%1' è danneggiato.").arg(mFile));
-    }
-    mXml.clear();
-    mLetti = 0;
-    mNumeroRiga = 0;
-    mNumeroDato = 0;
-    mFineTabella = false;
-    mRipetizioni = 0;
 }
 
 double RigheOds::frazioneLetta() const {

@@ -33,7 +33,6 @@ class RigheOds final : public RigheTabella {
     double frazioneLetta() const override;
 
   private:
-    void apri();
     void chiudi();
     bool nutri();
     QXmlStreamReader::TokenType avanza();

@@ -27,13 +27,12 @@ bool RigheViste::vista(size_t h, const Uguale& uguale) const {
             return true;
         }
     }
-    return mAncheSuDisco && mArchivio.cercaRigaVista(static_cast<quint64>(h), uguale);
+    return mRighe.size() >= mInMemoria && mArchivio.cercaRigaVista(static_cast<quint64>(h), uguale);
 }
 
 void RigheViste::aggiungi(size_t h, qint64 id) {
     if (mRighe.size() >= mInMemoria) {
         mArchivio.ricordaRigaVista(static_cast<quint64>(h), id);
-        mAncheSuDisco = true;
         return;
     }
     if ((mRighe.size() + 1) * 2 > mPosti.size()) {

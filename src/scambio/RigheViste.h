@@ -39,7 +39,6 @@ class RigheViste final {
 
     ArchivioScambio& mArchivio;
     size_t mInMemoria;
-    bool mAncheSuDisco = false;
     std::vector<Riga> mRighe;
     std::vector<Posto> mPosti;
 };
