@@ -10,7 +10,7 @@
 // is refused, in Italian, and the book stays as it was.
 class FileABlocchi final {
   public:
-    static constexpr qint64 Blocco = qint64(1) << 22;
+    static constexpr qint64 Blocco = qint64(1) << 18;
 
     // Throws ErroreTaccuvelo, in Italian, when the file is missing or cannot be read.
     // `traBlocchi` runs after each block read (for tests).

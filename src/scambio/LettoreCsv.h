@@ -33,7 +33,7 @@ class LettoreCsv final : public Lettore {
     bool leggiRecord(RecordCsv& record);
     bool prossimoPezzo();
 
-    static constexpr qsizetype MisuraPezzo = qsizetype(1) << 20;
+    static constexpr qsizetype MisuraPezzo = qsizetype(1) << 18;
     // A record longer than this is no address: the file is refused.
     static constexpr qsizetype MassimoRecord = qsizetype(4) << 20;
     // Nor is a record of more fields than this (the common exports have about a hundred).
