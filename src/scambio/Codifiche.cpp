@@ -1,5 +1,6 @@
 #include "scambio/Codifiche.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -87,27 +88,41 @@ EsameUtf8 EsaminaUtf8(QByteArrayView testo, int primi) {
 }
 
 QString DaWindows1252(QByteArrayView testo) {
+    QString esito;
+    DaWindows1252(testo, esito);
+    return esito;
+}
+
+void DaWindows1252(QByteArrayView testo, QString& esito) {
     // 0x80 to 0x9F; the five bytes the code page leaves undefined keep their Latin-1 value.
     static const char16_t alti[32] = {
         0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
         0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
         0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    QString esito(testo.size(), Qt::Uninitialized);
+    esito.resize(testo.size());
     QChar* d = esito.data();
     for (const char ch : testo) {
         const auto c = static_cast<unsigned char>(ch);
         *d++ = QChar(c >= 0x80 && c < 0xA0 ? alti[c - 0x80] : char16_t(c));
     }
-    return esito;
 }
 
 int RigaDi(QByteArrayView testo, qsizetype posizione, int primaRiga) {
+    // A line ends with LF, CRLF or, as old Macs wrote, CR alone.
+    if (testo.isEmpty()) {
+        return primaRiga;
+    }
+    const char* d = testo.data();
+    const char* fine = d + std::min(posizione, testo.size());
+    const char* fineTesto = d + testo.size();
     int riga = primaRiga;
-    for (qsizetype i = 0; i < posizione && i < testo.size(); ++i) {
-        if (testo[i] == '\n' ||
-            (testo[i] == '\r' && (i + 1 >= testo.size() || testo[i + 1] != '\n'))) {
-            ++riga;
-        }
+    for (const char* p = d; (p = static_cast<const char*>(std::memchr(p, '\n', fine - p)));
+         ++p) {
+        ++riga;
+    }
+    for (const char* p = d; (p = static_cast<const char*>(std::memchr(p, '\r', fine - p)));
+         ++p) {
+        riga += p + 1 == fineTesto || p[1] != '\n';
     }
     return riga;
 }

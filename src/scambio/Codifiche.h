@@ -19,6 +19,8 @@ EsameUtf8 EsaminaUtf8(QByteArrayView testo, int primi);
 
 // Windows-1252 (the code page of an Italian spreadsheet's "CSV" on Windows) to Unicode.
 QString DaWindows1252(QByteArrayView testo);
+// The same into `esito`, in the memory it already has when there is room.
+void DaWindows1252(QByteArrayView testo, QString& esito);
 
 // The line, counting from `primaRiga`, of the byte at `posizione`.
 int RigaDi(QByteArrayView testo, qsizetype posizione, int primaRiga = 1);

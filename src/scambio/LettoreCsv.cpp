@@ -4,8 +4,8 @@
 #include "scambio/FileABlocchi.h"
 #include "scambio/IntestazioneRubrica.h"
 
-#include <QStringDecoder>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -33,6 +33,13 @@ qsizetype fineSequenze(const QByteArray& t) {
     return n;
 }
 
+// Drops the first `n` bytes, keeping the buffer's memory: after QByteArray::remove from the
+// front, the next block appended would move the whole buffer to new memory.
+void togliInizio(QByteArray& dati, qsizetype n) {
+    std::memmove(dati.data(), dati.constData() + n, static_cast<size_t>(dati.size() - n));
+    dati.truncate(dati.size() - n);
+}
+
 // What a first reading of the whole file tells, a block at a time: whether it starts with a
 // BOM, whether it is UTF-8 (else Windows-1252), whether it holds only blanks, how many lines.
 struct PrimaLettura {
@@ -57,7 +64,7 @@ PrimaLettura primaLettura(FileABlocchi& file) {
             inizio = false;
             p.bom = testo.startsWith("\xEF\xBB\xBF");
             if (p.bom) {
-                testo.remove(0, 3);
+                togliInizio(testo, 3);
             }
         }
         const QByteArrayView parte =
@@ -80,11 +87,11 @@ PrimaLettura primaLettura(FileABlocchi& file) {
                 }
             }
         }
-        p.righe += parte.count('\n');
         p.soloSpazi = p.soloSpazi && parte.trimmed().isEmpty();
         riga = RigaDi(parte, parte.size(), riga);
-        testo.remove(0, parte.size());
+        togliInizio(testo, parte.size());
     }
+    p.righe = riga - 1;
     p.utf8 = errori == 0;
     // Text in UTF-8 but for a few bytes: read as Windows-1252 every accented letter would come
     // in garbled, so the file is refused naming where.
@@ -103,19 +110,6 @@ PrimaLettura primaLettura(FileABlocchi& file) {
                                          "ripetere l'importazione."));
     }
     return p;
-}
-
-// A piece of the text to Unicode. Only the text's beginning loses a byte order mark: further on
-// one is a character of the text.
-QString decodifica(QByteArrayView byte, bool utf8, bool inizio = true) {
-    if (!utf8) {
-        return DaWindows1252(byte);
-    }
-    if (inizio) {
-        return QString::fromUtf8(byte);
-    }
-    QStringDecoder decodificatore(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    return decodificatore(byte);
 }
 
 // Where the first piece of about `misura` bytes ends with a line outside quotes, so that no
@@ -140,9 +134,8 @@ Pezzo finePezzo(const QByteArray& dati, qsizetype misura) {
         }
     };
     for (qsizetype i = 0; i < n; ++i) {
-        if (d[i] == '"') {
-            virgolette = !virgolette;
-        } else if (d[i] == '\n' && !virgolette) {
+        virgolette ^= d[i] == '"';
+        if (d[i] == '\n' && !virgolette) {
             record(i + 1);
             inizioRecord = i + 1;
             if (i >= misura) {
@@ -226,7 +219,7 @@ double LettoreCsv::frazioneLetta() const {
 // file's bytes and their UTF-16 copy would weigh three times the file.
 bool LettoreCsv::prossimoPezzo() {
     mInizioPezzo += mByte;
-    mDati.remove(0, mByte);
+    togliInizio(mDati, mByte);
     mByte = 0;
     qsizetype fine = -1;
     for (;;) {
@@ -249,14 +242,22 @@ bool LettoreCsv::prossimoPezzo() {
             break;
         }
         if (primo && mBom) {
-            mDati.remove(0, 3);
+            togliInizio(mDati, 3);
             mInizioPezzo = 3;
         }
     }
     if (fine == 0) {
         return false;
     }
-    mTesto = decodifica(QByteArrayView(mDati).first(fine), mUtf8, mTesto.isNull());
+    // Into the memory of the last piece. Only the text's beginning loses a byte order mark:
+    // further on one is a character of the text.
+    const QByteArrayView byte = QByteArrayView(mDati).first(fine);
+    if (mUtf8) {
+        mTesto.resize(mDecodificatore.requiredSpace(byte.size()));
+        mTesto.truncate(mDecodificatore.appendToBuffer(mTesto.data(), byte) - mTesto.constData());
+    } else {
+        DaWindows1252(byte, mTesto);
+    }
     mByte = fine;
     mPos = 0;
     return true;

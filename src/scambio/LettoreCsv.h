@@ -3,6 +3,7 @@
 #include "scambio/Lettura.h"
 
 #include <QByteArray>
+#include <QStringDecoder>
 #include <memory>
 
 class FileABlocchi;
@@ -44,6 +45,7 @@ class LettoreCsv final : public Lettore {
     qint64 mInizioPezzo = 0; // the piece's place in the file
     bool mBom = false;
     bool mUtf8 = true;
+    QStringDecoder mDecodificatore{QStringDecoder::Utf8};
     QString mTesto; // the piece being read
     qsizetype mPos = 0;
     int mRiga = 1;
