@@ -116,12 +116,10 @@ int RigaDi(QByteArrayView testo, qsizetype posizione, int primaRiga) {
     const char* fine = d + std::min(posizione, testo.size());
     const char* fineTesto = d + testo.size();
     int riga = primaRiga;
-    for (const char* p = d; (p = static_cast<const char*>(std::memchr(p, '\n', fine - p)));
-         ++p) {
+    for (const char* p = d; (p = static_cast<const char*>(std::memchr(p, '\n', fine - p))); ++p) {
         ++riga;
     }
-    for (const char* p = d; (p = static_cast<const char*>(std::memchr(p, '\r', fine - p)));
-         ++p) {
+    for (const char* p = d; (p = static_cast<const char*>(std::memchr(p, '\r', fine - p))); ++p) {
         riga += p + 1 == fineTesto || p[1] != '\n';
     }
     return riga;

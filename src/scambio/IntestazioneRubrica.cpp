@@ -530,8 +530,7 @@ void IntestazioneRubrica::riempi(const QStringList& campi, int posizione,
     // Several values in one field, as Google writes them ("+39 333 1 ::: +39 06 2"): the first
     // is kept. Most fields hold no colon, which is quicker to tell.
     for (size_t k = 0; k < riga.size(); ++k) {
-        const qsizetype tre =
-            riga[k].contains(u':') ? riga[k].indexOf(QLatin1String(" ::: ")) : -1;
+        const qsizetype tre = riga[k].contains(u':') ? riga[k].indexOf(QLatin1String(" ::: ")) : -1;
         if (tre >= 0) {
             letto.lasciati << QStringLiteral("%1: %2").arg(QLatin1String(ColonneRubrica[k].nome),
                                                            riga[k].mid(tre + 5).trimmed());
