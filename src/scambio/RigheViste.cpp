@@ -11,9 +11,10 @@ RigheViste::RigheViste(ArchivioScambio& archivio, size_t stima, size_t inMemoria
     mPosti.resize(capienza(stima));
 }
 
+// Places for at most three rows in four: a search rarely goes past the cache line it starts in.
 size_t RigheViste::capienza(size_t righe) {
     size_t n = 64;
-    while (n < righe * 2 + 2) {
+    while (n * 3 < (righe + 1) * 4) {
         n *= 2;
     }
     return n;
@@ -35,7 +36,7 @@ void RigheViste::aggiungi(size_t h, qint64 id) {
         mArchivio.ricordaRigaVista(static_cast<quint64>(h), id);
         return;
     }
-    if ((mRighe.size() + 1) * 2 > mPosti.size()) {
+    if (mPosti.size() * 3 < (mRighe.size() + 1) * 4) {
         mPosti.assign(mPosti.size() * 2, Posto{});
         for (size_t k = 0; k < mRighe.size(); ++k) {
             metti(mRighe[k].hash, k);
