@@ -171,6 +171,8 @@ class TestScambio : public QObject {
     void utf8ConByteSbagliati();
     void capDaFoglioDiCalcolo_data();
     void capDaFoglioDiCalcolo();
+    void righeDellaPropriaIntestazione_data();
+    void righeDellaPropriaIntestazione();
     void importaAccess_data();
     void importaAccess();
     void importaAccessRifiutato();
@@ -1308,6 +1310,64 @@ void TestScambio::capDaFoglioDiCalcolo() {
     QVERIFY2(resoconto.isEmpty() ? !e.uscita.contains(QStringLiteral("CAP completati"))
                                  : e.uscita.contains(resoconto),
              qPrintable(e.uscita));
+}
+
+void TestScambio::righeDellaPropriaIntestazione_data() {
+    QTest::addColumn<QByteArray>("riga");
+    QTest::addColumn<QStringList>("scritta"); // the book's row, or none
+    QTest::addColumn<QString>("resoconto");   // a line the report must hold
+    QTest::newRow("testi come sono")
+        << QByteArray("ROSSI MARIO; IDRAULICO ;06 1;VIA PO 1;00184;ROMA;RM;\"NOTA\r\nDUE\"")
+        << QStringList{"ROSSI MARIO", " IDRAULICO ", "06 1", "VIA PO 1",
+                       "00184",       "ROMA",        "RM",   "NOTA\nDUE"}
+        << "Aggiunti: 1";
+    QTest::newRow("attività di soli spazi")
+        << QByteArray("VERDI;   ;06 2") << QStringList{"VERDI", "", "06 2", "", "", "", "", ""}
+        << "Aggiunti: 1";
+    QTest::newRow("più valori in un campo")
+        << QByteArray("BIANCHI;;06 3 ::: 06 4")
+        << QStringList{"BIANCHI", "", "06 3", "", "", "", "", ""}
+        << "Valori lasciati fuori (la rubrica ne tiene uno): 1\n  riga 2, TELEFONO: 06 4";
+    QTest::newRow("due punti in un campo")
+        << QByteArray("GIALLI;ORE 9:30")
+        << QStringList{"GIALLI", "ORE 9:30", "", "", "", "", "", ""} << "Aggiunti: 1";
+    QTest::newRow("CAP tra spazi")
+        << QByteArray("NERI;;;VIA PO 2; 184 ;ROMA")
+        << QStringList{"NERI", "", "", "VIA PO 2", "00184", "ROMA", "", ""}
+        << "CAP completati con gli zeri iniziali: 1\n  riga 2:  184  diventa 00184";
+    QTest::newRow("cognome di spazi non ASCII")
+        << QByteArray("\xC2\xA0\xE2\x80\x83;IDRAULICO") << QStringList()
+        << "Saltati perché senza cognome: 1 (riga 2)";
+    QTest::newRow("apostrofi") << QByteArray("\"D'ANGELO\";\"'=SOMMA(1;2)\"")
+                               << QStringList{"D`ANGELO", "=SOMMA(1;2)", "", "", "", "", "", ""}
+                               << "Aggiunti: 1";
+    QTest::newRow("lettere accentate")
+        << QByteArray("NICCOL\xC3\x92;;;;;FORL\xC3\x8C")
+        << QStringList{"NICCOLÒ", "", "", "", "", "FORLÌ", "", ""} << "Aggiunti: 1";
+    QTest::newRow("in Windows-1252")
+        << QByteArray("NICCOL\xD2;;;;;FORL\xCC")
+        << QStringList{"NICCOLÒ", "", "", "", "", "FORLÌ", "", ""} << "Aggiunti: 1";
+    QTest::newRow("attività troppo lunga")
+        << QByteArray("GIALLI;IDRAULICO ELETTRICISTA")
+        << QStringList{"GIALLI", "IDRAULICO ELETTRICI", "", "", "", "", "", ""}
+        << "Testi tagliati: 1\n  riga 2, ATTIVITA: 22 caratteri, tenuti i primi 19";
+}
+
+// A CSV with the book's own eight columns, as this program exports it, goes in with the same
+// rules as any other: blanks, several values, postcodes, apostrophes, encodings, limits.
+void TestScambio::righeDellaPropriaIntestazione() {
+    QFETCH(QByteArray, riga);
+    QFETCH(QStringList, scritta);
+    QFETCH(QString, resoconto);
+    DatabaseProva db;
+    const QString file = db.cartella() + QStringLiteral("/a.csv");
+    scrivi(file,
+           "COGNOME;ATTIVITA;TELEFONO;INDIRIZZO;CAP;CITTA;PROVINCIA;NOTE\r\n" + riga + "\r\n");
+    const Esito e = scambio({"importa", file, "--archivio", db.percorso()});
+    QCOMPARE(e.codice, 0);
+    QCOMPARE(db.leggi(QStringLiteral("SELECT * FROM Rubrica")),
+             scritta.isEmpty() ? QList<QStringList>() : QList<QStringList>{scritta});
+    QVERIFY2(e.uscita.contains(resoconto), qPrintable(e.uscita));
 }
 
 void TestScambio::tuttoONiente() {

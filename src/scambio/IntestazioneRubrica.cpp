@@ -441,6 +441,80 @@ IntestazioneRubrica::IntestazioneRubrica(const QStringList& nomi, const QString&
         }
         mColonne.push_back(soloColonne);
     }
+    mDiretta = colonneDirette();
+}
+
+std::optional<std::array<int, NumeroColonneRubrica>> IntestazioneRubrica::colonneDirette() const {
+    constexpr int libro[NumeroColonneRubrica] = {Cognome,
+                                                 Attivita,
+                                                 Telefono,
+                                                 indirizzo(0, Via),
+                                                 indirizzo(0, Cap),
+                                                 indirizzo(0, Citta),
+                                                 indirizzo(0, Provincia),
+                                                 Note};
+    std::array<int, NumeroColonneRubrica> diretta{};
+    size_t usate = 0;
+    for (size_t k = 0; k < diretta.size(); ++k) {
+        const QList<int>& da = mColonne[static_cast<size_t>(libro[k])];
+        if (da.size() > 1) {
+            return std::nullopt;
+        }
+        diretta[k] = da.isEmpty() ? -1 : da.front();
+        usate += static_cast<size_t>(da.size());
+    }
+    size_t tutte = 0;
+    for (const QList<int>& da : mColonne) {
+        tutte += static_cast<size_t>(da.size());
+    }
+    if (usate != tutte) {
+        return std::nullopt; // names, a firm, a country or a second address to place
+    }
+    return diretta;
+}
+
+bool IntestazioneRubrica::riempiDiretta(const std::vector<std::string>& campi, int posizione,
+                                        RecordLetto& letto) const {
+    if (!mDiretta) {
+        return false;
+    }
+    std::array<std::string_view, NumeroColonneRubrica> t;
+    for (size_t k = 0; k < t.size(); ++k) {
+        const int c = (*mDiretta)[k];
+        if (c >= 0 && static_cast<size_t>(c) < campi.size()) {
+            t[k] = campi[static_cast<size_t>(c)];
+        }
+    }
+    if (SoloSpazi(t[0])) {
+        return false; // without a surname
+    }
+    for (size_t k = 0; k + 1 < t.size(); ++k) {
+        if (t[k].find(':') != std::string_view::npos) {
+            return false; // maybe several values
+        }
+    }
+    const std::string_view cap = t[4];
+    if (std::any_of(cap.cbegin(), cap.cend(), [](char c) { return c & 0x80; })) {
+        return false;
+    }
+    const auto inizio = cap.find_first_not_of(" \t\n\v\f\r");
+    const auto fine = cap.find_last_not_of(" \t\n\v\f\r");
+    if (inizio != std::string_view::npos && fine - inizio >= 2 && fine - inizio <= 3 &&
+        std::all_of(cap.begin() + inizio, cap.begin() + fine + 1,
+                    [](char c) { return c >= '0' && c <= '9'; })) {
+        return false; // a postcode a spreadsheet took for a number
+    }
+    if (SoloSpazi(t[1])) {
+        t[1] = {}; // a blank activity is none
+    }
+    letto.posizione = posizione;
+    letto.inUtf8 = true;
+    letto.capLetto.clear();
+    letto.lasciati.clear();
+    for (size_t k = 0; k < t.size(); ++k) {
+        letto.utf8[k].assign(t[k]);
+    }
+    return true;
 }
 
 void IntestazioneRubrica::riempi(const QStringList& campi, int posizione,
@@ -456,6 +530,7 @@ void IntestazioneRubrica::riempi(const QStringList& campi, int posizione,
         return candidate.isEmpty() ? QString() : campi.value(candidate.front());
     };
     letto.posizione = posizione;
+    letto.inUtf8 = false;
     RigaRubrica& riga = letto.campi;
     riga[0] = mColonne[Nome].isEmpty() && mColonne[SecondoNome].isEmpty()
                   ? primo(Cognome)

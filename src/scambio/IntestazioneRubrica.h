@@ -5,6 +5,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <optional>
+#include <string>
 #include <vector>
 
 // A postcode a spreadsheet stored as a number ("184" for 00184) with its leading zeros, when
@@ -22,10 +25,20 @@ class IntestazioneRubrica final {
     const QStringList& nonImportate() const { return mNonImportati; }
     // The book's row of one record's fields, with what it leaves out and where it stands.
     void riempi(const QStringList& campi, int posizione, RecordLetto& letto) const;
+    // The same from UTF-8 fields, when the header names each of the book's columns at most once
+    // and nothing else (this program's own CSV) and the record has a surname, no postcode to
+    // complete and no colon: the fields go to their columns as they are. False otherwise, and
+    // the record is for `riempi`.
+    bool riempiDiretta(const std::vector<std::string>& campi, int posizione,
+                       RecordLetto& letto) const;
 
   private:
+    std::optional<std::array<int, NumeroColonneRubrica>> colonneDirette() const;
+
     QStringList mIntestazione;
     QStringList mNonImportati;
     // For each destination, the columns that fill it, in the order of preference.
     std::vector<QList<int>> mColonne;
+    // When the header is such: the field of each of the book's columns, -1 for none.
+    std::optional<std::array<int, NumeroColonneRubrica>> mDiretta;
 };

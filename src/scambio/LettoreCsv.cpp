@@ -149,32 +149,28 @@ Pezzo finePezzo(const QByteArray& dati, qsizetype misura) {
 }
 
 // The separator the header uses: the more frequent of ";" and "," outside quotes.
-QChar separatore(const QString& testo) {
+char separatore(QByteArrayView testo) {
     int puntoVirgola = 0;
     int virgola = 0;
     bool virgolette = false;
-    for (const QChar c : testo) {
-        if (c == u'"') {
+    for (const char c : testo) {
+        if (c == '"') {
             virgolette = !virgolette;
-        } else if (!virgolette && (c == u'\n' || c == u'\r')) {
+        } else if (!virgolette && (c == '\n' || c == '\r')) {
             break;
-        } else if (!virgolette && c == u';') {
+        } else if (!virgolette && c == ';') {
             ++puntoVirgola;
-        } else if (!virgolette && c == u',') {
+        } else if (!virgolette && c == ',') {
             ++virgola;
         }
     }
-    return virgola > puntoVirgola ? u',' : u';';
+    return virgola > puntoVirgola ? ',' : ';';
 }
 
 // Blanks only from field `da` on.
-bool vuoto(const QStringList& campi, qsizetype da = 0) {
-    for (qsizetype k = da; k < campi.size(); ++k) {
-        if (!QStringView(campi[k]).trimmed().isEmpty()) {
-            return false;
-        }
-    }
-    return true;
+bool vuoto(const std::vector<std::string>& campi, size_t da = 0) {
+    return std::all_of(campi.cbegin() + static_cast<qsizetype>(std::min(da, campi.size())),
+                       campi.cend(), [](const std::string& c) { return SoloSpazi(c); });
 }
 
 } // namespace
@@ -189,14 +185,18 @@ LettoreCsv::LettoreCsv(FileABlocchi& file) : mFile(file) {
     mUtf8 = prima.utf8;
     mStima = static_cast<int>(std::min<qint64>(prima.righe, std::numeric_limits<int>::max()));
     prossimoPezzo();
-    mSeparatore = separatore(mTesto);
+    mSeparatore = separatore(mPezzo);
+    for (const char c : {mSeparatore, '\n', '\r', '"', '\0'}) {
+        mFineCampo[static_cast<unsigned char>(c)] = true;
+    }
 
     RecordCsv intestazione;
     leggiRecord(intestazione);
     mCampiIntestazione = static_cast<int>(intestazione.campi.size());
     mIntestazione = std::make_unique<IntestazioneRubrica>(
-        intestazione.campi, QStringLiteral("Il file non è un CSV di indirizzi: nessuna colonna "
-                                           "dell'intestazione (riga 1) è riconosciuta."));
+        comeTesto(intestazione),
+        QStringLiteral("Il file non è un CSV di indirizzi: nessuna colonna "
+                       "dell'intestazione (riga 1) è riconosciuta."));
 }
 
 LettoreCsv::~LettoreCsv() = default;
@@ -211,12 +211,11 @@ double LettoreCsv::frazioneLetta() const {
     }
     // Within the piece, in proportion to the characters read.
     const double pezzo =
-        double(mByte) * double(mPos) / double(std::max<qsizetype>(1, mTesto.size()));
+        double(mByte) * double(mPos) / double(std::max<qsizetype>(1, mPezzo.size()));
     return std::min(1.0, (double(mInizioPezzo) + pezzo) / double(mFile.misura()));
 }
 
-// The text is read from the file and decoded a piece at a time, each piece whole records: the
-// file's bytes and their UTF-16 copy would weigh three times the file.
+// The file is read a piece at a time, each piece whole records.
 bool LettoreCsv::prossimoPezzo() {
     mInizioPezzo += mByte;
     togliInizio(mDati, mByte);
@@ -249,35 +248,31 @@ bool LettoreCsv::prossimoPezzo() {
     if (fine == 0) {
         return false;
     }
-    // Into the memory of the last piece. Only the text's beginning loses a byte order mark:
-    // further on one is a character of the text.
-    const QByteArrayView byte = QByteArrayView(mDati).first(fine);
-    if (mUtf8) {
-        mTesto.resize(mDecodificatore.requiredSpace(byte.size()));
-        mTesto.truncate(mDecodificatore.appendToBuffer(mTesto.data(), byte) - mTesto.constData());
-    } else {
-        DaWindows1252(byte, mTesto);
+    mPezzo = QByteArrayView(mDati).first(fine);
+    if (!mUtf8) {
+        DaWindows1252(mPezzo, mTesto1252);
+        mConvertito = mTesto1252.toUtf8();
+        mPezzo = mConvertito;
     }
     mByte = fine;
     mPos = 0;
     return true;
 }
 
-// One record of the text from the current place: false at the end of the text. The record's
-// texts are filled in place, so a text not shared elsewhere keeps its memory from the last one.
+// One record of the piece from the current place: false at the end of the file. The record's
+// texts are filled in place, keeping their memory from the last one.
 bool LettoreCsv::leggiRecord(RecordCsv& record) {
-    const QString& testo = mTesto;
-    const QChar* d = testo.constData();
-    const QChar sep = mSeparatore;
-    const qsizetype n = testo.size();
+    const char* d = mPezzo.data();
+    const char sep = mSeparatore;
+    const qsizetype n = mPezzo.size();
     qsizetype& i = mPos;
     if (i >= n) {
         return prossimoPezzo() && leggiRecord(record);
     }
     record.riga = mRiga;
-    qsizetype campi = 0;
+    size_t campi = 0;
     auto fineRiga = [&](qsizetype& k) {
-        if (d[k] == u'\r' && k + 1 < n && d[k + 1] == u'\n') {
+        if (d[k] == '\r' && k + 1 < n && d[k + 1] == '\n') {
             ++k;
         }
         ++k;
@@ -293,9 +288,9 @@ bool LettoreCsv::leggiRecord(RecordCsv& record) {
         if (campi == record.campi.size()) {
             record.campi.emplace_back();
         }
-        QString& campo = record.campi[campi++];
-        campo.resize(0);
-        if (i < n && d[i] == u'"') {
+        std::string& campo = record.campi[campi++];
+        campo.clear();
+        if (i < n && d[i] == '"') {
             const int inizio = mRiga;
             ++i;
             for (;;) {
@@ -304,53 +299,52 @@ bool LettoreCsv::leggiRecord(RecordCsv& record) {
                         QStringLiteral("Le virgolette aperte alla riga %1 non sono mai chiuse.")
                             .arg(inizio));
                 }
-                const QChar c = d[i];
-                if (c == u'"') {
-                    if (i + 1 < n && d[i + 1] == u'"') {
-                        campo += u'"';
+                const char c = d[i];
+                if (c == '"') {
+                    if (i + 1 < n && d[i + 1] == '"') {
+                        campo += '"';
                         i += 2;
                         continue;
                     }
                     ++i;
                     break;
                 }
-                if (c == u'\n' || c == u'\r') {
-                    campo += u'\n';
+                if (c == '\n' || c == '\r') {
+                    campo += '\n';
                     fineRiga(i);
                     continue;
                 }
                 // The run of plain characters up to the next quote or line end, in one go.
                 const qsizetype inizioTesto = i;
-                while (i < n && d[i] != u'"' && d[i] != u'\n' && d[i] != u'\r') {
+                while (i < n && d[i] != '"' && d[i] != '\n' && d[i] != '\r') {
                     ++i;
                 }
-                campo.append(d + inizioTesto, i - inizioTesto);
+                campo.append(d + inizioTesto, static_cast<size_t>(i - inizioTesto));
             }
             TogliApostrofoDiDifesa(campo);
-            if (i < n && d[i] != sep && d[i] != u'\n' && d[i] != u'\r') {
+            if (i < n && d[i] != sep && d[i] != '\n' && d[i] != '\r') {
                 IngressoNonValido(
                     QStringLiteral("Alla riga %1 un campo tra virgolette è seguito da altro testo "
                                    "prima del separatore \"%2\".")
                         .arg(mRiga)
-                        .arg(sep));
+                        .arg(QLatin1Char(sep)));
             }
         } else {
             const qsizetype inizio = i;
-            while (i < n && d[i] != sep && d[i] != u'\n' && d[i] != u'\r') {
-                if (d[i] == u'"') {
-                    IngressoNonValido(
-                        QStringLiteral("Alla riga %1 un campo senza virgolette iniziali contiene "
-                                       "virgolette.")
-                            .arg(mRiga));
-                }
-                if (d[i] == QChar(0)) {
-                    IngressoNonValido(
-                        QStringLiteral("Il file non è un CSV: alla riga %1 contiene dati binari.")
-                            .arg(mRiga));
-                }
+            while (i < n && !mFineCampo[static_cast<unsigned char>(d[i])]) {
                 ++i;
             }
-            campo.append(d + inizio, i - inizio);
+            if (i < n && d[i] == '"') {
+                IngressoNonValido(QStringLiteral("Alla riga %1 un campo senza virgolette "
+                                                 "iniziali contiene virgolette.")
+                                      .arg(mRiga));
+            }
+            if (i < n && d[i] == '\0') {
+                IngressoNonValido(
+                    QStringLiteral("Il file non è un CSV: alla riga %1 contiene dati binari.")
+                        .arg(mRiga));
+            }
+            campo.assign(d + inizio, static_cast<size_t>(i - inizio));
         }
         if (i < n && d[i] == sep) {
             ++i;
@@ -364,6 +358,14 @@ bool LettoreCsv::leggiRecord(RecordCsv& record) {
     }
 }
 
+const QStringList& LettoreCsv::comeTesto(const RecordCsv& record) {
+    mTesti.resize(static_cast<qsizetype>(record.campi.size()));
+    for (size_t k = 0; k < record.campi.size(); ++k) {
+        mTesti[static_cast<qsizetype>(k)] = QString::fromStdString(record.campi[k]);
+    }
+    return mTesti;
+}
+
 bool LettoreCsv::prossimo(RecordLetto& letto) {
     RecordCsv& r = mRecord;
     // The texts of the last record let go, so that reading fills them without new memory.
@@ -375,13 +377,16 @@ bool LettoreCsv::prossimo(RecordLetto& letto) {
             return false;
         }
     } while (vuoto(r.campi));
-    if (r.campi.size() > mCampiIntestazione && !vuoto(r.campi, mCampiIntestazione)) {
+    const auto intestazione = static_cast<size_t>(mCampiIntestazione);
+    if (r.campi.size() > intestazione && !vuoto(r.campi, intestazione)) {
         IngressoNonValido(
             QStringLiteral("Alla riga %1 ci sono %2 campi, ma l'intestazione ne ha %3.")
                 .arg(r.riga)
                 .arg(r.campi.size())
                 .arg(mCampiIntestazione));
     }
-    mIntestazione->riempi(r.campi, r.riga, letto);
+    if (!mIntestazione->riempiDiretta(r.campi, r.riga, letto)) {
+        mIntestazione->riempi(comeTesto(r), r.riga, letto);
+    }
     return true;
 }

@@ -3,8 +3,10 @@
 #include "scambio/Lettura.h"
 
 #include <QByteArray>
-#include <QStringDecoder>
+#include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 class FileABlocchi;
 class IntestazioneRubrica;
@@ -29,10 +31,11 @@ class LettoreCsv final : public Lettore {
   private:
     struct RecordCsv {
         int riga = 0;
-        QStringList campi;
+        std::vector<std::string> campi; // in UTF-8
     };
     bool leggiRecord(RecordCsv& record);
     bool prossimoPezzo();
+    const QStringList& comeTesto(const RecordCsv& record);
 
     static constexpr qsizetype MisuraPezzo = qsizetype(1) << 18;
     // A record longer than this is no address: the file is refused.
@@ -40,16 +43,19 @@ class LettoreCsv final : public Lettore {
     // Nor is a record of more fields than this (the common exports have about a hundred).
     static constexpr qsizetype MassimoCampi = 4096;
     FileABlocchi& mFile;
-    QByteArray mDati;        // the bytes read and not yet decoded, from the piece being read
+    QByteArray mDati;        // the bytes read and not yet parsed, from the piece being read
     qsizetype mByte = 0;     // the piece's end in mDati
     qint64 mInizioPezzo = 0; // the piece's place in the file
     bool mBom = false;
     bool mUtf8 = true;
-    QStringDecoder mDecodificatore{QStringDecoder::Utf8};
-    QString mTesto; // the piece being read
+    QString mTesto1252;     // a Windows-1252 file's piece, decoded
+    QByteArray mConvertito; // and in UTF-8
+    QByteArrayView mPezzo;  // the piece being read, in UTF-8
     qsizetype mPos = 0;
     int mRiga = 1;
-    QChar mSeparatore;
+    char mSeparatore = ';';
+    std::array<bool, 256> mFineCampo{}; // the bytes that end a field without quotes
+    QStringList mTesti;                 // a record's fields as text
     int mStima = 0;
     int mCampiIntestazione = 0;
     std::unique_ptr<IntestazioneRubrica> mIntestazione;

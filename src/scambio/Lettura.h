@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using TestiLetti = std::array<std::string, NumeroColonneRubrica>;
@@ -66,11 +67,32 @@ inline QString UnisciNonVuoti(std::initializer_list<QString> parti) {
     return UnisciNonVuoti<std::initializer_list<QString>>(parti);
 }
 
+// Blanks only, as QString::trimmed() tells them, in a UTF-8 text.
+inline bool SoloSpazi(std::string_view testo) {
+    for (const char c : testo) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return QString::fromUtf8(testo.data(), static_cast<qsizetype>(testo.size()))
+                .trimmed()
+                .isEmpty();
+        }
+        if (c != ' ' && (c < '\t' || c > '\r')) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Takes off the apostrophe this program's CSV export puts before a text a spreadsheet would take
 // for a formula ("'=SOMMA(1;2)"), as the text comes back in a CSV or in a sheet saved from it.
 inline void TogliApostrofoDiDifesa(QString& campo) {
     if (campo.size() > 1 && campo[0] == u'\'' && QStringView(u"=+-@\t\n").contains(campo[1])) {
         campo.remove(0, 1);
+    }
+}
+inline void TogliApostrofoDiDifesa(std::string& campo) {
+    if (campo.size() > 1 && campo[0] == '\'' &&
+        std::string_view("=+-@\t\n").find(campo[1]) != std::string_view::npos) {
+        campo.erase(0, 1);
     }
 }
 
