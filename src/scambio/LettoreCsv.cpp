@@ -112,42 +112,6 @@ PrimaLettura primaLettura(FileABlocchi& file) {
     return p;
 }
 
-// Where the first piece of about `misura` bytes ends with a line outside quotes, so that no
-// record is split between pieces (-1 if the data hold none); and where the longest record up to
-// there, or in all the data when they hold no such end, begins and how long it is.
-struct Pezzo {
-    qsizetype fine = -1;
-    qsizetype inizioPiuLungo = 0;
-    qsizetype piuLungo = 0;
-};
-
-Pezzo finePezzo(const QByteArray& dati, qsizetype misura) {
-    const char* d = dati.constData();
-    const qsizetype n = dati.size();
-    bool virgolette = false;
-    Pezzo p;
-    qsizetype inizioRecord = 0;
-    const auto record = [&](qsizetype fine) {
-        if (fine - inizioRecord > p.piuLungo) {
-            p.piuLungo = fine - inizioRecord;
-            p.inizioPiuLungo = inizioRecord;
-        }
-    };
-    for (qsizetype i = 0; i < n; ++i) {
-        virgolette ^= d[i] == '"';
-        if (d[i] == '\n' && !virgolette) {
-            record(i + 1);
-            inizioRecord = i + 1;
-            if (i >= misura) {
-                p.fine = i + 1;
-                return p;
-            }
-        }
-    }
-    record(n);
-    return p;
-}
-
 // The separator the header uses: the more frequent of ";" and "," outside quotes.
 char separatore(QByteArrayView testo) {
     int puntoVirgola = 0;
@@ -184,8 +148,8 @@ LettoreCsv::LettoreCsv(FileABlocchi& file) : mFile(file) {
     mBom = prima.bom;
     mUtf8 = prima.utf8;
     mStima = static_cast<int>(std::min<qint64>(prima.righe, std::numeric_limits<int>::max()));
-    prossimoPezzo();
-    mSeparatore = separatore(mPezzo);
+    aggiungiBlocco();
+    mSeparatore = separatore(mDati);
     for (const char c : {mSeparatore, '\n', '\r', '"', '\0'}) {
         mFineCampo[static_cast<unsigned char>(c)] = true;
     }
@@ -209,65 +173,67 @@ double LettoreCsv::frazioneLetta() const {
     if (mFile.misura() == 0) {
         return 1.0;
     }
-    // Within the piece, in proportion to the characters read.
-    const double pezzo =
-        double(mByte) * double(mPos) / double(std::max<qsizetype>(1, mPezzo.size()));
-    return std::min(1.0, (double(mInizioPezzo) + pezzo) / double(mFile.misura()));
+    // The share of the text read, of the file's bytes read so far.
+    const double testo = double(mConsumati + mPos) / double(std::max<qint64>(1, mProdotti));
+    return std::min(1.0, testo * double(mLettiFile) / double(mFile.misura()));
 }
 
-// The file is read a piece at a time, each piece whole records.
-bool LettoreCsv::prossimoPezzo() {
-    mInizioPezzo += mByte;
-    togliInizio(mDati, mByte);
-    mByte = 0;
-    qsizetype fine = -1;
-    for (;;) {
-        const Pezzo pezzo = finePezzo(mDati, MisuraPezzo);
-        if (pezzo.piuLungo > MassimoRecord) {
-            IngressoNonValido(
-                QStringLiteral("Dalla riga %1 il file non ha una fine di riga fuori dalle "
-                               "virgolette per più di %2 MB: non è un CSV di indirizzi, o ha "
-                               "virgolette aperte e mai chiuse.")
-                    .arg(RigaDi(mDati, pezzo.inizioPiuLungo, mRiga))
-                    .arg(MassimoRecord >> 20));
-        }
-        if (pezzo.fine >= 0) {
-            fine = pezzo.fine;
-            break;
-        }
-        const bool primo = mInizioPezzo == 0 && mDati.isEmpty();
-        if (!mFile.aggiungi(mDati)) {
-            fine = mDati.size();
-            break;
-        }
-        if (primo && mBom) {
-            togliInizio(mDati, 3);
-            mInizioPezzo = 3;
-        }
-    }
-    if (fine == 0) {
-        return false;
-    }
-    mPezzo = QByteArrayView(mDati).first(fine);
-    if (!mUtf8) {
-        DaWindows1252(mPezzo, mTesto1252);
-        mConvertito = mTesto1252.toUtf8();
-        mPezzo = mConvertito;
-    }
-    mByte = fine;
+// The next block of the file after the record being read, in UTF-8.
+void LettoreCsv::aggiungiBlocco() {
+    mConsumati += mPos;
+    togliInizio(mDati, mPos);
     mPos = 0;
-    return true;
+    if (mDati.size() > MassimoRecord) {
+        IngressoNonValido(QStringLiteral("Dalla riga %1 il file non ha una fine di riga fuori "
+                                         "dalle virgolette per più di %2 MB: non è un CSV di "
+                                         "indirizzi, o ha virgolette aperte e mai chiuse.")
+                              .arg(mRiga)
+                              .arg(MassimoRecord >> 20));
+    }
+    const qsizetype prima = mDati.size();
+    if (mUtf8) {
+        mFine = !mFile.aggiungi(mDati);
+        mLettiFile += mDati.size() - prima;
+        if (mProdotti == 0 && mBom) {
+            togliInizio(mDati, 3);
+        }
+    } else {
+        mGrezzi.clear();
+        mFine = !mFile.aggiungi(mGrezzi);
+        mLettiFile += mGrezzi.size();
+        DaWindows1252(mGrezzi, mTesto1252);
+        mDati += mTesto1252.toUtf8();
+    }
+    mProdotti += mDati.size() - prima;
 }
 
-// One record of the piece from the current place: false at the end of the file. The record's
-// texts are filled in place, keeping their memory from the last one.
+// One record of the text from the current place: false at the end of the file. A record that
+// goes on past the text read so far is read again with the next block.
 bool LettoreCsv::leggiRecord(RecordCsv& record) {
-    const char* d = mPezzo.data();
+    for (;;) {
+        const qsizetype inizio = mPos;
+        const int riga = mRiga;
+        const Letto letto = leggiNeiDati(record);
+        if (letto != Letto::Manca) {
+            return letto == Letto::Record;
+        }
+        mPos = inizio;
+        mRiga = riga;
+        aggiungiBlocco();
+    }
+}
+
+// The record's texts are filled in place, keeping their memory from the last one. Manca when
+// the text read so far ends before the record does.
+LettoreCsv::Letto LettoreCsv::leggiNeiDati(RecordCsv& record) {
+    const char* d = mDati.constData();
     const char sep = mSeparatore;
-    const qsizetype n = mPezzo.size();
+    const qsizetype n = mDati.size();
     qsizetype& i = mPos;
+    // Past the text read, while the file goes on.
+    const auto oltre = [&](qsizetype k) { return k >= n && !mFine; };
     if (i >= n) {
-        return prossimoPezzo() && leggiRecord(record);
+        return mFine ? Letto::Fine : Letto::Manca;
     }
     record.riga = mRiga;
     size_t campi = 0;
@@ -294,12 +260,18 @@ bool LettoreCsv::leggiRecord(RecordCsv& record) {
             const int inizio = mRiga;
             ++i;
             for (;;) {
+                if (oltre(i)) {
+                    return Letto::Manca;
+                }
                 if (i >= n) {
                     IngressoNonValido(
                         QStringLiteral("Le virgolette aperte alla riga %1 non sono mai chiuse.")
                             .arg(inizio));
                 }
                 const char c = d[i];
+                if (oltre(i + 1)) {
+                    return Letto::Manca; // a closing quote, a doubled one or CR LF
+                }
                 if (c == '"') {
                     if (i + 1 < n && d[i + 1] == '"') {
                         campo += '"';
@@ -322,6 +294,9 @@ bool LettoreCsv::leggiRecord(RecordCsv& record) {
                 campo.append(d + inizioTesto, static_cast<size_t>(i - inizioTesto));
             }
             TogliApostrofoDiDifesa(campo);
+            if (oltre(i + 1)) {
+                return Letto::Manca; // what follows, or CR LF
+            }
             if (i < n && d[i] != sep && d[i] != '\n' && d[i] != '\r') {
                 IngressoNonValido(
                     QStringLiteral("Alla riga %1 un campo tra virgolette è seguito da altro testo "
@@ -333,6 +308,9 @@ bool LettoreCsv::leggiRecord(RecordCsv& record) {
             const qsizetype inizio = i;
             while (i < n && !mFineCampo[static_cast<unsigned char>(d[i])]) {
                 ++i;
+            }
+            if (oltre(i + 1)) {
+                return Letto::Manca; // the field, or CR LF, may go on
             }
             if (i < n && d[i] == '"') {
                 IngressoNonValido(QStringLiteral("Alla riga %1 un campo senza virgolette "
@@ -354,7 +332,7 @@ bool LettoreCsv::leggiRecord(RecordCsv& record) {
             fineRiga(i);
         }
         record.campi.resize(campi);
-        return true;
+        return Letto::Record;
     }
 }
 

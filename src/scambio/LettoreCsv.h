@@ -33,24 +33,26 @@ class LettoreCsv final : public Lettore {
         int riga = 0;
         std::vector<std::string> campi; // in UTF-8
     };
+    enum class Letto { Record, Fine, Manca };
     bool leggiRecord(RecordCsv& record);
-    bool prossimoPezzo();
+    Letto leggiNeiDati(RecordCsv& record);
+    void aggiungiBlocco();
     const QStringList& comeTesto(const RecordCsv& record);
 
-    static constexpr qsizetype MisuraPezzo = qsizetype(1) << 18;
     // A record longer than this is no address: the file is refused.
     static constexpr qsizetype MassimoRecord = qsizetype(4) << 20;
     // Nor is a record of more fields than this (the common exports have about a hundred).
     static constexpr qsizetype MassimoCampi = 4096;
     FileABlocchi& mFile;
-    QByteArray mDati;        // the bytes read and not yet parsed, from the piece being read
-    qsizetype mByte = 0;     // the piece's end in mDati
-    qint64 mInizioPezzo = 0; // the piece's place in the file
+    QByteArray mDati;      // the text in UTF-8 from the record being read on
+    bool mFine = false;    // the file is all in mDati
+    qint64 mConsumati = 0; // the text read before mDati
+    qint64 mProdotti = 0;  // the text put in mDati so far
+    qint64 mLettiFile = 0; // and the file's bytes it came from
     bool mBom = false;
     bool mUtf8 = true;
-    QString mTesto1252;     // a Windows-1252 file's piece, decoded
-    QByteArray mConvertito; // and in UTF-8
-    QByteArrayView mPezzo;  // the piece being read, in UTF-8
+    QByteArray mGrezzi; // a Windows-1252 file's block
+    QString mTesto1252; // decoded
     qsizetype mPos = 0;
     int mRiga = 1;
     char mSeparatore = ';';
