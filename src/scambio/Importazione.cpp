@@ -29,17 +29,22 @@ bool aggiungiSemplice(const Unita* d, qsizetype n, int massimo, bool note, std::
     if (n > massimo) {
         return false;
     }
-    const size_t inizio = uscita.size();
-    uscita.resize(inizio + static_cast<size_t>(n));
-    char* u = uscita.data() + inizio;
+    // Looked at whole first, without stopping: the usual text passes.
+    bool semplice = true;
     for (qsizetype i = 0; i < n; ++i) {
-        const Unita c = d[i];
-        if ((c < 0x20 || c >= 0x7F) && !(note && c == '\n')) {
-            uscita.resize(inizio);
-            return false;
-        }
-        u[i] = c == '\'' ? '`' : static_cast<char>(c);
+        semplice &= (d[i] >= 0x20 && d[i] < 0x7F) || (note && d[i] == '\n');
     }
+    if (!semplice) {
+        return false;
+    }
+    const size_t inizio = uscita.size();
+    if constexpr (sizeof(Unita) == 1) {
+        uscita.append(reinterpret_cast<const char*>(d), static_cast<size_t>(n));
+    } else {
+        uscita.resize(inizio + static_cast<size_t>(n));
+        std::copy(d, d + n, uscita.begin() + static_cast<qsizetype>(inizio));
+    }
+    std::replace(uscita.begin() + static_cast<qsizetype>(inizio), uscita.end(), '\'', '`');
     return true;
 }
 
