@@ -40,6 +40,9 @@ bool aggiungiSemplice(const Unita* d, qsizetype n, int massimo, bool note, std::
     const size_t inizio = uscita.size();
     if constexpr (sizeof(Unita) == 1) {
         uscita.append(reinterpret_cast<const char*>(d), static_cast<size_t>(n));
+        if (!std::memchr(d, '\'', static_cast<size_t>(n))) {
+            return true;
+        }
     } else {
         uscita.resize(inizio + static_cast<size_t>(n));
         std::copy(d, d + n, uscita.begin() + static_cast<qsizetype>(inizio));

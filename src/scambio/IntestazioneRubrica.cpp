@@ -3,6 +3,7 @@
 #include <QHash>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -489,7 +490,7 @@ bool IntestazioneRubrica::riempiDiretta(const std::vector<std::string>& campi, i
         return false; // without a surname
     }
     for (size_t k = 0; k + 1 < t.size(); ++k) {
-        if (t[k].find(':') != std::string_view::npos) {
+        if (std::memchr(t[k].data(), ':', t[k].size())) {
             return false; // maybe several values
         }
     }

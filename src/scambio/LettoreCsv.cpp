@@ -150,9 +150,12 @@ LettoreCsv::LettoreCsv(FileABlocchi& file) : mFile(file) {
     mStima = static_cast<int>(std::min<qint64>(prima.righe, std::numeric_limits<int>::max()));
     aggiungiBlocco();
     mSeparatore = separatore(mDati);
-    for (const char c : {mSeparatore, '\n', '\r', '"', '\0'}) {
+    for (const char c : {'\n', '\r', '"'}) {
         mFineCampo[static_cast<unsigned char>(c)] = true;
+        mFineQuotato[static_cast<unsigned char>(c)] = true;
     }
+    mFineCampo[static_cast<unsigned char>(mSeparatore)] = true;
+    mFineCampo[0] = true;
 
     RecordCsv intestazione;
     leggiRecord(intestazione);
@@ -288,7 +291,7 @@ LettoreCsv::Letto LettoreCsv::leggiNeiDati(RecordCsv& record) {
                 }
                 // The run of plain characters up to the next quote or line end, in one go.
                 const qsizetype inizioTesto = i;
-                while (i < n && d[i] != '"' && d[i] != '\n' && d[i] != '\r') {
+                while (i < n && !mFineQuotato[static_cast<unsigned char>(d[i])]) {
                     ++i;
                 }
                 campo.append(d + inizioTesto, static_cast<size_t>(i - inizioTesto));

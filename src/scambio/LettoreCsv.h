@@ -56,8 +56,9 @@ class LettoreCsv final : public Lettore {
     qsizetype mPos = 0;
     int mRiga = 1;
     char mSeparatore = ';';
-    std::array<bool, 256> mFineCampo{}; // the bytes that end a field without quotes
-    QStringList mTesti;                 // a record's fields as text
+    std::array<bool, 256> mFineCampo{};   // the bytes that end a field without quotes
+    std::array<bool, 256> mFineQuotato{}; // and a run of text within quotes
+    QStringList mTesti;                   // a record's fields as text
     int mStima = 0;
     int mCampiIntestazione = 0;
     std::unique_ptr<IntestazioneRubrica> mIntestazione;

@@ -362,6 +362,7 @@ int importa(const Comando& c) {
 } // namespace
 
 int main(int argc, char** argv) {
+    ArchivioScambio::UnSoloFilo();
     QCoreApplication app(argc, argv);
     const QStringList argomenti = QCoreApplication::arguments();
     if (argomenti.contains(QLatin1String("--help")) || argomenti.contains(QLatin1String("-h"))) {

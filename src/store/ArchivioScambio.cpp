@@ -16,6 +16,11 @@ namespace {
 
 } // namespace
 
+void ArchivioScambio::UnSoloFilo() {
+    sqlite3_config(SQLITE_CONFIG_SINGLETHREAD);
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
+
 ArchivioScambio::ArchivioScambio(const QString& percorso) : mPercorso(percorso) {
     // The same checks a window makes when it opens the address rows: the file is there, it is
     // a database, its address table has the expected columns in their order.

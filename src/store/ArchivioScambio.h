@@ -20,6 +20,10 @@ using TestiRigaUtf8 = std::array<std::string_view, NumeroColonneRubrica>;
 // columns; the sender table is never touched. Every failure throws ErroreTaccuvelo.
 class ArchivioScambio final {
   public:
+    // For a command of one thread: the engine without its locks and its count of memory. Before
+    // any other use of the engine; later it changes nothing.
+    static void UnSoloFilo();
+
     explicit ArchivioScambio(const QString& percorso);
     ~ArchivioScambio();
     ArchivioScambio(const ArchivioScambio&) = delete;
