@@ -150,12 +150,11 @@ LettoreCsv::LettoreCsv(FileABlocchi& file) : mFile(file) {
     mStima = static_cast<int>(std::min<qint64>(prima.righe, std::numeric_limits<int>::max()));
     aggiungiBlocco();
     mSeparatore = separatore(mDati);
-    for (const char c : {'\n', '\r', '"'}) {
+    for (const char c : {'\n', '\r', '"', '\0'}) {
         mFineCampo[static_cast<unsigned char>(c)] = true;
         mFineQuotato[static_cast<unsigned char>(c)] = true;
     }
     mFineCampo[static_cast<unsigned char>(mSeparatore)] = true;
-    mFineCampo[0] = true;
 
     RecordCsv intestazione;
     leggiRecord(intestazione);
@@ -289,11 +288,12 @@ LettoreCsv::Letto LettoreCsv::leggiNeiDati(RecordCsv& record) {
                     fineRiga(i);
                     continue;
                 }
-                // The run of plain characters up to the next quote or line end, in one go.
+                // The run of plain characters up to the next quote, line end or NUL (the
+                // text's end has one after it), in one go.
                 const qsizetype inizioTesto = i;
-                while (i < n && !mFineQuotato[static_cast<unsigned char>(d[i])]) {
+                do {
                     ++i;
-                }
+                } while (!mFineQuotato[static_cast<unsigned char>(d[i])]);
                 campo.append(d + inizioTesto, static_cast<size_t>(i - inizioTesto));
             }
             TogliApostrofoDiDifesa(campo);
@@ -309,7 +309,7 @@ LettoreCsv::Letto LettoreCsv::leggiNeiDati(RecordCsv& record) {
             }
         } else {
             const qsizetype inizio = i;
-            while (i < n && !mFineCampo[static_cast<unsigned char>(d[i])]) {
+            while (!mFineCampo[static_cast<unsigned char>(d[i])]) {
                 ++i;
             }
             if (oltre(i + 1)) {
