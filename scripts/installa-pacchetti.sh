@@ -13,7 +13,7 @@ PACCHETTI=(
     libsqlite3-dev libicu-dev
     qt6-base-dev libgl-dev libxcb1-dev qt6-translations-l10n
     libcups2-dev
-    mdbtools-dev libzip-dev
+    mdbtools-dev libminizip-dev
     fonts-liberation
 )
 

@@ -16,11 +16,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <minizip/zip.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zip.h>
 
 // The companion command taccuvelo-scambio, run as the user runs it, over address-book files in
 // temporary folders.
@@ -108,7 +108,8 @@ QString conPercorso(const QString& messaggio, const QString& percorso) {
 
 // A spreadsheet as another program may write it: `righe` are the first table's rows in the
 // sheet's XML; with `tagliato` the XML stops there, mid-table.
-void scriviFoglio(const QString& file, const QByteArray& righe, bool tagliato = false) {
+void scriviFoglio(const QString& file, const QByteArray& righe, bool tagliato = false,
+                  bool compresso = true) {
     QByteArray xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
         "<office:document-content "
@@ -124,17 +125,20 @@ void scriviFoglio(const QString& file, const QByteArray& righe, bool tagliato = 
                "</table:table-row></table:table></office:spreadsheet></office:body>"
                "</office:document-content>";
     }
-    int errore = 0;
-    zip_t* zip = zip_open(QFile::encodeName(file).constData(), ZIP_CREATE | ZIP_TRUNCATE, &errore);
+    zipFile zip = zipOpen64(QFile::encodeName(file).constData(), APPEND_STATUS_CREATE);
     QVERIFY(zip);
     const auto aggiungi = [&](const char* nome, const QByteArray& dati) {
-        zip_source_t* fonte = zip_source_buffer(zip, dati.constData(), dati.size(), 0);
-        QVERIFY(fonte && zip_file_add(zip, nome, fonte, 0) >= 0);
+        QCOMPARE(zipOpenNewFileInZip64(zip, nome, nullptr, nullptr, 0, nullptr, 0, nullptr,
+                                       compresso ? Z_DEFLATED : 0, Z_DEFAULT_COMPRESSION, 0),
+                 ZIP_OK);
+        QCOMPARE(zipWriteInFileInZip(zip, dati.constData(), static_cast<unsigned>(dati.size())),
+                 ZIP_OK);
+        QCOMPARE(zipCloseFileInZip(zip), ZIP_OK);
     };
     const QByteArray mime("application/vnd.oasis.opendocument.spreadsheet");
     aggiungi("mimetype", mime);
     aggiungi("content.xml", xml);
-    QCOMPARE(zip_close(zip), 0);
+    QCOMPARE(zipClose(zip, nullptr), ZIP_OK);
 }
 
 // A row of text cells in the sheet's XML.
@@ -161,6 +165,8 @@ class TestScambio : public QObject {
     void fogliDiAltriProgrammi();
     void fogliNonValidi_data();
     void fogliNonValidi();
+    void foglioDanneggiato_data();
+    void foglioDanneggiato();
     void resocontoBreve();
     void resocontoDiTestiLunghi();
     void valoriLasciatiFuori();
@@ -1093,6 +1099,34 @@ void TestScambio::fogliNonValidi() {
 
 // What the book has no place for is never dropped silently: Google's several values in one
 // field keep the first, the other phones and addresses are named in the report.
+void TestScambio::foglioDanneggiato_data() {
+    QTest::addColumn<bool>("compresso");
+    QTest::newRow("testo salvato così com'è") << false;
+    QTest::newRow("testo compresso") << true;
+}
+
+// A sheet whose bytes were damaged after it was written (a disk, a copy, a mail) is refused, the
+// book untouched: a stored text with a letter changed would unpack without any other sign.
+void TestScambio::foglioDanneggiato() {
+    QFETCH(bool, compresso);
+    DatabaseProva db;
+    const QString file = db.cartella() + QStringLiteral("/foglio.ods");
+    scriviFoglio(file, rigaFoglio({"Cognome"}) + rigaFoglio({"Rossi"}), false, compresso);
+    QByteArray dati = leggiFile(file);
+    const qsizetype contenuto = dati.indexOf("content.xml") + qsizetype(sizeof "content.xml") - 1;
+    const qsizetype guasto = compresso ? contenuto + 40 : dati.indexOf("Rossi");
+    QVERIFY(contenuto > 0 && guasto > contenuto);
+    dati[guasto] = static_cast<char>(dati[guasto] ^ 0x04);
+    scrivi(file, dati);
+    const QByteArray prima = impronta(db.percorso());
+    const Esito e = scambio({"importa", file, "--archivio", db.percorso()});
+    QCOMPARE(
+        e.errori,
+        QStringLiteral("taccuvelo-scambio: Il foglio di calcolo '%1' è danneggiato.\n").arg(file));
+    QCOMPARE(e.codice, 1);
+    QCOMPARE(impronta(db.percorso()), prima);
+}
+
 void TestScambio::valoriLasciatiFuori() {
     DatabaseProva db;
     const QString file = db.cartella() + QStringLiteral("/google.csv");

@@ -79,7 +79,7 @@ int Esporta(ArchivioScambio& archivio, FormatoScambio formato, char separatore, 
     return righe;
 }
 
-int EsportaOds(ArchivioScambio& archivio, const QString& file) {
+int EsportaOds(ArchivioScambio& archivio, QIODevice& uscita) {
     QStringList intestazione;
     for (const ColonnaRubrica& c : ColonneRubrica) {
         intestazione << QLatin1String(c.nome);
@@ -93,6 +93,6 @@ int EsportaOds(ArchivioScambio& archivio, const QString& file) {
         }
         righe << testi;
     });
-    ScriviOds(file, intestazione, righe);
+    ScriviOds(uscita, intestazione, righe);
     return static_cast<int>(righe.size());
 }

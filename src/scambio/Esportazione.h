@@ -18,6 +18,7 @@ int Esporta(ArchivioScambio& archivio, FormatoScambio formato, char separatore, 
 // Italian.
 [[noreturn]] void FallisciScrittura(int codice);
 
-// Every address row, in the book's order, as an OpenDocument spreadsheet written to `file`
-// (every cell a text cell, backquotes as apostrophes). Gives how many rows went out.
-int EsportaOds(ArchivioScambio& archivio, const QString& file);
+// Every address row, in the book's order, as an OpenDocument spreadsheet written to `uscita`, a
+// file that can seek (every cell a text cell, backquotes as apostrophes). Gives how many rows
+// went out.
+int EsportaOds(ArchivioScambio& archivio, QIODevice& uscita);

@@ -1,13 +1,17 @@
 #include "scambio/FoglioOds.h"
 
+#include "scambio/Esportazione.h"
 #include "scambio/Lettura.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
-#include <memory>
-#include <zip.h>
+#include <cerrno>
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+#include <utility>
 
 namespace {
 
@@ -22,14 +26,35 @@ constexpr int MassimoColonne = 256;
 // A row with more text than this is no address.
 constexpr qint64 MassimoRiga = qint64(4) << 20;
 
-struct ChiudiZip {
-    void operator()(zip_t* z) const { zip_discard(z); }
-};
-
-[[noreturn]] void fallisciScrittura(const QString& file, const QString& perche) {
-    Fallisci(
-        CodiceErrore::Generico, QStringLiteral("Esportazione"),
-        QStringLiteral("Impossibile scrivere il foglio di calcolo '%1': %2.").arg(file, perche));
+// The zip library's file functions over a Qt device.
+voidpf apri(voidpf dispositivo, const void*, int) {
+    return dispositivo;
+}
+uLong leggi(voidpf, voidpf dispositivo, void* dati, uLong n) {
+    const qint64 letti =
+        static_cast<QIODevice*>(dispositivo)->read(static_cast<char*>(dati), qint64(n));
+    return letti < 0 ? 0 : uLong(letti);
+}
+uLong scrivi(voidpf, voidpf dispositivo, const void* dati, uLong n) {
+    const qint64 scritti =
+        static_cast<QIODevice*>(dispositivo)->write(static_cast<const char*>(dati), qint64(n));
+    return scritti < 0 ? 0 : uLong(scritti);
+}
+ZPOS64_T dove(voidpf, voidpf dispositivo) {
+    return ZPOS64_T(static_cast<QIODevice*>(dispositivo)->pos());
+}
+long vai(voidpf, voidpf dispositivo, ZPOS64_T posizione, int da) {
+    auto* d = static_cast<QIODevice*>(dispositivo);
+    const qint64 base = da == ZLIB_FILEFUNC_SEEK_CUR   ? d->pos()
+                        : da == ZLIB_FILEFUNC_SEEK_END ? d->size()
+                                                       : 0;
+    return d->seek(base + qint64(posizione)) ? 0 : -1;
+}
+int chiudi(voidpf, voidpf) {
+    return 0;
+}
+int errore(voidpf, voidpf) {
+    return 0;
 }
 
 void cella(QXmlStreamWriter& x, const QString& testo) {
@@ -83,55 +108,56 @@ const QByteArray Manifesto =
 
 } // namespace
 
-void ScriviOds(const QString& file, const QStringList& intestazione,
+void ScriviOds(QIODevice& uscita, const QStringList& intestazione,
                const QList<QStringList>& righe) {
-    int errore = 0;
-    // libzip writes a file of its own beside `file` and renames it at the end.
-    std::unique_ptr<zip_t, ChiudiZip> zip(
-        zip_open(QFile::encodeName(file).constData(), ZIP_CREATE | ZIP_TRUNCATE, &errore));
+    zlib_filefunc64_def funzioni{apri, leggi, scrivi, dove, vai, chiudi, errore, &uscita};
+    errno = 0;
+    zipFile zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &funzioni);
     if (!zip) {
-        fallisciScrittura(file, QStringLiteral("il file non si può creare"));
+        FallisciScrittura(errno);
     }
-    const QByteArray xml = contenuto(intestazione, righe);
+    const QDateTime adesso = QDateTime::currentDateTime();
+    zip_fileinfo informazioni{};
+    informazioni.tmz_date = {
+        static_cast<uInt>(adesso.time().second()),    static_cast<uInt>(adesso.time().minute()),
+        static_cast<uInt>(adesso.time().hour()),      static_cast<uInt>(adesso.date().day()),
+        static_cast<uInt>(adesso.date().month() - 1), static_cast<uInt>(adesso.date().year())};
     auto aggiungi = [&](const char* nome, const QByteArray& dati, bool comprimi) {
-        zip_source_t* fonte = zip_source_buffer(zip.get(), dati.constData(),
-                                                static_cast<zip_uint64_t>(dati.size()), 0);
-        const zip_int64_t indice =
-            fonte ? zip_file_add(zip.get(), nome, fonte, ZIP_FL_ENC_UTF_8) : -1;
-        if (indice < 0) {
-            zip_source_free(fonte);
-            fallisciScrittura(file, QString::fromUtf8(zip_strerror(zip.get())));
+        const bool fatto =
+            zipOpenNewFileInZip64(zip, nome, &informazioni, nullptr, 0, nullptr, 0, nullptr,
+                                  comprimi ? Z_DEFLATED : 0, Z_DEFAULT_COMPRESSION, 0) == ZIP_OK &&
+            zipWriteInFileInZip(zip, dati.constData(), static_cast<unsigned>(dati.size())) ==
+                ZIP_OK &&
+            zipCloseFileInZip(zip) == ZIP_OK;
+        if (!fatto) {
+            const int codice = errno;
+            zipClose(zip, nullptr);
+            FallisciScrittura(codice);
         }
-        // The media type comes first and stored, as the format asks.
-        zip_set_file_compression(zip.get(), static_cast<zip_uint64_t>(indice),
-                                 comprimi ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
     };
-    const QByteArray mime(TipoMime);
-    aggiungi("mimetype", mime, false);
+    // The media type comes first and stored, as the format asks.
+    aggiungi("mimetype", QByteArray(TipoMime), false);
     aggiungi("META-INF/manifest.xml", Manifesto, true);
-    aggiungi("content.xml", xml, true);
-    if (zip_close(zip.get()) != 0) {
-        fallisciScrittura(file, QString::fromUtf8(zip_strerror(zip.get())));
+    aggiungi("content.xml", contenuto(intestazione, righe), true);
+    if (zipClose(zip, nullptr) != ZIP_OK) {
+        FallisciScrittura(errno);
     }
-    zip.release();
 }
 
 RigheOds::RigheOds(const QString& file) : mFile(file) {
-    int errore = 0;
-    mZip = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, &errore);
-    zip_stat_t stato;
-    zip_stat_init(&stato);
-    if (!mZip || zip_stat(mZip, "content.xml", 0, &stato) != 0 || !(stato.valid & ZIP_STAT_SIZE)) {
-        if (mZip) {
-            zip_discard(mZip);
-        }
+    mZip = unzOpen64(QFile::encodeName(file).constData());
+    unz_file_info64 informazioni{};
+    if (!mZip || unzLocateFile(mZip, "content.xml", 1) != UNZ_OK ||
+        unzGetCurrentFileInfo64(mZip, &informazioni, nullptr, 0, nullptr, 0, nullptr, 0) !=
+            UNZ_OK) {
+        chiudi();
         IngressoNonValido(
             QStringLiteral("Il file '%1' non è un foglio di calcolo OpenDocument (.ods).")
                 .arg(file));
     }
-    mMisura = static_cast<qint64>(stato.size);
+    mMisura = static_cast<qint64>(informazioni.uncompressed_size);
     try {
-        mVoce = zip_fopen(mZip, "content.xml", 0);
+        mVoce = unzOpenCurrentFile(mZip) == UNZ_OK;
         if (!mVoce) {
             IngressoNonValido(
                 QStringLiteral("Il foglio di calcolo '%1' è danneggiato.").arg(mFile));
@@ -153,22 +179,37 @@ RigheOds::~RigheOds() {
 
 void RigheOds::chiudi() {
     if (mVoce) {
-        zip_fclose(mVoce);
-        mVoce = nullptr;
+        unzCloseCurrentFile(mZip);
+        mVoce = false;
     }
-    zip_discard(mZip);
-    mZip = nullptr;
+    if (mZip) {
+        unzClose(mZip);
+        mZip = nullptr;
+    }
 }
 
 double RigheOds::frazioneLetta() const {
     return mMisura > 0 ? std::min(1.0, double(mLetti) / double(mMisura)) : 1.0;
 }
 
+// The next piece of the unpacked sheet, 0 at its end, where its checksum is compared with the
+// file's.
+int RigheOds::leggiVoce(char* pezzo, int misura) {
+    const int letti = mVoce ? unzReadCurrentFile(mZip, pezzo, static_cast<unsigned>(misura)) : 0;
+    if (letti < 0 ||
+        (letti == 0 && std::exchange(mVoce, false) && unzCloseCurrentFile(mZip) != UNZ_OK)) {
+        IngressoNonValido(QStringLiteral("Il foglio di calcolo '%1' è danneggiato.").arg(mFile));
+    }
+    return letti;
+}
+
 // The next piece of the unpacked sheet to the parser; false at its end.
 bool RigheOds::nutri() {
     char pezzo[65536];
-    const zip_int64_t letti = zip_fread(mVoce, pezzo, sizeof pezzo);
-    if (letti < 0) {
+    const int letti = unzReadCurrentFile(mZip, pezzo, sizeof pezzo);
+    // At its end the unpacked text's checksum is compared with the file's.
+    if (letti < 0 ||
+        (letti == 0 && std::exchange(mVoce, false) && unzCloseCurrentFile(mZip) != UNZ_OK)) {
         IngressoNonValido(QStringLiteral("Il foglio di calcolo '%1' è danneggiato.").arg(mFile));
     }
     if (letti == 0) {
@@ -321,6 +362,10 @@ bool RigheOds::prossima(QStringList& riga) {
             }
             return true;
         }
+    }
+    // The rest (other tables) is unpacked and let go, so that a damaged file is told.
+    char pezzo[65536];
+    while (leggiVoce(pezzo, sizeof pezzo) > 0) {
     }
     return false;
 }

@@ -7,16 +7,14 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 
-typedef struct zip zip_t;
-typedef struct zip_file zip_file_t;
+class QIODevice;
 
 // OpenDocument spreadsheets (.ods), as LibreOffice Calc opens and saves them.
 
-// Writes `file` whole or not at all: one table, the header then the rows, every cell a text cell
-// (so a postcode "00184" or a phone "+39 06 1234" opens as typed, never as a number or a
-// formula); line breaks within a text become lines of its cell. Throws ErroreTaccuvelo.
-void ScriviOds(const QString& file, const QStringList& intestazione,
-               const QList<QStringList>& righe);
+// Writes to `uscita` (a file that can seek): one table, the header then the rows, every cell a
+// text cell (so a postcode "00184" or a phone "+39 06 1234" opens as typed, never as a number or
+// a formula); line breaks within a text become lines of its cell. Throws ErroreTaccuvelo.
+void ScriviOds(QIODevice& uscita, const QStringList& intestazione, const QList<QStringList>& righe);
 
 // The first table of a spreadsheet, read a row at a time: its first row as the header, the rows
 // after it (empty ones left out), each cell's text as shown. The file is unpacked as it is
@@ -34,6 +32,7 @@ class RigheOds final : public RigheTabella {
 
   private:
     void chiudi();
+    int leggiVoce(char* pezzo, int misura);
     bool nutri();
     QXmlStreamReader::TokenType avanza();
     bool leggiRiga(QStringList& riga, int& ripetuta);
@@ -41,10 +40,10 @@ class RigheOds final : public RigheTabella {
     [[noreturn]] void rigaTroppoLunga() const;
 
     QString mFile;
-    zip_t* mZip = nullptr;
-    zip_file_t* mVoce = nullptr;
-    qint64 mMisura = 0; // content.xml's bytes, unpacked
-    qint64 mLetti = 0;  // of them, given to the parser
+    void* mZip = nullptr; // the open file
+    bool mVoce = false;   // content.xml open in it
+    qint64 mMisura = 0;   // content.xml's bytes, unpacked
+    qint64 mLetti = 0;    // of them, given to the parser
     qint64 mInizioRiga = 0;
     qint64 mInizioRigaXml = 0; // where the last row began, in the sheet's characters
     qint64 mStima = 0;

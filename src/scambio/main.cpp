@@ -233,13 +233,9 @@ int esporta(const Comando& c) {
                               .arg(c.file));
     }
     ArchivioScambio archivio(c.archivio);
-    if (*c.formato == FormatoScambio::Ods) {
-        if (c.file.isEmpty()) {
-            throw UsoNonValido{QStringLiteral("Un foglio di calcolo va scritto in un FILE.")};
-        }
-        const int righe = EsportaOds(archivio, c.file);
-        stampa(stderr, QStringLiteral("Esportati %1 indirizzi in '%2'.\n").arg(righe).arg(c.file));
-        return Fatto;
+    const bool ods = *c.formato == FormatoScambio::Ods;
+    if (ods && c.file.isEmpty()) {
+        throw UsoNonValido{QStringLiteral("Un foglio di calcolo va scritto in un FILE.")};
     }
     if (c.file.isEmpty()) {
         QFile uscita;
@@ -258,7 +254,8 @@ int esporta(const Comando& c) {
     if (!uscita.open(QIODevice::WriteOnly)) {
         IngressoNonValido(QStringLiteral("Impossibile scrivere il file '%1'.").arg(c.file));
     }
-    const int righe = Esporta(archivio, *c.formato, c.separatore, uscita, c.versione);
+    const int righe = ods ? EsportaOds(archivio, uscita)
+                          : Esporta(archivio, *c.formato, c.separatore, uscita, c.versione);
     errno = 0;
     if (!uscita.commit()) {
         FallisciScrittura(errno);

@@ -31,7 +31,7 @@ for voce in "Package: taccuvelo" "Architecture: amd64" "Recommends: cups"; do
 done
 DIPENDE=$(grep "^ Depends:" <<<"$INFO")
 # Told by the libraries themselves, and what they do not tell.
-for d in libqt6widgets6 libqt6printsupport6 libsqlite3-0 libcups2 libmdb3 libzip4 libicu \
+for d in libqt6widgets6 libqt6printsupport6 libsqlite3-0 libcups2 libmdb3 libminizip1 libicu \
     qt6-qpa-plugins fonts-liberation qt6-translations-l10n; do
     grep -q "$d" <<<"$DIPENDE" || fallisci "Depends senza $d: $DIPENDE"
 done
