@@ -474,7 +474,7 @@ std::optional<std::array<int, NumeroColonneRubrica>> IntestazioneRubrica::colonn
     return diretta;
 }
 
-bool IntestazioneRubrica::riempiDiretta(const std::vector<std::string>& campi, int posizione,
+bool IntestazioneRubrica::riempiDiretta(const std::vector<std::string_view>& campi, int posizione,
                                         RecordLetto& letto) const {
     if (!mDiretta) {
         return false;

@@ -29,7 +29,7 @@ class IntestazioneRubrica final {
     // and nothing else (this program's own CSV) and the record has a surname, no postcode to
     // complete and no colon: the fields go to their columns as they are. False otherwise, and
     // the record is for `riempi`.
-    bool riempiDiretta(const std::vector<std::string>& campi, int posizione,
+    bool riempiDiretta(const std::vector<std::string_view>& campi, int posizione,
                        RecordLetto& letto) const;
 
   private:

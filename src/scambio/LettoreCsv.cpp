@@ -132,9 +132,9 @@ char separatore(QByteArrayView testo) {
 }
 
 // Blanks only from field `da` on.
-bool vuoto(const std::vector<std::string>& campi, size_t da = 0) {
+bool vuoto(const std::vector<std::string_view>& campi, size_t da = 0) {
     return std::all_of(campi.cbegin() + static_cast<qsizetype>(std::min(da, campi.size())),
-                       campi.cend(), [](const std::string& c) { return SoloSpazi(c); });
+                       campi.cend(), [](std::string_view c) { return SoloSpazi(c); });
 }
 
 } // namespace
@@ -225,8 +225,58 @@ bool LettoreCsv::leggiRecord(RecordCsv& record) {
     }
 }
 
-// The record's texts are filled in place, keeping their memory from the last one. Manca when
-// the text read so far ends before the record does.
+// Past a line's end at `k`: LF, CR LF or CR.
+void LettoreCsv::fineRiga(qsizetype& k) {
+    const char* d = mDati.constData();
+    if (d[k] == '\r' && k + 1 < mDati.size() && d[k + 1] == '\n') {
+        ++k;
+    }
+    ++k;
+    ++mRiga;
+}
+
+// The rest of a quoted field from the current place, its doubled quotes and line breaks turned,
+// after `copia`; false when the text read so far ends first.
+bool LettoreCsv::leggiTraVirgolette(std::string& copia, int inizio) {
+    const char* d = mDati.constData();
+    const qsizetype n = mDati.size();
+    qsizetype& i = mPos;
+    for (;;) {
+        if (i + 1 >= n && !mFine) {
+            return false; // a closing quote, a doubled one or CR LF
+        }
+        if (i >= n) {
+            IngressoNonValido(
+                QStringLiteral("Le virgolette aperte alla riga %1 non sono mai chiuse.")
+                    .arg(inizio));
+        }
+        const char c = d[i];
+        if (c == '"') {
+            if (d[i + 1] == '"') {
+                copia += '"';
+                i += 2;
+                continue;
+            }
+            ++i;
+            return true;
+        }
+        if (c == '\n' || c == '\r') {
+            copia += '\n';
+            fineRiga(i);
+            continue;
+        }
+        // The run of plain characters up to the next quote, line end or NUL (the text's end has
+        // one after it), in one go.
+        const qsizetype inizioTesto = i;
+        do {
+            ++i;
+        } while (!mFineQuotato[static_cast<unsigned char>(d[i])]);
+        copia.append(d + inizioTesto, static_cast<size_t>(i - inizioTesto));
+    }
+}
+
+// The record's texts, as they stand in the text read or turned in memory kept from the last
+// record. Manca when the text read so far ends before the record does.
 LettoreCsv::Letto LettoreCsv::leggiNeiDati(RecordCsv& record) {
     const char* d = mDati.constData();
     const char sep = mSeparatore;
@@ -238,14 +288,8 @@ LettoreCsv::Letto LettoreCsv::leggiNeiDati(RecordCsv& record) {
         return mFine ? Letto::Fine : Letto::Manca;
     }
     record.riga = mRiga;
+    record.copiati.clear();
     size_t campi = 0;
-    auto fineRiga = [&](qsizetype& k) {
-        if (d[k] == '\r' && k + 1 < n && d[k + 1] == '\n') {
-            ++k;
-        }
-        ++k;
-        ++mRiga;
-    };
     for (;;) {
         if (campi == MassimoCampi) {
             IngressoNonValido(QStringLiteral("Alla riga %1 ci sono più di %2 campi: non è un CSV "
@@ -256,45 +300,32 @@ LettoreCsv::Letto LettoreCsv::leggiNeiDati(RecordCsv& record) {
         if (campi == record.campi.size()) {
             record.campi.emplace_back();
         }
-        std::string& campo = record.campi[campi++];
-        campo.clear();
+        std::string_view& campo = record.campi[campi++];
         if (i < n && d[i] == '"') {
             const int inizio = mRiga;
             ++i;
-            for (;;) {
-                if (oltre(i)) {
+            const qsizetype inizioTesto = i;
+            // Usually the text up to the closing quote, as it stands.
+            while (!mFineQuotato[static_cast<unsigned char>(d[i])]) {
+                ++i;
+            }
+            if (oltre(i + 1)) {
+                return Letto::Manca; // a closing quote, a doubled one or CR LF
+            }
+            if (i < n && d[i] == '"' && d[i + 1] != '"') {
+                campo = std::string_view(d + inizioTesto, static_cast<size_t>(i - inizioTesto));
+                ++i;
+            } else {
+                campo = {};
+                if (record.copie.size() < campi) {
+                    record.copie.resize(campi);
+                }
+                std::string& copia = record.copie[campi - 1];
+                copia.assign(d + inizioTesto, static_cast<size_t>(i - inizioTesto));
+                record.copiati.push_back(campi - 1);
+                if (!leggiTraVirgolette(copia, inizio)) {
                     return Letto::Manca;
                 }
-                if (i >= n) {
-                    IngressoNonValido(
-                        QStringLiteral("Le virgolette aperte alla riga %1 non sono mai chiuse.")
-                            .arg(inizio));
-                }
-                const char c = d[i];
-                if (oltre(i + 1)) {
-                    return Letto::Manca; // a closing quote, a doubled one or CR LF
-                }
-                if (c == '"') {
-                    if (i + 1 < n && d[i + 1] == '"') {
-                        campo += '"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                if (c == '\n' || c == '\r') {
-                    campo += '\n';
-                    fineRiga(i);
-                    continue;
-                }
-                // The run of plain characters up to the next quote, line end or NUL (the
-                // text's end has one after it), in one go.
-                const qsizetype inizioTesto = i;
-                do {
-                    ++i;
-                } while (!mFineQuotato[static_cast<unsigned char>(d[i])]);
-                campo.append(d + inizioTesto, static_cast<size_t>(i - inizioTesto));
             }
             TogliApostrofoDiDifesa(campo);
             if (oltre(i + 1)) {
@@ -325,7 +356,7 @@ LettoreCsv::Letto LettoreCsv::leggiNeiDati(RecordCsv& record) {
                     QStringLiteral("Il file non è un CSV: alla riga %1 contiene dati binari.")
                         .arg(mRiga));
             }
-            campo.assign(d + inizio, static_cast<size_t>(i - inizio));
+            campo = std::string_view(d + inizio, static_cast<size_t>(i - inizio));
         }
         if (i < n && d[i] == sep) {
             ++i;
@@ -335,6 +366,10 @@ LettoreCsv::Letto LettoreCsv::leggiNeiDati(RecordCsv& record) {
             fineRiga(i);
         }
         record.campi.resize(campi);
+        for (const size_t k : record.copiati) {
+            record.campi[k] = record.copie[k];
+            TogliApostrofoDiDifesa(record.campi[k]);
+        }
         return Letto::Record;
     }
 }
@@ -342,7 +377,9 @@ LettoreCsv::Letto LettoreCsv::leggiNeiDati(RecordCsv& record) {
 const QStringList& LettoreCsv::comeTesto(const RecordCsv& record) {
     mTesti.resize(static_cast<qsizetype>(record.campi.size()));
     for (size_t k = 0; k < record.campi.size(); ++k) {
-        mTesti[static_cast<qsizetype>(k)] = QString::fromStdString(record.campi[k]);
+        const std::string_view t = record.campi[k];
+        mTesti[static_cast<qsizetype>(k)] =
+            QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
     }
     return mTesti;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class FileABlocchi;
@@ -31,11 +32,17 @@ class LettoreCsv final : public Lettore {
   private:
     struct RecordCsv {
         int riga = 0;
-        std::vector<std::string> campi; // in UTF-8
+        // In UTF-8: in the text read, or, when quotes or line breaks in it were turned, in
+        // `copie` at the same place.
+        std::vector<std::string_view> campi;
+        std::vector<std::string> copie;
+        std::vector<size_t> copiati;
     };
     enum class Letto { Record, Fine, Manca };
     bool leggiRecord(RecordCsv& record);
     Letto leggiNeiDati(RecordCsv& record);
+    bool leggiTraVirgolette(std::string& copia, int inizio);
+    void fineRiga(qsizetype& k);
     void aggiungiBlocco();
     const QStringList& comeTesto(const RecordCsv& record);
 

@@ -89,10 +89,10 @@ inline void TogliApostrofoDiDifesa(QString& campo) {
         campo.remove(0, 1);
     }
 }
-inline void TogliApostrofoDiDifesa(std::string& campo) {
+inline void TogliApostrofoDiDifesa(std::string_view& campo) {
     if (campo.size() > 1 && campo[0] == '\'' &&
         std::string_view("=+-@\t\n").find(campo[1]) != std::string_view::npos) {
-        campo.erase(0, 1);
+        campo.remove_prefix(1);
     }
 }
 
