@@ -55,7 +55,7 @@ bool aggiungiSemplice(const RecordLetto& record, size_t k, std::string& uscita) 
     const int massimo = ColonneRubrica[k].lunghezzaMassima;
     const bool note = k == ColonnaNote;
     if (record.inUtf8) {
-        const std::string& t = record.utf8[k];
+        const std::string_view t = record.testiUtf8[k];
         return aggiungiSemplice(reinterpret_cast<const unsigned char*>(t.data()),
                                 static_cast<qsizetype>(t.size()), massimo, note, uscita);
     }
@@ -108,7 +108,10 @@ void prepara(const RecordLetto& record, RigaPronta& riga,
             }
         } else {
             const QString letto =
-                record.inUtf8 ? QString::fromStdString(record.utf8[k]) : record.campi[k];
+                record.inUtf8
+                    ? QString::fromUtf8(record.testiUtf8[k].data(),
+                                        static_cast<qsizetype>(record.testiUtf8[k].size()))
+                    : record.campi[k];
             const QString t = comeInColonna(letto, c, record.posizione, tagli);
             const QByteArray utf8 = t.toUtf8();
             chiave.append(utf8.constData(), static_cast<size_t>(utf8.size()));

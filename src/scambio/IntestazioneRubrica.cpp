@@ -512,9 +512,7 @@ bool IntestazioneRubrica::riempiDiretta(const std::vector<std::string_view>& cam
     letto.inUtf8 = true;
     letto.capLetto.clear();
     letto.lasciati.clear();
-    for (size_t k = 0; k < t.size(); ++k) {
-        letto.utf8[k].assign(t[k]);
-    }
+    letto.testiUtf8 = t;
     return true;
 }
 

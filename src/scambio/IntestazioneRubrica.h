@@ -27,8 +27,8 @@ class IntestazioneRubrica final {
     void riempi(const QStringList& campi, int posizione, RecordLetto& letto) const;
     // The same from UTF-8 fields, when the header names each of the book's columns at most once
     // and nothing else (this program's own CSV) and the record has a surname, no postcode to
-    // complete and no colon: the fields go to their columns as they are. False otherwise, and
-    // the record is for `riempi`.
+    // complete and no colon: the fields go to their columns as they are, the row's texts views of
+    // them. False otherwise, and the record is for `riempi`.
     bool riempiDiretta(const std::vector<std::string_view>& campi, int posizione,
                        RecordLetto& letto) const;
 

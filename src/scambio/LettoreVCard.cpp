@@ -693,6 +693,7 @@ bool LettoreVCard::prossimo(RecordLetto& record) {
             record.posizione = ++mSchede;
             record.inUtf8 = true;
             scheda->riempi(record.utf8);
+            std::copy(record.utf8.cbegin(), record.utf8.cend(), record.testiUtf8.begin());
             return true;
         }
         if (annidate == 0) {

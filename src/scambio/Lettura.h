@@ -17,10 +17,12 @@ using TestiLetti = std::array<std::string, NumeroColonneRubrica>;
 
 // One record read from a file: where it stands (line of a CSV, number of a card) and its texts
 // as read, before the book's rules are applied: as text in `campi`, or, when `inUtf8`, as UTF-8
-// bytes in `utf8` (a reader that has them so spares two conversions a text).
+// bytes in `testiUtf8` (a reader that has them so spares two conversions a text), which stay
+// valid until the reader's next record. `utf8` is room a reader may keep them in.
 struct RecordLetto {
     int posizione = 0;
     RigaRubrica campi;
+    TestiRigaUtf8 testiUtf8;
     TestiLetti utf8;
     bool inUtf8 = false;
     QString capLetto;     // the postcode as read, when the reader gave it back its leading zeros
