@@ -206,12 +206,7 @@ int RigheOds::leggiVoce(char* pezzo, int misura) {
 // The next piece of the unpacked sheet to the parser; false at its end.
 bool RigheOds::nutri() {
     char pezzo[65536];
-    const int letti = unzReadCurrentFile(mZip, pezzo, sizeof pezzo);
-    // At its end the unpacked text's checksum is compared with the file's.
-    if (letti < 0 ||
-        (letti == 0 && std::exchange(mVoce, false) && unzCloseCurrentFile(mZip) != UNZ_OK)) {
-        IngressoNonValido(QStringLiteral("Il foglio di calcolo '%1' è danneggiato.").arg(mFile));
-    }
+    const int letti = leggiVoce(pezzo, sizeof pezzo);
     if (letti == 0) {
         return false;
     }
