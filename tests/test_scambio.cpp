@@ -1097,8 +1097,6 @@ void TestScambio::fogliNonValidi() {
     QCOMPARE(impronta(db.percorso()), prima);
 }
 
-// What the book has no place for is never dropped silently: Google's several values in one
-// field keep the first, the other phones and addresses are named in the report.
 void TestScambio::foglioDanneggiato_data() {
     QTest::addColumn<bool>("compresso");
     QTest::newRow("testo salvato così com'è") << false;
@@ -1127,6 +1125,8 @@ void TestScambio::foglioDanneggiato() {
     QCOMPARE(impronta(db.percorso()), prima);
 }
 
+// What the book has no place for is never dropped silently: Google's several values in one
+// field keep the first, the other phones and addresses are named in the report.
 void TestScambio::valoriLasciatiFuori() {
     DatabaseProva db;
     const QString file = db.cartella() + QStringLiteral("/google.csv");
