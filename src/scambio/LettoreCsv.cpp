@@ -235,46 +235,6 @@ void LettoreCsv::fineRiga(qsizetype& k) {
     ++mRiga;
 }
 
-// The rest of a quoted field from the current place, its doubled quotes and line breaks turned,
-// after `copia`; false when the text read so far ends first.
-bool LettoreCsv::leggiTraVirgolette(std::string& copia, int inizio) {
-    const char* d = mDati.constData();
-    const qsizetype n = mDati.size();
-    qsizetype& i = mPos;
-    for (;;) {
-        if (i + 1 >= n && !mFine) {
-            return false; // a closing quote, a doubled one or CR LF
-        }
-        if (i >= n) {
-            IngressoNonValido(
-                QStringLiteral("Le virgolette aperte alla riga %1 non sono mai chiuse.")
-                    .arg(inizio));
-        }
-        const char c = d[i];
-        if (c == '"') {
-            if (d[i + 1] == '"') {
-                copia += '"';
-                i += 2;
-                continue;
-            }
-            ++i;
-            return true;
-        }
-        if (c == '\n' || c == '\r') {
-            copia += '\n';
-            fineRiga(i);
-            continue;
-        }
-        // The run of plain characters up to the next quote, line end or NUL (the text's end has
-        // one after it), in one go.
-        const qsizetype inizioTesto = i;
-        do {
-            ++i;
-        } while (!mFineQuotato[static_cast<unsigned char>(d[i])]);
-        copia.append(d + inizioTesto, static_cast<size_t>(i - inizioTesto));
-    }
-}
-
 // The record's texts, as they stand in the text read or turned in memory kept from the last
 // record. Manca when the text read so far ends before the record does.
 LettoreCsv::Letto LettoreCsv::leggiNeiDati(RecordCsv& record) {
@@ -302,31 +262,54 @@ LettoreCsv::Letto LettoreCsv::leggiNeiDati(RecordCsv& record) {
         }
         std::string_view& campo = record.campi[campi++];
         if (i < n && d[i] == '"') {
+            // Usually a view of the text up to the closing quote; a copy, where they are
+            // turned, when it holds doubled quotes or line breaks.
             const int inizio = mRiga;
+            const qsizetype inizioTesto = ++i;
+            std::string* copia = nullptr;
+            for (;;) {
+                // The run of plain characters up to the next quote, line end or NUL (the
+                // text's end has one after it), in one go.
+                const qsizetype inizioCorsa = i;
+                while (!mFineQuotato[static_cast<unsigned char>(d[i])]) {
+                    ++i;
+                }
+                if (copia) {
+                    copia->append(d + inizioCorsa, static_cast<size_t>(i - inizioCorsa));
+                }
+                if (oltre(i + 1)) {
+                    return Letto::Manca; // a closing quote, a doubled one or CR LF
+                }
+                if (i >= n) {
+                    IngressoNonValido(
+                        QStringLiteral("Le virgolette aperte alla riga %1 non sono mai chiuse.")
+                            .arg(inizio));
+                }
+                if (d[i] == '"' && d[i + 1] != '"') {
+                    break;
+                }
+                if (!copia) {
+                    if (record.copie.size() < campi) {
+                        record.copie.resize(campi);
+                    }
+                    copia = &record.copie[campi - 1];
+                    copia->assign(d + inizioTesto, static_cast<size_t>(i - inizioTesto));
+                    record.copiati.push_back(campi - 1);
+                }
+                if (d[i] == '"') {
+                    *copia += '"';
+                    i += 2;
+                } else if (d[i] == '\0') {
+                    *copia += '\0';
+                    ++i;
+                } else {
+                    *copia += '\n';
+                    fineRiga(i);
+                }
+            }
+            campo = copia ? std::string_view()
+                          : std::string_view(d + inizioTesto, static_cast<size_t>(i - inizioTesto));
             ++i;
-            const qsizetype inizioTesto = i;
-            // Usually the text up to the closing quote, as it stands.
-            while (!mFineQuotato[static_cast<unsigned char>(d[i])]) {
-                ++i;
-            }
-            if (oltre(i + 1)) {
-                return Letto::Manca; // a closing quote, a doubled one or CR LF
-            }
-            if (i < n && d[i] == '"' && d[i + 1] != '"') {
-                campo = std::string_view(d + inizioTesto, static_cast<size_t>(i - inizioTesto));
-                ++i;
-            } else {
-                campo = {};
-                if (record.copie.size() < campi) {
-                    record.copie.resize(campi);
-                }
-                std::string& copia = record.copie[campi - 1];
-                copia.assign(d + inizioTesto, static_cast<size_t>(i - inizioTesto));
-                record.copiati.push_back(campi - 1);
-                if (!leggiTraVirgolette(copia, inizio)) {
-                    return Letto::Manca;
-                }
-            }
             TogliApostrofoDiDifesa(campo);
             if (oltre(i + 1)) {
                 return Letto::Manca; // what follows, or CR LF

@@ -41,7 +41,6 @@ class LettoreCsv final : public Lettore {
     enum class Letto { Record, Fine, Manca };
     bool leggiRecord(RecordCsv& record);
     Letto leggiNeiDati(RecordCsv& record);
-    bool leggiTraVirgolette(std::string& copia, int inizio);
     void fineRiga(qsizetype& k);
     void aggiungiBlocco();
     const QStringList& comeTesto(const RecordCsv& record);
