@@ -1,6 +1,7 @@
 #include "scambio/IntestazioneRubrica.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -380,17 +381,22 @@ QString formaNormale(const QString& nome) {
     return esito;
 }
 
+// Three or four digits between blanks: a postcode a spreadsheet stored as a number.
+bool cifreDaCompletare(QStringView cap) {
+    const QStringView c = cap.trimmed();
+    return c.size() >= 3 && c.size() <= 4 &&
+           std::all_of(c.cbegin(), c.cend(), [](QChar k) { return k.isDigit(); });
+}
+
 } // namespace
 
 QString CapConGliZeri(const QString& cap, const QString& paese) {
     static const QStringList italia{"italia", "italy", "it", "ita", "italien", "italie"};
-    const QString c = cap.trimmed();
-    const bool cifre = c.size() >= 3 && c.size() <= 4 &&
-                       std::all_of(c.cbegin(), c.cend(), [](QChar k) { return k.isDigit(); });
-    if (!cifre || !(paese.trimmed().isEmpty() || italia.contains(formaNormale(paese)))) {
+    if (!cifreDaCompletare(cap) ||
+        !(paese.trimmed().isEmpty() || italia.contains(formaNormale(paese)))) {
         return cap;
     }
-    return c.rightJustified(5, u'0');
+    return cap.trimmed().rightJustified(5, u'0');
 }
 
 IntestazioneRubrica::IntestazioneRubrica(const QStringList& nomi, const QString& seNessuna) {
@@ -494,16 +500,14 @@ bool IntestazioneRubrica::riempiDiretta(const std::vector<std::string_view>& cam
             return false; // maybe several values
         }
     }
+    // A postcode a spreadsheet took for a number, told by the same rule over its letters.
     const std::string_view cap = t[4];
     if (std::any_of(cap.cbegin(), cap.cend(), [](char c) { return c & 0x80; })) {
         return false;
     }
-    const auto inizio = cap.find_first_not_of(" \t\n\v\f\r");
-    const auto fine = cap.find_last_not_of(" \t\n\v\f\r");
-    if (inizio != std::string_view::npos && fine - inizio >= 2 && fine - inizio <= 3 &&
-        std::all_of(cap.begin() + inizio, cap.begin() + fine + 1,
-                    [](char c) { return c >= '0' && c <= '9'; })) {
-        return false; // a postcode a spreadsheet took for a number
+    const QVarLengthArray<char16_t, 16> lettere(cap.cbegin(), cap.cend());
+    if (cifreDaCompletare(QStringView(lettere.data(), lettere.size()))) {
+        return false;
     }
     if (SoloSpazi(t[1])) {
         t[1] = {}; // a blank activity is none
