@@ -159,8 +159,7 @@ RigheOds::RigheOds(const QString& file) : mFile(file) {
     try {
         mVoce = unzOpenCurrentFile(mZip) == UNZ_OK;
         if (!mVoce) {
-            IngressoNonValido(
-                QStringLiteral("Il foglio di calcolo '%1' è danneggiato.").arg(mFile));
+            danneggiato();
         }
         int ripetuta = 0;
         leggiRiga(mColonne, ripetuta);
@@ -198,7 +197,7 @@ int RigheOds::leggiVoce(char* pezzo, int misura) {
     const int letti = mVoce ? unzReadCurrentFile(mZip, pezzo, static_cast<unsigned>(misura)) : 0;
     if (letti < 0 ||
         (letti == 0 && std::exchange(mVoce, false) && unzCloseCurrentFile(mZip) != UNZ_OK)) {
-        IngressoNonValido(QStringLiteral("Il foglio di calcolo '%1' è danneggiato.").arg(mFile));
+        danneggiato();
     }
     return letti;
 }
@@ -234,6 +233,11 @@ void RigheOds::rigaTroppoLunga() const {
                           .arg(mFile)
                           .arg(mNumeroRiga + 1)
                           .arg(MassimoRiga >> 20));
+}
+
+void RigheOds::danneggiato(const QString& come) const {
+    IngressoNonValido(
+        QStringLiteral("Il foglio di calcolo '%1' è danneggiato%2.").arg(mFile, come));
 }
 
 // One cell's text as shown: its paragraphs on lines, text:s as blanks, text:tab as a tab.
@@ -325,15 +329,11 @@ bool RigheOds::leggiRiga(QStringList& riga, int& ripetuta) {
         return true;
     }
     if (mXml.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
-        IngressoNonValido(QStringLiteral("Il foglio di calcolo '%1' è danneggiato: il suo "
-                                         "contenuto finisce a metà.")
-                              .arg(mFile));
+        danneggiato(QStringLiteral(": il suo contenuto finisce a metà"));
     }
     if (mXml.hasError()) {
-        IngressoNonValido(QStringLiteral("Il foglio di calcolo '%1' è danneggiato: il suo "
-                                         "contenuto non è XML valido alla riga %2.")
-                              .arg(mFile)
-                              .arg(mXml.lineNumber()));
+        danneggiato(QStringLiteral(": il suo contenuto non è XML valido alla riga %1")
+                        .arg(mXml.lineNumber()));
     }
     return false;
 }

@@ -38,6 +38,8 @@ class RigheOds final : public RigheTabella {
     bool leggiRiga(QStringList& riga, int& ripetuta);
     QString testoCella();
     [[noreturn]] void rigaTroppoLunga() const;
+    // The refusal of a sheet whose file is damaged, and `come` after it (": ...").
+    [[noreturn]] void danneggiato(const QString& come = {}) const;
 
     QString mFile;
     void* mZip = nullptr; // the open file
