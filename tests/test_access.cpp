@@ -1,10 +1,11 @@
 // Old books kept in Access files: recognised by their header, read through libmdb, converted at
 // start-up into a book of this program with the Access file kept byte for byte.
-#include "access/FileAccess.h"
 #include "access/IntestazioneAccess.h"
+#include "access/LetturaAccess.h"
 #include "comune/DatabaseProva.h"
 #include "comune/DialoghiScriptati.h"
 #include "comune/FileJet4.h"
+#include "mdb/FileAccess.h"
 #include "shell/ConversioneAvvio.h"
 #include "store/OrigineRecord.h"
 
@@ -105,6 +106,7 @@ class LimiteScrittura {
 class TestAccess : public QObject {
     Q_OBJECT
   private slots:
+    void initTestCase() { ImpostazioniLettoreAccess().comando = QStringLiteral(COMANDO_SCAMBIO); }
     void fileDiProvaLettoDaMdbtools();
     void dateConL_annoIntero();
     void formato_data();
@@ -114,6 +116,10 @@ class TestAccess : public QObject {
     void copiaGiaPresente();
     void nienteCambia_data();
     void nienteCambia();
+    void libroGrande();
+    void fileGuasti_data();
+    void fileGuasti();
+    void lettoreCheNonRisponde();
 
   private:
     QTemporaryDir mCartella;
@@ -332,6 +338,160 @@ void TestAccess::nienteCambia() {
     }
     QCOMPARE(impronta(file), prima);
     QCOMPARE(QDir(cartella.path()).entryList(QDir::Files), QStringList{"Rubrica.mdb"});
+}
+
+// A book of `n` rows, one after the other.
+QList<TabellaJet4> libroDiRighe(int n) {
+    QList<TabellaJet4> tabelle = libroVecchio();
+    tabelle[0].righe.clear();
+    for (int i = 0; i < n; ++i) {
+        tabelle[0].righe << QStringList{QStringLiteral("ROSSI %1").arg(i, 5, 10, QChar(u'0')),
+                                        "IDRAULICO",
+                                        "06 555",
+                                        "VIA ROMA 1",
+                                        "00100",
+                                        "ROMA",
+                                        "RM",
+                                        i % 7 ? QString() : memoLungo()};
+    }
+    return tabelle;
+}
+
+// A large book is a sound Access file: libmdb's own tools and the conversion read every row.
+void TestAccess::libroGrande() {
+    QTemporaryDir cartella;
+    const QString file = cartella.filePath(QStringLiteral("Rubrica.mdb"));
+    scrivi(file, FileJet4(libroDiRighe(20000)));
+    if (!QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty()) {
+        QCOMPARE(comando(QStringLiteral("mdb-export"), {file, QStringLiteral("Rubrica")})
+                     .count(QStringLiteral("\"IDRAULICO\"")),
+                 20000);
+    }
+    DialoghiScriptati dialoghi;
+    dialoghi.rispondi(Risposta::Si);
+    QVERIFY(OffriConversioneAccess(file));
+    QVERIFY2(dialoghi.boxes.last().testo.startsWith(QStringLiteral(
+                 "Conversione completata: 20000 righe nella rubrica, e il mittente.")),
+             qPrintable(dialoghi.boxes.last().testo));
+    const QList<QStringList> righe =
+        leggi(file, QStringLiteral("select * from Rubrica order by cognome"), 8);
+    QCOMPARE(righe.size(), 20000);
+    QCOMPARE(righe.last().value(0), QStringLiteral("ROSSI 19999"));
+    QCOMPARE(righe[7].value(7), memoLungo());
+}
+
+enum Guasto {
+    PaginaAzzerata,
+    PaginaDiNoteAzzerata,
+    TagliatoAMetaPagina,
+    TagliatoTraLePagine,
+    MappaOltreLaFine,
+    MappaSuPaginaCheNonCe
+};
+
+// A sound book of 2,000 rows (59 pages: the database, the usage maps, the catalog, Rubrica's
+// definition on page 4, its rows from page 5), damaged.
+QByteArray guastato(Guasto guasto) {
+    constexpr int Pagina = 4096;
+    QByteArray dati = FileJet4(libroDiRighe(2000));
+    switch (guasto) {
+    case PaginaAzzerata:
+    case PaginaDiNoteAzzerata: {
+        // The first page of Rubrica's rows, or of long notes, after the first few.
+        const quint32 diChi = guasto == PaginaAzzerata ? 4 : 0x4C41564C; // "LVAL"
+        int p = 10;
+        while (dati[p * Pagina] != 0x01 ||
+               qFromLittleEndian<quint32>(dati.constData() + p * Pagina + 4) != diChi) {
+            ++p;
+        }
+        dati.replace(p * Pagina, Pagina, QByteArray(Pagina, '\0'));
+        break;
+    }
+    case TagliatoAMetaPagina:
+        dati.truncate(100000);
+        break;
+    case TagliatoTraLePagine:
+        dati.truncate(40 * Pagina);
+        break;
+    case MappaOltreLaFine:
+        // The table's usage map named as row 127 of a page that has 6: libmdb crashes on it.
+        dati[4 * Pagina + 55] = 0x7F;
+        break;
+    case MappaSuPaginaCheNonCe:
+        dati[4 * Pagina + 57] = 0x40;
+        break;
+    }
+    return dati;
+}
+
+void TestAccess::fileGuasti_data() {
+    QTest::addColumn<int>("guasto");
+    QTest::newRow("pagina di righe azzerata") << int(PaginaAzzerata);
+    QTest::newRow("pagina di note lunghe azzerata") << int(PaginaDiNoteAzzerata);
+    QTest::newRow("file tagliato a metà pagina") << int(TagliatoAMetaPagina);
+    QTest::newRow("file tagliato tra due pagine") << int(TagliatoTraLePagine);
+    QTest::newRow("mappa delle pagine oltre la fine") << int(MappaOltreLaFine);
+    QTest::newRow("mappa delle pagine su una pagina che non c'è") << int(MappaSuPaginaCheNonCe);
+}
+
+// A damaged or crafted Access file is refused whole, by the command and at start-up, in
+// Italian: the book and the Access file as they were, nothing half-made beside them, the
+// program still running.
+void TestAccess::fileGuasti() {
+    QFETCH(int, guasto);
+    QTemporaryDir cartella;
+    const QString file = cartella.filePath(QStringLiteral("Rubrica.mdb"));
+    scrivi(file, guastato(Guasto(guasto)));
+    const QByteArray prima = impronta(file);
+    const QString danneggiato =
+        QStringLiteral("Impossibile leggere il database di Access '%1': il file è danneggiato o "
+                       "incompleto. Aprirlo con Access, ripararlo (Compatta e ripristina "
+                       "database) e riprovare.")
+            .arg(file);
+
+    DatabaseProva db;
+    const QByteArray libro = db.byte();
+    QProcess importa;
+    importa.start(QStringLiteral(COMANDO_SCAMBIO),
+                  {QStringLiteral("importa"), file, QStringLiteral("--archivio"), db.percorso()});
+    QVERIFY(importa.waitForFinished(60000));
+    QCOMPARE(importa.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(importa.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(importa.readAllStandardError()),
+             QStringLiteral("taccuvelo-scambio: %1\n").arg(danneggiato));
+    QCOMPARE(importa.readAllStandardOutput(), QByteArray());
+    QCOMPARE(db.byte(), libro);
+
+    DialoghiScriptati dialoghi;
+    dialoghi.rispondi(Risposta::Si);
+    QVERIFY(!OffriConversioneAccess(file));
+    QCOMPARE(dialoghi.titoli(), (QStringList{"Taccuvelo", "Errore"}));
+    QVERIFY2(dialoghi.boxes.last().testo.contains(danneggiato),
+             qPrintable(dialoghi.boxes.last().testo));
+    QCOMPARE(impronta(file), prima);
+    QCOMPARE(QDir(cartella.path()).entryList(QDir::Files), QStringList{"Rubrica.mdb"});
+}
+
+// A reader that hangs is stopped and the file refused, as a damaged one.
+void TestAccess::lettoreCheNonRisponde() {
+    QTemporaryDir cartella;
+    const QString lettore = cartella.filePath(QStringLiteral("lettore"));
+    scrivi(lettore, "#!/bin/sh\nprintf T\nexec sleep 60\n");
+    QFile::setPermissions(lettore, QFile::ReadOwner | QFile::ExeOwner);
+    const QString file = cartella.filePath(QStringLiteral("Rubrica.mdb"));
+    scrivi(file, FileJet4(libroVecchio()));
+    const LettoreAccess prima = ImpostazioniLettoreAccess();
+    ImpostazioniLettoreAccess() = {lettore, 300};
+    DialoghiScriptati dialoghi;
+    dialoghi.rispondi(Risposta::Si);
+    QElapsedTimer tempo;
+    tempo.start();
+    const bool convertito = OffriConversioneAccess(file);
+    ImpostazioniLettoreAccess() = prima;
+    QVERIFY(!convertito);
+    QVERIFY(tempo.elapsed() < 30000);
+    QVERIFY(dialoghi.boxes.last().testo.contains(QStringLiteral("il file è danneggiato")));
+    QCOMPARE(QDir(cartella.path()).entryList(QDir::Files), (QStringList{"lettore", "Rubrica.mdb"}));
 }
 
 QTEST_MAIN(TestAccess)

@@ -1,6 +1,6 @@
 #include "access/ConversioneAccess.h"
 
-#include "access/FileAccess.h"
+#include "access/LetturaAccess.h"
 #include "store/ColonneRubrica.h"
 #include "store/Errore.h"
 #include "store/LibroNuovo.h"
@@ -54,13 +54,14 @@ QString nomeLibero(const QString& percorso) {
     return nome;
 }
 
-void convertiRighe(const FileAccess& access, LibroNuovo& libro, EsitoConversione& esito) {
+// The rows of "Rubrica", then the first of "Mittente" when the file has one.
+void convertiRighe(LetturaAccess& access, LibroNuovo& libro, EsitoConversione& esito) {
     // A row at a time: the old book may be large.
-    RigheAccess rubrica(access, QStringLiteral("Rubrica"));
-    const auto colonne = posizioni(rubrica.colonne(), nomiRubrica());
+    access.prossimaTabella();
+    const auto colonne = posizioni(access.colonne(), nomiRubrica());
     QStringList r;
     QStringList valori;
-    while (rubrica.prossima(r)) {
+    while (access.prossima(r)) {
         valori.clear();
         for (size_t c = 0; c < colonne.size(); ++c) {
             const QString v = colonne[c] < 0 ? QString() : r.value(colonne[c]);
@@ -69,28 +70,30 @@ void convertiRighe(const FileAccess& access, LibroNuovo& libro, EsitoConversione
         libro.aggiungiRiga(valori);
         ++esito.righe;
     }
-    if (!access.HaTabella(QStringLiteral("Mittente"))) {
+    if (!access.prossimaTabella()) {
         return;
     }
-    const FileAccess::Tabella mittente = access.Leggi(QStringLiteral("Mittente"));
-    if (mittente.righe.isEmpty()) {
-        return;
+    const auto posti = posizioni(access.colonne(), ColonneMittente);
+    QStringList mittente;
+    if (access.prossima(mittente)) {
+        valori.clear();
+        for (const int c : posti) {
+            valori << TestoRiga(c < 0 ? QString() : mittente.value(c));
+        }
+        libro.impostaMittente(valori);
+        esito.mittente = true;
     }
-    const auto posti = posizioni(mittente.colonne, ColonneMittente);
-    valori.clear();
-    for (const int c : posti) {
-        valori << TestoRiga(c < 0 ? QString() : mittente.righe.first().value(c));
+    // The rest is read too, so that the whole file is known sound.
+    while (access.prossimaTabella()) {
     }
-    libro.impostaMittente(valori);
-    esito.mittente = true;
 }
 
 } // namespace
 
 EsitoConversione ConvertiLibroAccess(const QString& percorso) {
-    const FileAccess access(percorso);
-    const QStringList tabelle = access.Tabelle();
-    if (!access.HaTabella(QStringLiteral("Rubrica"))) {
+    LetturaAccess access(percorso, {QStringLiteral("Rubrica"), QStringLiteral("Mittente")});
+    const QStringList tabelle = access.tabelle();
+    if (!access.haTabella(QStringLiteral("Rubrica"))) {
         fallisci(CodiceErrore::TabellaMancante,
                  QStringLiteral("Il database di Access '%1' non ha la tabella Rubrica: %2. Non "
                                 "è stato convertito.")

@@ -1,5 +1,6 @@
 #include "access/IntestazioneAccess.h"
 
+#include <QFile>
 #include <QtEndian>
 #include <array>
 #include <cmath>
@@ -11,6 +12,30 @@ constexpr int ChiavePagine = 0x3E;
 constexpr int PasswordInizio = 0x42;
 constexpr int DataCreazione = 0x72;
 } // namespace
+
+std::optional<QString> FormatoAccess(const QString& percorso) {
+    QFile f(percorso);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray inizio = f.read(0x18);
+    if (inizio.size() < 0x18) {
+        return std::nullopt;
+    }
+    const QByteArray tipo = inizio.mid(4, 15);
+    const auto versione = static_cast<unsigned char>(inizio[Versione]);
+    if (tipo == "Standard ACE DB") {
+        return QStringLiteral("ACE");
+    }
+    if (tipo == "Standard Jet DB") {
+        return versione == 0 ? QStringLiteral("Jet 3") : QStringLiteral("Jet 4");
+    }
+    return std::nullopt;
+}
+
+int PaginaAccess(const QString& formato) {
+    return formato == QLatin1String("Jet 3") ? 2048 : 4096;
+}
 
 void Rc4(quint32 chiave, char* dati, qsizetype n) {
     std::array<unsigned char, 4> k{};

@@ -1,10 +1,19 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
+#include <optional>
 
 // The first page of an Access file: part of it is masked with RC4 under a fixed key, and it
 // tells whether the database has a password or its pages are encrypted.
+
+// The kind of Access database a file is, told by its header ("Standard Jet DB" or "Standard
+// ACE DB" at byte 4), not by its name: "Jet 3", "Jet 4" or "ACE". Nothing for any other file.
+std::optional<QString> FormatoAccess(const QString& percorso);
+
+// The size of the pages of an Access file of that kind: 2048 bytes in Jet 3, 4096 after.
+int PaginaAccess(const QString& formato);
 
 // RC4 over `dati` in place, with a four-byte key stored little-endian. Masking and unmasking are
 // the same step.

@@ -1,5 +1,8 @@
 // taccuvelo-scambio: addresses of the book out to vCard or CSV, and in from them.
-#include "access/FileAccess.h"
+#include "access/FlussoAccess.h"
+#include "access/IntestazioneAccess.h"
+#include "access/LetturaAccess.h"
+#include "mdb/InvioAccess.h"
 #include "scambio/Esportazione.h"
 #include "scambio/FileABlocchi.h"
 #include "scambio/FoglioOds.h"
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -292,25 +296,6 @@ void barra(int percento) {
                        (percento >= 100 ? QStringLiteral("\n") : QString()));
 }
 
-// The table of an Access file to import: the one asked for, else "Rubrica".
-std::unique_ptr<TabellaAccess> tabellaAccess(const Comando& c) {
-    if (c.tabella.isEmpty()) {
-        const FileAccess access(c.file);
-        if (!access.HaTabella(QStringLiteral("Rubrica"))) {
-            const QStringList tabelle = access.Tabelle();
-            IngressoNonValido(
-                QStringLiteral("Il database di Access '%1' non ha la tabella Rubrica: indicare "
-                               "con --tabella quale importare. %2")
-                    .arg(c.file, tabelle.isEmpty()
-                                     ? QStringLiteral("Non contiene tabelle.")
-                                     : QStringLiteral("Le sue tabelle: ") +
-                                           tabelle.join(QStringLiteral(", ")) + u'.'));
-        }
-    }
-    return std::make_unique<TabellaAccess>(c.file, c.tabella.isEmpty() ? QStringLiteral("Rubrica")
-                                                                       : c.tabella);
-}
-
 // The reader for the file to import; `file` holds a CSV or vCard file while it is read.
 std::unique_ptr<Lettore> apriLettore(const Comando& c, std::optional<FileABlocchi>& file) {
     if (FormatoAccess(c.file)) {
@@ -319,7 +304,7 @@ std::unique_ptr<Lettore> apriLettore(const Comando& c, std::optional<FileABlocch
                                               "serve.")
                                    .arg(c.file)};
         }
-        return std::make_unique<LettoreTabella>(tabellaAccess(c));
+        return std::make_unique<LettoreTabella>(std::make_unique<TabellaAccess>(c.file, c.tabella));
     }
     if (!c.tabella.isEmpty()) {
         throw UsoNonValido{
@@ -359,8 +344,18 @@ int importa(const Comando& c) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The program, and this command for an import, read an Access file through a second run of
+    // this command: what the file does to the reading library ends there.
+    if (argc >= 3 && std::strcmp(argv[1], VerboLettoreAccess) == 0) {
+        QStringList tabelle;
+        for (int i = 3; i < argc; ++i) {
+            tabelle << QString::fromLocal8Bit(argv[i]);
+        }
+        return InviaTabelleAccess(QFile::decodeName(argv[2]), tabelle);
+    }
     ArchivioScambio::UnSoloFilo();
     QCoreApplication app(argc, argv);
+    ImpostazioniLettoreAccess().comando = QCoreApplication::applicationFilePath();
     const QStringList argomenti = QCoreApplication::arguments();
     if (argomenti.contains(QLatin1String("--help")) || argomenti.contains(QLatin1String("-h"))) {
         stampa(stdout, QString::fromUtf8(Aiuto));

@@ -1,7 +1,7 @@
 #include "shell/ConversioneAvvio.h"
 
 #include "access/ConversioneAccess.h"
-#include "access/FileAccess.h"
+#include "access/IntestazioneAccess.h"
 #include "shell/Cursore.h"
 #include "shell/Dialoghi.h"
 #include "shell/Modulo1.h"

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QtEndian>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -60,6 +61,7 @@ class Scrittore {
   public:
     int nuovaPagina() {
         mFile.resize(mFile.size() + Pagina, '\0');
+        mFine.push_back(Pagina);
         return static_cast<int>(mFile.size() / Pagina) - 1;
     }
     char* pagina(int n) { return mFile.data() + static_cast<size_t>(n) * Pagina; }
@@ -91,7 +93,7 @@ class Scrittore {
     }
 
     std::vector<char> mFile;
-    std::vector<int> mFine = std::vector<int>(4096, Pagina);
+    std::vector<int> mFine; // where each page's rows begin
 };
 
 // A row: fixed columns, then variable ones, the offsets table, the null mask.
@@ -181,11 +183,15 @@ void definizione(Scrittore& s, int pagina, const QList<Colonna>& colonne, quint3
     metti16(p + 2, static_cast<quint16>(Pagina - b.size() - 8));
 }
 
-// A usage map of type 0 over the first 512 pages, with `pagine` marked.
+// A usage map of type 0 with `pagine` marked: its first page, then a bit a page from there to
+// the last one (at least 512 pages, as Access writes it).
 Byte mappa(const std::vector<int>& pagine) {
-    Byte m(1 + 4 + 64, '\0');
+    const int prima = pagine.empty() ? 0 : *std::min_element(pagine.begin(), pagine.end());
+    const int ultima = pagine.empty() ? 0 : *std::max_element(pagine.begin(), pagine.end());
+    Byte m(1 + 4 + static_cast<size_t>(std::max(64, (ultima - prima) / 8 + 1)), '\0');
+    metti32(m.data() + 1, static_cast<quint32>(prima));
     for (int n : pagine) {
-        m[static_cast<size_t>(5 + n / 8)] |= static_cast<char>(1 << (n % 8));
+        m[static_cast<size_t>(5 + (n - prima) / 8)] |= static_cast<char>(1 << ((n - prima) % 8));
     }
     return m;
 }
@@ -285,7 +291,9 @@ QByteArray FileJet4(const QList<TabellaJet4>& tabelle, const ProtezioneJet4& pro
     }
     auto mappe = [&](const std::vector<int>& pagine) {
         const int usate = s.riga(pagMappe, mappa(pagine));
-        s.riga(pagMappe, mappa({}));
+        if (usate < 0 || s.riga(pagMappe, mappa({})) < 0) {
+            qFatal("FileJet4: too many pages for the usage maps' page");
+        }
         return (static_cast<quint32>(pagMappe) << 8) | static_cast<quint32>(usate);
     };
     definizione(s, 2, catalogo, static_cast<quint32>(tabelle.size() + 1), true,

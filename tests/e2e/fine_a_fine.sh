@@ -444,7 +444,7 @@ passo "rubrica di Access convertita all'avvio"
 if [ -n "${TACCUVELO_LIBRO_ACCESS:-}" ]; then
     ACCESS="$LAVORO/access"
     mkdir -p "$ACCESS"
-    cp "$COSTRUZIONE/taccuvelo" "$ACCESS/"
+    cp "$COSTRUZIONE/taccuvelo" "$COSTRUZIONE/taccuvelo-scambio" "$ACCESS/"
     "$TACCUVELO_LIBRO_ACCESS" "$ACCESS/Rubrica.mdb" || fallisci "libro di Access non scritto"
     IMPRONTA_ACCESS=$(sha256sum <"$ACCESS/Rubrica.mdb")
     (cd "$ACCESS" && exec ./taccuvelo) >"$LAVORO/programma.log" 2>&1 &

@@ -1,13 +1,15 @@
-// Writes an old book in Access (Jet 4) format to the path given, for the end-to-end test.
+// Writes an old book in Access (Jet 4) format to the path given, for the end-to-end test; with
+// a number after it, that many more rows.
 #include "comune/FileJet4.h"
 
 #include <QFile>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
+    if (argc != 2 && argc != 3) {
         return 2;
     }
-    const QList<TabellaJet4> tabelle{
+    QList<TabellaJet4> tabelle{
         {QStringLiteral("Rubrica"),
          {"COGNOME", "ATTIVITA", "TELEFONO", "INDIRIZZO", "CAP", "CITTA", "PROVINCIA", "NOTE"},
          {false, false, false, false, false, false, false, true},
@@ -18,6 +20,16 @@ int main(int argc, char** argv) {
          {"Mittente", "Indirizzo", "Cap", "Citta", "Provincia"},
          {},
          {{"Studio Verdi", "via dell`Arco 3", "40100", "Bologna", "BO"}}}};
+    for (int i = 0, n = argc == 3 ? std::atoi(argv[2]) : 0; i < n; ++i) {
+        tabelle[0].righe << QStringList{QStringLiteral("ROSSI %1").arg(i),
+                                        "IDRAULICO",
+                                        "06 555",
+                                        "VIA ROMA 1",
+                                        "00100",
+                                        "ROMA",
+                                        "RM",
+                                        "nota"};
+    }
     QFile f(QFile::decodeName(argv[1]));
     const QByteArray dati = FileJet4(tabelle);
     return f.open(QIODevice::WriteOnly) && f.write(dati) == dati.size() ? 0 : 1;

@@ -4,15 +4,11 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
-#include <optional>
-
-// The kind of Access database a file is, told by its header ("Standard Jet DB" or "Standard
-// ACE DB" at byte 4), not by its name: "Jet 3", "Jet 4" or "ACE". Nothing for any other file.
-std::optional<QString> FormatoAccess(const QString& percorso);
 
 // An Access database (Jet 3, Jet 4 or ACE) opened for reading through libmdb; it is never
 // written. Texts come as they are stored, decoded into Unicode (Jet 3 from its code page).
-// Failures throw ErroreTaccuvelo with an Italian description.
+// Failures throw ErroreTaccuvelo with an Italian description. Only the companion command links
+// it, and reads in a process of its own (see access/FlussoAccess.h).
 class FileAccess {
   public:
     struct Tabella {
@@ -48,14 +44,18 @@ class RigheAccess {
     RigheAccess(const RigheAccess&) = delete;
     RigheAccess& operator=(const RigheAccess&) = delete;
 
+    // The table's name as the file writes it.
+    const QString& nome() const { return mNome; }
     const QStringList& colonne() const { return mColonne; }
     // How many rows the file says the table has.
     qint64 numeroRighe() const;
-    // The next row, a NULL value as a null QString; false after the last one.
+    // The next row, a NULL value as a null QString; false after the last one. Throws when the
+    // rows read are fewer or more than the file declares.
     bool prossima(QStringList& riga);
 
   private:
     struct Stato;
     std::unique_ptr<Stato> mStato;
+    QString mNome;
     QStringList mColonne;
 };

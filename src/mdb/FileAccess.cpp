@@ -1,9 +1,11 @@
-#include "access/FileAccess.h"
+#include "mdb/FileAccess.h"
 
+#include "access/FlussoAccess.h"
 #include "access/IntestazioneAccess.h"
 #include "store/Errore.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <mdbtools.h>
 #include <memory>
@@ -31,26 +33,6 @@ struct LiberaTabella {
 
 } // namespace
 
-std::optional<QString> FormatoAccess(const QString& percorso) {
-    QFile f(percorso);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    const QByteArray inizio = f.read(0x18);
-    if (inizio.size() < 0x18) {
-        return std::nullopt;
-    }
-    const QByteArray tipo = inizio.mid(4, 15);
-    const auto versione = static_cast<unsigned char>(inizio[0x14]);
-    if (tipo == "Standard ACE DB") {
-        return QStringLiteral("ACE");
-    }
-    if (tipo == "Standard Jet DB") {
-        return versione == 0 ? QStringLiteral("Jet 3") : QStringLiteral("Jet 4");
-    }
-    return std::nullopt;
-}
-
 FileAccess::FileAccess(const QString& percorso) : mPercorso(percorso) {
     QFile file(percorso);
     const Protezione protezione =
@@ -70,16 +52,18 @@ FileAccess::FileAccess(const QString& percorso) : mPercorso(percorso) {
                                 "riprovare.")
                      .arg(percorso));
     }
+    // Access writes whole pages: a file cut anywhere else lost its end.
+    const std::optional<QString> formato = FormatoAccess(percorso);
+    if (!formato || QFileInfo(percorso).size() % PaginaAccess(*formato) != 0) {
+        FallisciAccessDanneggiato(percorso);
+    }
     mMdb = mdb_open(QFile::encodeName(percorso).constData(), MDB_NOFLAGS);
     if (!mMdb || !mdb_read_catalog(mdb(mMdb), MDB_ANY)) {
         if (mMdb) {
             mdb_close(mdb(mMdb));
             mMdb = nullptr;
         }
-        fallisci(QStringLiteral("Impossibile leggere il database di Access '%1': il file è "
-                                "danneggiato o incompleto. Aprirlo con Access, ripararlo (Compatta "
-                                "e ripristina database) e riprovare.")
-                     .arg(percorso));
+        FallisciAccessDanneggiato(percorso);
     }
     // Dates with their four-digit year.
     mdb_set_date_fmt(mdb(mMdb), "%Y-%m-%d %H:%M:%S");
@@ -137,6 +121,8 @@ struct RigheAccess::Stato {
     std::vector<std::vector<char>> valori;
     std::vector<int> lunghezze;
     bool finita = false; // libmdb starts over when asked past the last row
+    qint64 lette = 0;
+    QString percorso;
 };
 
 RigheAccess::RigheAccess(const FileAccess& file, const QString& nome)
@@ -144,13 +130,18 @@ RigheAccess::RigheAccess(const FileAccess& file, const QString& nome)
     const QString trovato = nomeNelFile(file.Tabelle(), nome);
     QByteArray nomeUtf8 = trovato.toUtf8();
     mStato->mdb = mdb(file.mMdb);
+    mStato->percorso = file.mPercorso;
     mStato->tabella.reset(trovato.isEmpty()
                               ? nullptr
                               : mdb_read_table_by_name(mStato->mdb, nomeUtf8.data(), MDB_TABLE));
-    if (!mStato->tabella) {
+    if (trovato.isEmpty()) {
         fallisci(QStringLiteral("Nel database di Access '%1' non c'è la tabella '%2'.")
                      .arg(file.mPercorso, nome));
     }
+    if (!mStato->tabella) {
+        FallisciAccessDanneggiato(file.mPercorso);
+    }
+    mNome = trovato;
     MdbTableDef* tabella = mStato->tabella.get();
     if (!mdb_read_columns(tabella)) {
         fallisci(QStringLiteral("Impossibile leggere le colonne della tabella '%1' del database "
@@ -180,13 +171,31 @@ qint64 RigheAccess::numeroRighe() const {
 }
 
 bool RigheAccess::prossima(QStringList& riga) {
-    if (mStato->finita || !mdb_fetch_row(mStato->tabella.get())) {
-        mStato->finita = true;
+    if (mStato->finita) {
         return false;
     }
+    if (!mdb_fetch_row(mStato->tabella.get())) {
+        mStato->finita = true;
+        // A page the library skipped (zeroed, or past a cut end) takes its rows with it.
+        if (mStato->lette != numeroRighe()) {
+            FallisciAccessDanneggiato(mStato->percorso);
+        }
+        return false;
+    }
+    ++mStato->lette;
     riga.clear();
     for (size_t c = 0; c < mStato->valori.size(); ++c) {
         const int l = mStato->lunghezze[c];
+        // A long note whose page the library found empty comes as no text at all: the row
+        // says how long it is.
+        const auto* colonna =
+            static_cast<MdbColumn*>(g_ptr_array_index(mStato->tabella->columns, c));
+        if (l == 0 && colonna->col_type == MDB_MEMO &&
+            colonna->cur_value_len >= MDB_MEMO_OVERHEAD && colonna->cur_value_start >= 0 &&
+            colonna->cur_value_start + 4 <= MDB_PGSIZE &&
+            (mdb_get_int32(mStato->mdb->pg_buf, colonna->cur_value_start) & 0x3FFFFFFF) > 0) {
+            FallisciAccessDanneggiato(mStato->percorso);
+        }
         // libmdb gives a NULL value and an empty text alike: no length.
         riga << (l > 0 ? QString::fromUtf8(mStato->valori[c].data(), l) : QString());
     }
