@@ -110,15 +110,18 @@ QString conPercorso(const QString& messaggio, const QString& percorso) {
 // sheet's XML; with `tagliato` the XML stops there, mid-table.
 void scriviFoglio(const QString& file, const QByteArray& righe, bool tagliato = false,
                   bool compresso = true) {
-    QByteArray xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-        "<office:document-content "
-        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\">"
-        "<office:body><office:spreadsheet><table:table table:name=\"Foglio1\">"
-        "<table:table-column table:number-columns-repeated=\"1024\"/>" +
-        righe;
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                     "<office:document-content "
+                     "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                     "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                     "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                     "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+                     "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+                     "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                     "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" office:version=\"1.3\">"
+                     "<office:body><office:spreadsheet><table:table table:name=\"Foglio1\">"
+                     "<table:table-column table:number-columns-repeated=\"1024\"/>" +
+                     righe;
     if (!tagliato) {
         xml += "</table:table><table:table table:name=\"Foglio2\"><table:table-row>"
                "<table:table-cell><text:p>SECONDO FOGLIO</text:p></table:table-cell>"
@@ -942,8 +945,8 @@ void TestScambio::esportazioniApertaInCalc() {
 // cell (postcode, phone and a formula-like note open as typed), and back into a book unchanged.
 void TestScambio::odsAndataERitorno() {
     DatabaseProva db;
-    db.aggiungiRighe({{"D`AMICO NICCOLÒ", "-SCONTO", "+39 06 1234", "VIA DELL`ORSO 7", "00184",
-                       "ROMA", "RM", "=SOMMA(1;2)\nseconda riga"},
+    db.aggiungiRighe({{"D`AMICO  NICCOLÒ", "-SCONTO", "+39 06 1234", "VIA DELL`ORSO 7", "00184",
+                       "ROMA", "RM", "=SOMMA(1;2)\n  seconda riga  con   spazi"},
                       {"VERDI LUCA", "", "", "", "", "", "", ""}});
     const QString file = db.cartella() + QStringLiteral("/rubrica.ods");
     const Esito fuori = scambio({"esporta", "--formato", "ods", file, "--archivio", db.percorso()});
@@ -995,6 +998,35 @@ void TestScambio::fogliDiAltriProgrammi_data() {
         << "Letti: 1 (righe)\nAggiunti: 1\nSaltati perché già presenti: 0\n"
            "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
         << QList<QStringList>{{"D`Amico  Niccolò", "", "", "", "", "", "", "uno\ndue\ntre"}};
+    // What Calc keeps in a cell besides its text: a comment (its author, date and text), a
+    // picture with its title; and a sheet written with indentation (a tab comes in as a blank,
+    // as from any file).
+    QTest::newRow("commento e immagine in una cella")
+        << intestazione +
+               "<table:table-row><table:table-cell office:value-type=\"string\">"
+               "<office:annotation svg:width=\"3cm\"><dc:creator>Mario Bianchi</dc:creator>"
+               "<dc:date>2024-03-05T10:12:00</dc:date><text:p>Cliente storico</text:p>"
+               "</office:annotation><text:p>Verdi Luca</text:p></table:table-cell>"
+               "<table:table-cell><draw:frame draw:name=\"Immagine 1\" svg:width=\"2cm\">"
+               "<draw:image xlink:href=\"Pictures/1.png\"><text:p>alternativo</text:p>"
+               "</draw:image><svg:title>Logo ditta</svg:title><svg:desc>descrizione "
+               "immagine</svg:desc></draw:frame><text:p>Ne<text:span>ri</text:span></text:p>"
+               "</table:table-cell></table:table-row>"
+        << "Letti: 1 (righe)\nAggiunti: 1\nSaltati perché già presenti: 0\n"
+           "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
+        << QList<QStringList>{{"Verdi Luca", "", "", "", "", "Neri", "", ""}};
+    QTest::newRow("rientri e a capo nel file")
+        << intestazione +
+               "\n  <table:table-row>\n    <table:table-cell office:value-type=\"string\">\n"
+               "      <text:p>  Verdi\n       Luca  </text:p>\n    </table:table-cell>\n"
+               "    <table:table-cell>\n      <text:p>Roma</text:p>\n    </table:table-cell>\n"
+               "    <table:table-cell>\n      <text:p>prima <text:span> riga</text:span></text:p>"
+               "\n      <text:p>\n<text:s text:c=\"2\"/>seconda<text:tab/> riga</text:p>\n"
+               "    </table:table-cell>\n  </table:table-row>\n"
+        << "Letti: 1 (righe)\nAggiunti: 1\nSaltati perché già presenti: 0\n"
+           "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
+        << QList<QStringList>{
+               {"Verdi Luca", "", "", "", "", "Roma", "", "prima riga\n  seconda riga"}};
     // Many times the piece the sheet is unpacked by: no row lost or split between pieces.
     QByteArray molte = intestazione;
     QList<QStringList> rubrica;

@@ -18,6 +18,7 @@ namespace {
 const QString Office = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
 const QString Table = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
 const QString Text = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+const QString Draw = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:drawing:1.0");
 constexpr char TipoMime[] = "application/vnd.oasis.opendocument.spreadsheet";
 
 // A spreadsheet saves its empty tail as repeated cells and rows: beyond these, repeats are
@@ -57,11 +58,50 @@ int errore(voidpf, voidpf) {
     return 0;
 }
 
+// A line of a cell as a paragraph. A reader folds the blanks of a paragraph's text (runs to
+// one, none at its ends, none after a tab): such blanks, and tabs, are written as elements.
+void paragrafo(QXmlStreamWriter& x, QStringView riga) {
+    x.writeStartElement(Text, QStringLiteral("p"));
+    const qsizetype n = riga.size();
+    for (qsizetype i = 0; i < n;) {
+        if (riga[i] == u'\t') {
+            x.writeEmptyElement(Text, QStringLiteral("tab"));
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        if (riga[i] != u' ') {
+            while (j < n && riga[j] != u' ' && riga[j] != u'\t') {
+                ++j;
+            }
+            x.writeCharacters(riga.mid(i, j - i).toString());
+            i = j;
+            continue;
+        }
+        while (j < n && riga[j] == u' ') {
+            ++j;
+        }
+        qsizetype bianchi = j - i;
+        if (i > 0 && riga[i - 1] != u'\t' && j < n) {
+            x.writeCharacters(QStringLiteral(" "));
+            --bianchi;
+        }
+        if (bianchi > 0) {
+            x.writeEmptyElement(Text, QStringLiteral("s"));
+            if (bianchi > 1) {
+                x.writeAttribute(Text, QStringLiteral("c"), QString::number(bianchi));
+            }
+        }
+        i = j;
+    }
+    x.writeEndElement();
+}
+
 void cella(QXmlStreamWriter& x, const QString& testo) {
     x.writeStartElement(Table, QStringLiteral("table-cell"));
     x.writeAttribute(Office, QStringLiteral("value-type"), QStringLiteral("string"));
-    for (const QString& riga : testo.split(u'\n')) {
-        x.writeTextElement(Text, QStringLiteral("p"), riga);
+    for (const QStringView riga : QStringView(testo).split(u'\n')) {
+        paragrafo(x, riga);
     }
     x.writeEndElement();
 }
@@ -240,35 +280,90 @@ void RigheOds::danneggiato(const QString& come) const {
         QStringLiteral("Il foglio di calcolo '%1' è danneggiato%2.").arg(mFile, come));
 }
 
-// One cell's text as shown: its paragraphs on lines, text:s as blanks, text:tab as a tab.
+// True for what a cell holds besides its text: a comment, a picture or a shape, a footnote's
+// body, a ruby's annotation.
+bool RigheOds::fuoriDalTesto() const {
+    const QStringView ns = mXml.namespaceUri();
+    const QStringView nome = mXml.name();
+    return ns == Draw || (ns == Office && nome.startsWith(QLatin1String("annotation"))) ||
+           (ns == Text &&
+            (nome == QLatin1String("note-body") || nome == QLatin1String("ruby-text")));
+}
+
+// Past the end of the element just begun.
+void RigheOds::salta() {
+    for (int profondita = 1; profondita > 0 && !mXml.atEnd();) {
+        avanza();
+        profondita += mXml.isStartElement() ? 1 : mXml.isEndElement() ? -1 : 0;
+    }
+}
+
+// One cell's text as Calc shows it: its paragraphs on lines; in a paragraph, a run of blanks,
+// tabs and line ends as one blank and none at its ends; text:s, text:tab and text:line-break
+// as written. Comments, pictures and the indentation between elements are left out.
 QString RigheOds::testoCella() {
     QString testo;
     int paragrafi = 0;
     int profondita = 1;
+    int paragrafo = 0;   // the depth of the paragraph the text is in; 0 outside any
+    bool bianco = false; // a blank waits for the paragraph's next text
+    bool piegato = true; // a blank here folds into the one before (or the paragraph's start)
+    auto aggiungi = [&](QStringView t) {
+        if (bianco) {
+            testo += u' ';
+            bianco = false;
+        }
+        testo += t;
+    };
     while (profondita > 0 && !mXml.atEnd()) {
         avanza();
         if (mXml.isStartElement()) {
+            if (fuoriDalTesto()) {
+                salta();
+                continue;
+            }
             ++profondita;
             const bool text = mXml.namespaceUri() == Text;
-            if (text && mXml.name() == QLatin1String("p")) {
+            const QStringView nome = mXml.name();
+            if (text && paragrafo == 0 &&
+                (nome == QLatin1String("p") || nome == QLatin1String("h"))) {
                 if (paragrafi++ > 0) {
                     testo += u'\n';
                 }
-            } else if (text && mXml.name() == QLatin1String("s")) {
+                paragrafo = profondita;
+                bianco = false;
+                piegato = true;
+            } else if (paragrafo == 0 || !text) {
+                continue;
+            } else if (nome == QLatin1String("s")) {
                 const int n = mXml.attributes().value(Text, QStringLiteral("c")).toInt();
                 if (n > MassimoRiga) {
                     rigaTroppoLunga();
                 }
-                testo += QString(std::max(1, n), u' ');
-            } else if (text && mXml.name() == QLatin1String("tab")) {
-                testo += u'\t';
-            } else if (text && mXml.name() == QLatin1String("line-break")) {
-                testo += u'\n';
+                aggiungi(QString(std::max(1, n), u' '));
+                piegato = true;
+            } else if (nome == QLatin1String("tab")) {
+                aggiungi(u"\t");
+                piegato = true;
+            } else if (nome == QLatin1String("line-break")) {
+                aggiungi(u"\n");
+                piegato = true;
             }
         } else if (mXml.isEndElement()) {
+            if (profondita == paragrafo) {
+                paragrafo = 0;
+            }
             --profondita;
-        } else if (mXml.isCharacters()) {
-            testo += mXml.text();
+        } else if (mXml.isCharacters() && paragrafo > 0) {
+            for (const QChar c : mXml.text()) {
+                if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
+                    bianco = bianco || !piegato;
+                    piegato = true;
+                } else {
+                    aggiungi(QStringView(&c, 1));
+                    piegato = false;
+                }
+            }
         }
         if (testo.size() > MassimoRiga) {
             rigaTroppoLunga();

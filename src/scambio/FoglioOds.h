@@ -37,6 +37,8 @@ class RigheOds final : public RigheTabella {
     QXmlStreamReader::TokenType avanza();
     bool leggiRiga(QStringList& riga, int& ripetuta);
     QString testoCella();
+    bool fuoriDalTesto() const;
+    void salta();
     [[noreturn]] void rigaTroppoLunga() const;
     // The refusal of a sheet whose file is damaged, and `come` after it (": ...").
     [[noreturn]] void danneggiato(const QString& come = {}) const;
