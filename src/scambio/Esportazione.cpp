@@ -84,15 +84,18 @@ int EsportaOds(ArchivioScambio& archivio, QIODevice& uscita) {
     for (const ColonnaRubrica& c : ColonneRubrica) {
         intestazione << QLatin1String(c.nome);
     }
-    QList<QStringList> righe;
+    ScrittoreOds foglio(uscita, intestazione);
+    int righe = 0;
+    QStringList testi;
     archivio.leggiRighe([&](const TestiRigaUtf8& riga) {
-        QStringList testi;
+        testi.clear();
         for (const std::string_view t : riga) {
             testi << QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()))
                          .replace(u'`', u'\'');
         }
-        righe << testi;
+        foglio.riga(testi);
+        ++righe;
     });
-    ScriviOds(uscita, intestazione, righe);
-    return static_cast<int>(righe.size());
+    foglio.concludi();
+    return righe;
 }

@@ -114,29 +114,6 @@ void rigaXml(QXmlStreamWriter& x, const QStringList& celle) {
     x.writeEndElement();
 }
 
-QByteArray contenuto(const QStringList& intestazione, const QList<QStringList>& righe) {
-    QByteArray xml;
-    QBuffer b(&xml);
-    b.open(QIODevice::WriteOnly);
-    QXmlStreamWriter x(&b);
-    x.writeStartDocument();
-    x.writeNamespace(Office, QStringLiteral("office"));
-    x.writeNamespace(Table, QStringLiteral("table"));
-    x.writeNamespace(Text, QStringLiteral("text"));
-    x.writeStartElement(Office, QStringLiteral("document-content"));
-    x.writeAttribute(Office, QStringLiteral("version"), QStringLiteral("1.2"));
-    x.writeStartElement(Office, QStringLiteral("body"));
-    x.writeStartElement(Office, QStringLiteral("spreadsheet"));
-    x.writeStartElement(Table, QStringLiteral("table"));
-    x.writeAttribute(Table, QStringLiteral("name"), QStringLiteral("Rubrica"));
-    rigaXml(x, intestazione);
-    for (const QStringList& r : righe) {
-        rigaXml(x, r);
-    }
-    x.writeEndDocument();
-    return xml;
-}
-
 const QByteArray Manifesto =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
@@ -148,12 +125,44 @@ const QByteArray Manifesto =
 
 } // namespace
 
-void ScriviOds(QIODevice& uscita, const QStringList& intestazione,
-               const QList<QStringList>& righe) {
-    zlib_filefunc64_def funzioni{apri, leggi, scrivi, dove, vai, chiudi, errore, &uscita};
+// The open content.xml of the zip, as a device the XML writer writes to: in pieces of 256 KB,
+// so that the sheet is never whole in memory.
+class ScrittoreOds::Voce final : public QIODevice {
+  public:
+    explicit Voce(void* zip) : mZip(zip) { open(QIODevice::WriteOnly); }
+    bool svuota() {
+        if (!mPezzo.isEmpty()) {
+            errno = 0;
+            if (zipWriteInFileInZip(mZip, mPezzo.constData(),
+                                    static_cast<unsigned>(mPezzo.size())) != ZIP_OK) {
+                mErrno = errno;
+                return false;
+            }
+            mPezzo.clear();
+        }
+        return true;
+    }
+    int errore() const { return mErrno; }
+
+  protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* dati, qint64 n) override {
+        mPezzo.append(dati, n);
+        return mPezzo.size() < (qsizetype(256) << 10) || svuota() ? n : -1;
+    }
+
+  private:
+    void* mZip;
+    QByteArray mPezzo;
+    int mErrno = 0;
+};
+
+ScrittoreOds::ScrittoreOds(QIODevice& uscita, const QStringList& intestazione)
+    : mFunzioni(std::make_unique<zlib_filefunc64_def>(
+          zlib_filefunc64_def{apri, leggi, scrivi, dove, vai, chiudi, errore, &uscita})) {
     errno = 0;
-    zipFile zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &funzioni);
-    if (!zip) {
+    mZip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, mFunzioni.get());
+    if (!mZip) {
         FallisciScrittura(errno);
     }
     const QDateTime adesso = QDateTime::currentDateTime();
@@ -162,26 +171,72 @@ void ScriviOds(QIODevice& uscita, const QStringList& intestazione,
         static_cast<uInt>(adesso.time().second()),    static_cast<uInt>(adesso.time().minute()),
         static_cast<uInt>(adesso.time().hour()),      static_cast<uInt>(adesso.date().day()),
         static_cast<uInt>(adesso.date().month() - 1), static_cast<uInt>(adesso.date().year())};
+    auto apriVoce = [&](const char* nome, bool comprimi) {
+        if (zipOpenNewFileInZip64(mZip, nome, &informazioni, nullptr, 0, nullptr, 0, nullptr,
+                                  comprimi ? Z_DEFLATED : 0, Z_DEFAULT_COMPRESSION, 0) != ZIP_OK) {
+            fallisci(errno);
+        }
+    };
     auto aggiungi = [&](const char* nome, const QByteArray& dati, bool comprimi) {
-        const bool fatto =
-            zipOpenNewFileInZip64(zip, nome, &informazioni, nullptr, 0, nullptr, 0, nullptr,
-                                  comprimi ? Z_DEFLATED : 0, Z_DEFAULT_COMPRESSION, 0) == ZIP_OK &&
-            zipWriteInFileInZip(zip, dati.constData(), static_cast<unsigned>(dati.size())) ==
-                ZIP_OK &&
-            zipCloseFileInZip(zip) == ZIP_OK;
-        if (!fatto) {
-            const int codice = errno;
-            zipClose(zip, nullptr);
-            FallisciScrittura(codice);
+        apriVoce(nome, comprimi);
+        if (zipWriteInFileInZip(mZip, dati.constData(), static_cast<unsigned>(dati.size())) !=
+                ZIP_OK ||
+            zipCloseFileInZip(mZip) != ZIP_OK) {
+            fallisci(errno);
         }
     };
     // The media type comes first and stored, as the format asks.
     aggiungi("mimetype", QByteArray(TipoMime), false);
     aggiungi("META-INF/manifest.xml", Manifesto, true);
-    aggiungi("content.xml", contenuto(intestazione, righe), true);
-    if (zipClose(zip, nullptr) != ZIP_OK) {
+    apriVoce("content.xml", true);
+    mVoce = std::make_unique<Voce>(mZip);
+    mXml = std::make_unique<QXmlStreamWriter>(mVoce.get());
+    QXmlStreamWriter& x = *mXml;
+    x.writeStartDocument();
+    x.writeNamespace(Office, QStringLiteral("office"));
+    x.writeNamespace(Table, QStringLiteral("table"));
+    x.writeNamespace(Text, QStringLiteral("text"));
+    x.writeStartElement(Office, QStringLiteral("document-content"));
+    x.writeAttribute(Office, QStringLiteral("version"), QStringLiteral("1.2"));
+    x.writeStartElement(Office, QStringLiteral("body"));
+    x.writeStartElement(Office, QStringLiteral("spreadsheet"));
+    x.writeStartElement(Table, QStringLiteral("table"));
+    x.writeAttribute(Table, QStringLiteral("name"), QStringLiteral("Rubrica"));
+    riga(intestazione);
+}
+
+ScrittoreOds::~ScrittoreOds() {
+    if (mZip) {
+        zipClose(mZip, nullptr);
+    }
+}
+
+void ScrittoreOds::riga(const QStringList& celle) {
+    rigaXml(*mXml, celle);
+    if (mXml->hasError()) {
+        fallisci(mVoce->errore());
+    }
+}
+
+void ScrittoreOds::concludi() {
+    mXml->writeEndDocument();
+    if (mXml->hasError() || !mVoce->svuota()) {
+        fallisci(mVoce->errore());
+    }
+    errno = 0;
+    if (zipCloseFileInZip(mZip) != ZIP_OK) {
+        fallisci(errno);
+    }
+    errno = 0;
+    const int chiuso = zipClose(std::exchange(mZip, nullptr), nullptr);
+    if (chiuso != ZIP_OK) {
         FallisciScrittura(errno);
     }
+}
+
+void ScrittoreOds::fallisci(int codice) {
+    zipClose(std::exchange(mZip, nullptr), nullptr);
+    FallisciScrittura(codice);
 }
 
 RigheOds::RigheOds(const QString& file) : mFile(file) {

@@ -6,15 +6,37 @@
 #include <QString>
 #include <QStringList>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <memory>
 
 class QIODevice;
+struct zlib_filefunc64_def_s;
+using zlib_filefunc64_def = zlib_filefunc64_def_s;
 
 // OpenDocument spreadsheets (.ods), as LibreOffice Calc opens and saves them.
 
-// Writes to `uscita` (a file that can seek): one table, the header then the rows, every cell a
-// text cell (so a postcode "00184" or a phone "+39 06 1234" opens as typed, never as a number or
-// a formula); line breaks within a text become lines of its cell. Throws ErroreTaccuvelo.
-void ScriviOds(QIODevice& uscita, const QStringList& intestazione, const QList<QStringList>& righe);
+// Writes to `uscita` (a file that can seek) a spreadsheet of one table, the header then the
+// rows, a row at a time: every cell a text cell (so a postcode "00184" or a phone "+39 06 1234"
+// opens as typed, never as a number or a formula); line breaks within a text become lines of its
+// cell. Throws ErroreTaccuvelo.
+class ScrittoreOds {
+  public:
+    ScrittoreOds(QIODevice& uscita, const QStringList& intestazione);
+    ~ScrittoreOds();
+    ScrittoreOds(const ScrittoreOds&) = delete;
+    ScrittoreOds& operator=(const ScrittoreOds&) = delete;
+    void riga(const QStringList& celle);
+    // Ends the sheet and the file.
+    void concludi();
+
+  private:
+    class Voce;
+    [[noreturn]] void fallisci(int codice);
+    std::unique_ptr<zlib_filefunc64_def> mFunzioni;
+    void* mZip = nullptr;
+    std::unique_ptr<Voce> mVoce;
+    std::unique_ptr<QXmlStreamWriter> mXml;
+};
 
 // The first table of a spreadsheet, read a row at a time: its first row as the header, the rows
 // after it (empty ones left out), each cell's text as shown. The file is unpacked as it is
