@@ -168,6 +168,7 @@ class TestScambio : public QObject {
     void fogliDiAltriProgrammi();
     void fogliNonValidi_data();
     void fogliNonValidi();
+    void foglioCheSiEspandeTroppo();
     void foglioDanneggiato_data();
     void foglioDanneggiato();
     void resocontoBreve();
@@ -1095,6 +1096,36 @@ void TestScambio::fogliNonValidi_data() {
     QTest::newRow("5 MB fuori da ogni cella") << intestazione + prima + "<table:table-row>" +
                                                      QByteArray(5 << 20, ' ') + "</table:table-row>"
                                               << false << lunga;
+    // Work bounded by what a sheet can hold, and by what a file can unpack to.
+    const QString troppeRighe =
+        QStringLiteral("Il foglio di calcolo '%1' ha più di 1048576 righe, più di quante un "
+                       "foglio ne possa avere: non è una rubrica.");
+    QByteArray ripetute = intestazione;
+    for (int i = 0; i < 3000; ++i) {
+        ripetute +=
+            rigaFoglio({"R" + QByteArray::number(i)}, " table:number-rows-repeated=\"2147483648\"");
+    }
+    QTest::newRow("tremila righe ripetute due miliardi di volte")
+        << ripetute << false << troppeRighe;
+    QTest::newRow("una riga dopo la fine del foglio")
+        << intestazione + prima + rigaFoglio({""}, " table:number-rows-repeated=\"1048575\"") +
+               rigaFoglio({"Verdi"})
+        << false << troppeRighe;
+    QTest::newRow("una cella dopo l'ultima colonna")
+        << intestazione + prima +
+               "<table:table-row><table:table-cell table:number-columns-repeated=\"16384\"/>"
+               "<table:table-cell><text:p>x</text:p></table:table-cell></table:table-row>"
+        << false
+        << "Il foglio di calcolo '%1' ha alla riga 3 più di 16384 colonne, più di quante un "
+           "foglio ne possa avere: non è una rubrica.";
+    QByteArray vuoti;
+    for (int i = 0; i < (17 << 20) / 9; ++i) {
+        vuoti += "<text:p/>";
+    }
+    QTest::newRow("17 MB di elementi vuoti tra le righe")
+        << intestazione + prima + vuoti + prima << false
+        << "Il foglio di calcolo '%1' ha dopo la riga 2 più di 16 MB senza dati: non è una "
+           "rubrica.";
     QTest::newRow("nessuna colonna nota")
         << rigaFoglio({"Articolo", "Prezzo"}) + rigaFoglio({"Vite", "0,10"}) << false
         << "Nessuna colonna della tabella ha un nome riconosciuto (come Cognome, Nome, Indirizzo, "
@@ -1125,6 +1156,31 @@ void TestScambio::fogliNonValidi() {
     const Esito e = scambio({"importa", file, "--archivio", db.percorso()});
     QCOMPARE(e.errori, QStringLiteral("taccuvelo-scambio: %1\n").arg(conPercorso(messaggio, file)));
     QCOMPARE(e.uscita, QString());
+    QCOMPARE(e.codice, 1);
+    QCOMPARE(impronta(db.percorso()), prima);
+}
+
+// A small file that unpacks to two hundred megabytes of rows, each with a little data and much
+// else, is refused by what it unpacked to, before the parsing of all of it would hold the user.
+void TestScambio::foglioCheSiEspandeTroppo() {
+    QByteArray righe = rigaFoglio({"Cognome"});
+    const QByteArray vuoti = QByteArray("<text:span/>").repeated(8000);
+    for (int i = 0; i < 1900; ++i) {
+        righe += rigaFoglio({"R" + QByteArray::number(i) + vuoti});
+    }
+    DatabaseProva db;
+    const QString file = db.cartella() + QStringLiteral("/foglio.ods");
+    scriviFoglio(file, righe);
+    const qint64 misura = QFileInfo(file).size();
+    QVERIFY(misura < (1 << 20));
+    const QByteArray prima = impronta(db.percorso());
+    const Esito e = scambio({"importa", file, "--archivio", db.percorso()});
+    QCOMPARE(e.errori, QStringLiteral("taccuvelo-scambio: Il foglio di calcolo '%1' decompresso "
+                                      "supera %2 MB, troppi per un file di %3 KB: non è una "
+                                      "rubrica.\n")
+                           .arg(file)
+                           .arg((64 + 200 * misura / (1 << 20)))
+                           .arg(misura >> 10));
     QCOMPARE(e.codice, 1);
     QCOMPARE(impronta(db.percorso()), prima);
 }

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <cerrno>
@@ -26,6 +27,15 @@ constexpr char TipoMime[] = "application/vnd.oasis.opendocument.spreadsheet";
 constexpr int MassimoColonne = 256;
 // A row with more text than this is no address.
 constexpr qint64 MassimoRiga = qint64(4) << 20;
+// What a sheet can hold, in Calc: rows and columns.
+constexpr qint64 RigheFoglio = 1048576;
+constexpr qint64 ColonneFoglio = 16384;
+// A sheet's content with no row of data in so many bytes is no address book.
+constexpr qint64 MassimoSenzaDati = qint64(16) << 20;
+// Unpacked, a sheet is at most this many times its file, past a first allowance: a book's
+// sheet is about 50 times (130 with most columns empty), a zip bomb up to a thousand.
+constexpr qint64 MassimaEspansione = 200;
+constexpr qint64 EspansioneLibera = qint64(64) << 20;
 
 // The zip library's file functions over a Qt device.
 voidpf apri(voidpf dispositivo, const void*, int) {
@@ -251,13 +261,15 @@ RigheOds::RigheOds(const QString& file) : mFile(file) {
                 .arg(file));
     }
     mMisura = static_cast<qint64>(informazioni.uncompressed_size);
+    mMassimoEspanso = EspansioneLibera + MassimaEspansione * QFileInfo(file).size();
     try {
         mVoce = unzOpenCurrentFile(mZip) == UNZ_OK;
         if (!mVoce) {
             danneggiato();
         }
-        int ripetuta = 0;
+        qint64 ripetuta = 0;
         leggiRiga(mColonne, ripetuta);
+        mUltimoDato = mLetti;
         // The rows after it are written much as the header is.
         const qint64 fine = mXml.characterOffset();
         mStima = (mMisura - fine) / std::max<qint64>(1, fine - mInizioRigaXml);
@@ -294,6 +306,12 @@ int RigheOds::leggiVoce(char* pezzo, int misura) {
         (letti == 0 && std::exchange(mVoce, false) && unzCloseCurrentFile(mZip) != UNZ_OK)) {
         danneggiato();
     }
+    mEspansi += letti;
+    if (mEspansi > mMassimoEspanso) {
+        nonUnaRubrica(QStringLiteral("decompresso supera %1 MB, troppi per un file di %2 KB")
+                          .arg(mMassimoEspanso >> 20)
+                          .arg(QFileInfo(mFile).size() >> 10));
+    }
     return letti;
 }
 
@@ -307,6 +325,11 @@ bool RigheOds::nutri() {
     mLetti += letti;
     if (mLetti - mInizioRiga > MassimoRiga) {
         rigaTroppoLunga();
+    }
+    if (mLetti - mUltimoDato > MassimoSenzaDati) {
+        nonUnaRubrica(QStringLiteral("ha dopo la riga %1 più di %2 MB senza dati")
+                          .arg(mNumeroRiga)
+                          .arg(MassimoSenzaDati >> 20));
     }
     mXml.addData(QByteArray(pezzo, static_cast<qsizetype>(letti)));
     return true;
@@ -328,6 +351,16 @@ void RigheOds::rigaTroppoLunga() const {
                           .arg(mFile)
                           .arg(mNumeroRiga + 1)
                           .arg(MassimoRiga >> 20));
+}
+
+void RigheOds::troppeRighe() const {
+    nonUnaRubrica(QStringLiteral("ha più di %1 righe, più di quante un foglio ne possa avere")
+                      .arg(RigheFoglio));
+}
+
+void RigheOds::nonUnaRubrica(const QString& perche) const {
+    IngressoNonValido(
+        QStringLiteral("Il foglio di calcolo '%1' %2: non è una rubrica.").arg(mFile, perche));
 }
 
 void RigheOds::danneggiato(const QString& come) const {
@@ -429,7 +462,7 @@ QString RigheOds::testoCella() {
 
 // The next row of the first table as written, trailing empty cells left out, and how many
 // times the file says it comes; false after the table's last row.
-bool RigheOds::leggiRiga(QStringList& riga, int& ripetuta) {
+bool RigheOds::leggiRiga(QStringList& riga, qint64& ripetuta) {
     riga.clear();
     while (!mFineTabella && !mXml.atEnd()) {
         mInizioRiga = mLetti;
@@ -443,10 +476,14 @@ bool RigheOds::leggiRiga(QStringList& riga, int& ripetuta) {
             mXml.name() != QLatin1String("table-row")) {
             continue;
         }
+        if (mNumeroRiga >= RigheFoglio) {
+            troppeRighe();
+        }
         mInizioRigaXml = mXml.characterOffset();
-        ripetuta = std::max(
-            1, mXml.attributes().value(Table, QStringLiteral("number-rows-repeated")).toInt());
+        ripetuta = std::max<qint64>(
+            1, mXml.attributes().value(Table, QStringLiteral("number-rows-repeated")).toLongLong());
         qint64 caratteri = 0;
+        qint64 colonna = 0;
         while (!mXml.atEnd()) {
             avanza();
             if (mXml.isEndElement() && mXml.name() == QLatin1String("table-row")) {
@@ -460,11 +497,21 @@ bool RigheOds::leggiRiga(QStringList& riga, int& ripetuta) {
             if (!cella) {
                 continue;
             }
-            const int ripetute = std::max(
-                1,
-                mXml.attributes().value(Table, QStringLiteral("number-columns-repeated")).toInt());
+            const qint64 ripetute =
+                std::max<qint64>(1, mXml.attributes()
+                                        .value(Table, QStringLiteral("number-columns-repeated"))
+                                        .toLongLong());
             const QString testo = testoCella();
-            for (int i = 0; i < ripetute && riga.size() < MassimoColonne; ++i) {
+            // Empty cells repeated to the sheet's edge are how it ends a row.
+            colonna += ripetute;
+            if (colonna - ripetute >= ColonneFoglio ||
+                (colonna > ColonneFoglio && !testo.isEmpty())) {
+                nonUnaRubrica(QStringLiteral("ha alla riga %1 più di %2 colonne, più di quante "
+                                             "un foglio ne possa avere")
+                                  .arg(mNumeroRiga + 1)
+                                  .arg(ColonneFoglio));
+            }
+            for (qint64 i = 0; i < ripetute && riga.size() < MassimoColonne; ++i) {
                 caratteri += testo.size();
                 if (caratteri > MassimoRiga) {
                     rigaTroppoLunga();
@@ -495,13 +542,18 @@ bool RigheOds::prossima(QStringList& riga) {
         riga = mRipetuta;
         return true;
     }
-    int ripetuta = 1;
+    qint64 ripetuta = 1;
     while (leggiRiga(riga, ripetuta)) {
         if (!riga.isEmpty()) {
+            // Empty rows repeated to the sheet's end are how it ends; full ones are rows.
+            if (mNumeroRiga > RigheFoglio) {
+                troppeRighe();
+            }
+            mUltimoDato = mLetti;
             mNumeroDato = mNumeroRiga - ripetuta + 1;
             // A spreadsheet repeats empty rows by the million; a full one, as many times as it
             // says, up to a thousand.
-            mRipetizioni = std::min(ripetuta, 1000) - 1;
+            mRipetizioni = static_cast<int>(std::min<qint64>(ripetuta, 1000)) - 1;
             if (mRipetizioni > 0) {
                 mRipetuta = riga;
             }

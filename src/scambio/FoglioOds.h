@@ -40,8 +40,9 @@ class ScrittoreOds {
 
 // The first table of a spreadsheet, read a row at a time: its first row as the header, the rows
 // after it (empty ones left out), each cell's text as shown. The file is unpacked as it is
-// read, so a spreadsheet of any size takes little memory; a row of more than 4 MB of text is
-// refused. Throws ErroreTaccuvelo when the file is no such spreadsheet.
+// read, so a spreadsheet of any size takes little memory; a row of more than 4 MB of text, more
+// rows or columns than a sheet can hold, 16 MB without data or a file that unpacks to far more
+// than a sheet would are refused. Throws ErroreTaccuvelo when the file is no such spreadsheet.
 class RigheOds final : public RigheTabella {
   public:
     explicit RigheOds(const QString& file);
@@ -57,11 +58,14 @@ class RigheOds final : public RigheTabella {
     int leggiVoce(char* pezzo, int misura);
     bool nutri();
     QXmlStreamReader::TokenType avanza();
-    bool leggiRiga(QStringList& riga, int& ripetuta);
+    bool leggiRiga(QStringList& riga, qint64& ripetuta);
     QString testoCella();
     bool fuoriDalTesto() const;
     void salta();
     [[noreturn]] void rigaTroppoLunga() const;
+    [[noreturn]] void troppeRighe() const;
+    // The refusal of a sheet that is no address book, and why ("ha ...").
+    [[noreturn]] void nonUnaRubrica(const QString& perche) const;
     // The refusal of a sheet whose file is damaged, and `come` after it (": ...").
     [[noreturn]] void danneggiato(const QString& come = {}) const;
 
@@ -70,6 +74,9 @@ class RigheOds final : public RigheTabella {
     bool mVoce = false;   // content.xml open in it
     qint64 mMisura = 0;   // content.xml's bytes, unpacked
     qint64 mLetti = 0;    // of them, given to the parser
+    qint64 mEspansi = 0;  // of them, unpacked, the other tables' too
+    qint64 mMassimoEspanso = 0;
+    qint64 mUltimoDato = 0; // mLetti at the last row of data
     qint64 mInizioRiga = 0;
     qint64 mInizioRigaXml = 0; // where the last row began, in the sheet's characters
     qint64 mStima = 0;
