@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
 
@@ -16,9 +15,23 @@ QString accantoAlProgramma() {
     return QCoreApplication::applicationDirPath() + u'/' + NomeLibro;
 }
 
-QString libroUtente() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/taccuvelo/") + NomeLibro;
+QString libroIn(const QString& dati) {
+    return QDir::cleanPath(dati + QStringLiteral("/taccuvelo/") + NomeLibro);
+}
+
+// The user's own: under $XDG_DATA_HOME when that is an absolute path (a relative one would
+// move the book with the current folder) that does not lead to the delivered empty book, which
+// every new user copies; else under ~/.local/share.
+QString libroUtente(const QString& consegnato) {
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if (QDir::isAbsolutePath(xdg)) {
+        const QFileInfo libro(libroIn(xdg));
+        if (!libro.exists() ||
+            libro.canonicalFilePath() != QFileInfo(consegnato).canonicalFilePath()) {
+            return libro.filePath();
+        }
+    }
+    return libroIn(QDir::homePath() + QStringLiteral("/.local/share"));
 }
 
 } // namespace
@@ -31,10 +44,11 @@ QString LibroConsegnato() {
 
 QString PercorsoDatabase() {
     const QString accanto = accantoAlProgramma();
-    if (QFileInfo::exists(accanto) || LibroConsegnato().isEmpty()) {
+    const QString consegnato = LibroConsegnato();
+    if (QFileInfo::exists(accanto) || consegnato.isEmpty()) {
         return accanto;
     }
-    return libroUtente();
+    return libroUtente(consegnato);
 }
 
 void PreparaLibroUtente() {

@@ -83,6 +83,17 @@ USCITA=$(come_utente env XDG_DATA_HOME="$DATI" "$RADICE/usr/bin/taccuvelo-scambi
 cmp -s "$DATI/taccuvelo/Rubrica.mdb" "$RADICE/usr/share/taccuvelo/Rubrica.mdb" ||
     fallisci "la rubrica dell'utente non è quella consegnata"
 
+passo "XDG_DATA_HOME relativo o sulla rubrica del pacchetto: la rubrica in ~/.local/share"
+for dati in "dati-relativi" "$RADICE/usr/share"; do
+    USCITA=$(cd "$CASA" && come_utente env XDG_DATA_HOME="$dati" \
+        "$RADICE/usr/bin/taccuvelo-scambio" esporta "$CASA/vuota.csv" --formato csv 2>&1) ||
+        fallisci "esporta con XDG_DATA_HOME=$dati: $USCITA"
+    [ -f "$CASA/.local/share/taccuvelo/Rubrica.mdb" ] ||
+        fallisci "con XDG_DATA_HOME=$dati nessuna rubrica in $CASA/.local/share: $USCITA"
+    [ ! -e "$CASA/dati-relativi" ] || fallisci "rubrica sotto la cartella corrente"
+    rm -r "$CASA/.local"
+done
+
 passo "il programma, sotto Xvfb, fa la rubrica dell'utente"
 DATI="$CASA/dati-programma"
 come_utente env XDG_DATA_HOME="$DATI" xvfb-run -a sh -c '
