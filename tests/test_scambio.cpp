@@ -1822,6 +1822,11 @@ void TestScambio::esportaSullaRubrica_data() {
                                            << "fisso";
     QTest::newRow("il giornale del database") << "Rubrica.mdb-journal"
                                               << "";
+    // Files the database engine makes and deletes beside the book: the export would vanish.
+    QTest::newRow("un collegamento al giornale") << "giornale.csv"
+                                                 << "-journal";
+    QTest::newRow("un collegamento a un collegamento al wal") << "wal.csv"
+                                                              << "catena-wal";
 }
 
 void TestScambio::esportaSullaRubrica() {
@@ -1832,6 +1837,11 @@ void TestScambio::esportaSullaRubrica() {
     const QString file = db.cartella() + u'/' + nome;
     if (collegamento == QLatin1String("simbolico")) {
         QVERIFY(QFile::link(db.percorso(), file));
+    } else if (collegamento == QLatin1String("-journal")) {
+        QVERIFY(QFile::link(db.percorso() + collegamento, file));
+    } else if (collegamento == QLatin1String("catena-wal")) {
+        QVERIFY(QFile::link(db.percorso() + QStringLiteral("-wal"), file + QStringLiteral(".1")));
+        QVERIFY(QFile::link(file + QStringLiteral(".1"), file));
     } else if (collegamento == QLatin1String("fisso")) {
         QCOMPARE(::link(QFile::encodeName(db.percorso()).constData(),
                         QFile::encodeName(file).constData()),
@@ -1849,9 +1859,8 @@ void TestScambio::esportaSullaRubrica() {
         QCOMPARE(impronta(db.percorso()), prima);
     }
     QCOMPARE(db.righeRubrica().size(), 5);
-    if (nome.endsWith(QLatin1String("-journal"))) {
-        QVERIFY(!QFile::exists(file));
-    }
+    QVERIFY(!QFile::exists(db.percorso() + QStringLiteral("-journal")));
+    QVERIFY(!QFile::exists(db.percorso() + QStringLiteral("-wal")));
 }
 
 void TestScambio::archivioAccantoAlComando() {

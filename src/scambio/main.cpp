@@ -200,6 +200,15 @@ QString percorsoReale(const QString& file) {
     return (cartella.isEmpty() ? info.absolutePath() : cartella) + u'/' + info.fileName();
 }
 
+// Where writing `file` goes once its symbolic links are followed, even to a file not there yet.
+QString bersaglio(const QString& file) {
+    QFileInfo info(file);
+    for (int i = 0; i < 40 && info.isSymLink(); ++i) {
+        info.setFile(info.symLinkTarget());
+    }
+    return percorsoReale(info.filePath());
+}
+
 // True when writing `file` would replace the book, by any of its names, or a file the database
 // engine keeps beside it.
 bool sovrascriveRubrica(const QString& file, const QString& archivio) {
@@ -210,7 +219,7 @@ bool sovrascriveRubrica(const QString& file, const QString& archivio) {
         uscita.st_dev == rubrica.st_dev && uscita.st_ino == rubrica.st_ino) {
         return true;
     }
-    const QString reale = percorsoReale(file);
+    const QString reale = bersaglio(file);
     const QString realeRubrica = QFileInfo(archivio).exists()
                                      ? QFileInfo(archivio).canonicalFilePath()
                                      : percorsoReale(archivio);
