@@ -22,6 +22,13 @@
 
 namespace {
 
+// The command under test: the one built beside the tests, or the one a run names (a build with
+// the sanitizers, say).
+QString comandoScambio() {
+    const QString scelto = qEnvironmentVariable("TACCUVELO_COMANDO_SCAMBIO");
+    return scelto.isEmpty() ? QStringLiteral(COMANDO_SCAMBIO) : scelto;
+}
+
 const QStringList ColonneRubrica{"COGNOME", "ATTIVITA", "TELEFONO",  "INDIRIZZO",
                                  "CAP",     "CITTA",    "PROVINCIA", "NOTE"};
 
@@ -106,7 +113,7 @@ class LimiteScrittura {
 class TestAccess : public QObject {
     Q_OBJECT
   private slots:
-    void initTestCase() { ImpostazioniLettoreAccess().comando = QStringLiteral(COMANDO_SCAMBIO); }
+    void initTestCase() { ImpostazioniLettoreAccess().comando = comandoScambio(); }
     void fileDiProvaLettoDaMdbtools();
     void dateConL_annoIntero();
     void formato_data();
@@ -359,6 +366,9 @@ QList<TabellaJet4> libroDiRighe(int n) {
 
 // A large book is a sound Access file: libmdb's own tools and the conversion read every row.
 void TestAccess::libroGrande() {
+    if (qEnvironmentVariableIsSet("TACCUVELO_COMANDO_SCAMBIO")) {
+        QSKIP("a sanitizers' build reads 20,000 rows in minutes; the damaged files cover it");
+    }
     QTemporaryDir cartella;
     const QString file = cartella.filePath(QStringLiteral("Rubrica.mdb"));
     scrivi(file, FileJet4(libroDiRighe(20000)));
@@ -452,7 +462,7 @@ void TestAccess::fileGuasti() {
     DatabaseProva db;
     const QByteArray libro = db.byte();
     QProcess importa;
-    importa.start(QStringLiteral(COMANDO_SCAMBIO),
+    importa.start(comandoScambio(),
                   {QStringLiteral("importa"), file, QStringLiteral("--archivio"), db.percorso()});
     QVERIFY(importa.waitForFinished(60000));
     QCOMPARE(importa.exitStatus(), QProcess::NormalExit);

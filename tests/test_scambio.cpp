@@ -27,6 +27,13 @@
 
 namespace {
 
+// The command under test: the one built beside the tests, or the one a run names (a build with
+// the sanitizers, say).
+QString comandoScambio() {
+    const QString scelto = qEnvironmentVariable("TACCUVELO_COMANDO_SCAMBIO");
+    return scelto.isEmpty() ? QStringLiteral(COMANDO_SCAMBIO) : scelto;
+}
+
 struct Esito {
     int codice = -1;
     QString uscita;
@@ -34,7 +41,7 @@ struct Esito {
     QByteArray uscitaGrezza;
 };
 
-Esito scambio(const QStringList& argomenti, const QString& programma = COMANDO_SCAMBIO) {
+Esito scambio(const QStringList& argomenti, const QString& programma = comandoScambio()) {
     QProcess p;
     p.start(programma, argomenti);
     Esito e;
@@ -1339,7 +1346,7 @@ void TestScambio::esportazioneSenzaSpazio() {
     db.aggiungiRighe({{"ROSSI MARIO"}});
     QProcess p;
     p.setStandardOutputFile(QStringLiteral("/dev/full"));
-    p.start(COMANDO_SCAMBIO, {"esporta", "--formato", "vcard", "--archivio", db.percorso()});
+    p.start(comandoScambio(), {"esporta", "--formato", "vcard", "--archivio", db.percorso()});
     QVERIFY(p.waitForFinished());
     QCOMPARE(p.exitCode(), 1);
     QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
@@ -1698,7 +1705,7 @@ void TestScambio::barraSuTerminale() {
     QCOMPARE(senzaTerminale.errori, QString());
 
     // script(1) gives the command a terminal and copies what it writes there.
-    QString comando = QStringLiteral("'%1'").arg(QStringLiteral(COMANDO_SCAMBIO));
+    QString comando = QStringLiteral("'%1'").arg(comandoScambio());
     for (const QString& a : argomenti) {
         comando += QStringLiteral(" '%1'").arg(a);
     }
@@ -1868,7 +1875,7 @@ void TestScambio::archivioAccantoAlComando() {
     DatabaseProva db;
     db.aggiungiRighe({{"ROSSI MARIO", "IDRAULICO"}});
     const QString copia = db.cartella() + QStringLiteral("/taccuvelo-scambio");
-    QVERIFY(QFile::copy(QStringLiteral(COMANDO_SCAMBIO), copia));
+    QVERIFY(QFile::copy(comandoScambio(), copia));
     Esito e = scambio({"esporta", "--formato", "csv"}, copia);
     QCOMPARE(e.codice, 0);
     QCOMPARE(e.uscitaGrezza, QByteArray("\xEF\xBB\xBF"
@@ -1879,7 +1886,7 @@ void TestScambio::archivioAccantoAlComando() {
     // In a folder with no book, nothing is created.
     QTemporaryDir vuota;
     const QString altra = vuota.filePath(QStringLiteral("taccuvelo-scambio"));
-    QVERIFY(QFile::copy(QStringLiteral(COMANDO_SCAMBIO), altra));
+    QVERIFY(QFile::copy(comandoScambio(), altra));
     e = scambio({"esporta", "--formato", "vcard"}, altra);
     QCOMPARE(e.codice, 1);
     QCOMPARE(e.errori, QStringLiteral("taccuvelo-scambio: Impossibile trovare il file '%1'.\n")

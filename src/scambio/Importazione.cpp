@@ -40,7 +40,8 @@ bool aggiungiSemplice(const Unita* d, qsizetype n, int massimo, bool note, std::
     const size_t inizio = uscita.size();
     if constexpr (sizeof(Unita) == 1) {
         uscita.append(reinterpret_cast<const char*>(d), static_cast<size_t>(n));
-        if (!std::memchr(d, '\'', static_cast<size_t>(n))) {
+        // An empty field may have no bytes behind it at all.
+        if (n == 0 || !std::memchr(d, '\'', static_cast<size_t>(n))) {
             return true;
         }
     } else {

@@ -496,7 +496,7 @@ bool IntestazioneRubrica::riempiDiretta(const std::vector<std::string_view>& cam
         return false; // without a surname
     }
     for (size_t k = 0; k + 1 < t.size(); ++k) {
-        if (std::memchr(t[k].data(), ':', t[k].size())) {
+        if (t[k].find(':') != std::string_view::npos) {
             return false; // maybe several values
         }
     }
