@@ -256,6 +256,23 @@ void TestAccess::copiaGiaPresente() {
              QCryptographicHash::hash("una copia di prima", QCryptographicHash::Sha256));
 }
 
+// A book of `n` rows, one after the other.
+QList<TabellaJet4> libroDiRighe(int n) {
+    QList<TabellaJet4> tabelle = libroVecchio();
+    tabelle[0].righe.clear();
+    for (int i = 0; i < n; ++i) {
+        tabelle[0].righe << QStringList{QStringLiteral("ROSSI %1").arg(i, 5, 10, QChar(u'0')),
+                                        "IDRAULICO",
+                                        "06 555",
+                                        "VIA ROMA 1",
+                                        "00100",
+                                        "ROMA",
+                                        "RM",
+                                        i % 7 ? QString() : memoLungo()};
+    }
+    return tabelle;
+}
+
 enum Caso { RispostaNo, SenzaRubrica, Tagliato, DiscoPieno, ConPassword, AceCifrato };
 
 // The file as Access 2007 and later leave it when a password is set: ACE, pages encrypted.
@@ -306,16 +323,7 @@ void TestAccess::nienteCambia() {
         tabelle[0].nome = QStringLiteral("Clienti");
     }
     if (caso == DiscoPieno) {
-        for (int i = 0; i < 400; ++i) {
-            tabelle[0].righe << QStringList{QStringLiteral("ROSSI %1").arg(i),
-                                            "IDRAULICO",
-                                            "06 555",
-                                            "VIA ROMA 1",
-                                            "00100",
-                                            "ROMA",
-                                            "RM",
-                                            ""};
-        }
+        tabelle[0].righe += libroDiRighe(400)[0].righe;
     }
     QByteArray dati = FileJet4(tabelle, {caso == ConPassword ? QStringLiteral("Segreta€") : ""});
     if (caso == Tagliato) {
@@ -345,23 +353,6 @@ void TestAccess::nienteCambia() {
     }
     QCOMPARE(impronta(file), prima);
     QCOMPARE(QDir(cartella.path()).entryList(QDir::Files), QStringList{"Rubrica.mdb"});
-}
-
-// A book of `n` rows, one after the other.
-QList<TabellaJet4> libroDiRighe(int n) {
-    QList<TabellaJet4> tabelle = libroVecchio();
-    tabelle[0].righe.clear();
-    for (int i = 0; i < n; ++i) {
-        tabelle[0].righe << QStringList{QStringLiteral("ROSSI %1").arg(i, 5, 10, QChar(u'0')),
-                                        "IDRAULICO",
-                                        "06 555",
-                                        "VIA ROMA 1",
-                                        "00100",
-                                        "ROMA",
-                                        "RM",
-                                        i % 7 ? QString() : memoLungo()};
-    }
-    return tabelle;
 }
 
 // A large book is a sound Access file: libmdb's own tools and the conversion read every row.
