@@ -443,14 +443,26 @@ QString RigheOds::testoCella() {
             }
             --profondita;
         } else if (mXml.isCharacters() && paragrafo > 0) {
-            for (const QChar c : mXml.text()) {
-                if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
+            const QStringView t = mXml.text();
+            const auto spazio = [](QChar c) {
+                return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+            };
+            for (qsizetype i = 0; i < t.size();) {
+                qsizetype j = i;
+                if (spazio(t[i])) {
+                    while (j < t.size() && spazio(t[j])) {
+                        ++j;
+                    }
                     bianco = bianco || !piegato;
                     piegato = true;
                 } else {
-                    aggiungi(QStringView(&c, 1));
+                    while (j < t.size() && !spazio(t[j])) {
+                        ++j;
+                    }
+                    aggiungi(t.mid(i, j - i));
                     piegato = false;
                 }
+                i = j;
             }
         }
         if (testo.size() > MassimoRiga) {
