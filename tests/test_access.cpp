@@ -157,24 +157,33 @@ void TestAccess::dateConL_annoIntero() {
                             {{"ROSSI", "2019-03-05"}, {"VERDI", "1998-12-31"}, {"NERI", QString()}},
                             {false, true}}}));
     const FileAccess access(file);
-    const FileAccess::Tabella t = access.Leggi(QStringLiteral("Clienti"));
-    QCOMPARE(t.colonne, (QStringList{"Nome", "Dal"}));
-    QCOMPARE(t.righe.size(), 3);
-    QCOMPARE(t.righe[0].value(1), QStringLiteral("2019-03-05 00:00:00"));
-    QCOMPARE(t.righe[1].value(1), QStringLiteral("1998-12-31 00:00:00"));
-    QVERIFY(t.righe[2].value(1).isEmpty());
-
-    // Row by row, and asked again past the end, where libmdb would start over.
     RigheAccess righe(access, QStringLiteral("clienti"));
+    QCOMPARE(righe.colonne(), (QStringList{"Nome", "Dal"}));
     QCOMPARE(righe.numeroRighe(), 3);
     QList<QStringList> lette;
     QStringList riga;
     while (righe.prossima(riga)) {
         lette << riga;
     }
+    QCOMPARE(lette.size(), 3);
+    QCOMPARE(lette[0].value(1), QStringLiteral("2019-03-05 00:00:00"));
+    QCOMPARE(lette[1].value(1), QStringLiteral("1998-12-31 00:00:00"));
+    QVERIFY(lette[2].value(1).isEmpty());
+    // Asked again past the end, where libmdb would start over.
     QVERIFY(!righe.prossima(riga));
     QVERIFY(!righe.prossima(riga));
-    QCOMPARE(lette, t.righe);
+
+    // The same, NULL values too, through the reading process the program starts.
+    LetturaAccess lettura(file, {QStringLiteral("Clienti")});
+    QVERIFY(lettura.prossimaTabella());
+    QCOMPARE(lettura.colonne(), righe.colonne());
+    QList<QStringList> dalProcesso;
+    while (lettura.prossima(riga)) {
+        dalProcesso << riga;
+    }
+    QCOMPARE(dalProcesso, lette);
+    QVERIFY(dalProcesso[2].value(1).isNull());
+    QVERIFY(!lettura.prossimaTabella());
 }
 
 void TestAccess::formato_data() {

@@ -104,17 +104,6 @@ bool FileAccess::HaTabella(const QString& nome) const {
     return !nomeNelFile(Tabelle(), nome).isEmpty();
 }
 
-FileAccess::Tabella FileAccess::Leggi(const QString& nome) const {
-    RigheAccess righe(*this, nome);
-    Tabella t;
-    t.colonne = righe.colonne();
-    QStringList riga;
-    while (righe.prossima(riga)) {
-        t.righe << riga;
-    }
-    return t;
-}
-
 struct RigheAccess::Stato {
     MdbHandle* mdb = nullptr;
     std::unique_ptr<MdbTableDef, LiberaTabella> tabella;

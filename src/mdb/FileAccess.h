@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -11,11 +10,6 @@
 // it, and reads in a process of its own (see access/FlussoAccess.h).
 class FileAccess {
   public:
-    struct Tabella {
-        QStringList colonne;
-        QList<QStringList> righe; // a NULL value is a null QString
-    };
-
     explicit FileAccess(const QString& percorso);
     ~FileAccess();
     FileAccess(const FileAccess&) = delete;
@@ -25,8 +19,6 @@ class FileAccess {
     QStringList Tabelle() const;
     // Whether the file has the table of that name, compared without regard to case.
     bool HaTabella(const QString& nome) const;
-    // The table of that name, compared without regard to case.
-    Tabella Leggi(const QString& nome) const;
 
   private:
     friend class RigheAccess;
