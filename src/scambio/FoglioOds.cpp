@@ -137,6 +137,10 @@ const QByteArray Manifesto =
 
 // The open content.xml of the zip, as a device the XML writer writes to: in pieces of 256 KB,
 // so that the sheet is never whole in memory.
+struct ScrittoreOds::Funzioni {
+    zlib_filefunc64_def zip;
+};
+
 class ScrittoreOds::Voce final : public QIODevice {
   public:
     explicit Voce(void* zip) : mZip(zip) { open(QIODevice::WriteOnly); }
@@ -168,10 +172,10 @@ class ScrittoreOds::Voce final : public QIODevice {
 };
 
 ScrittoreOds::ScrittoreOds(QIODevice& uscita, const QStringList& intestazione)
-    : mFunzioni(std::make_unique<zlib_filefunc64_def>(
-          zlib_filefunc64_def{apri, leggi, scrivi, dove, vai, chiudi, errore, &uscita})) {
+    : mFunzioni(std::make_unique<Funzioni>(
+          Funzioni{{apri, leggi, scrivi, dove, vai, chiudi, errore, &uscita}})) {
     errno = 0;
-    mZip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, mFunzioni.get());
+    mZip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &mFunzioni->zip);
     if (!mZip) {
         FallisciScrittura(errno);
     }
@@ -306,8 +310,8 @@ int RigheOds::leggiVoce(char* pezzo, int misura) {
         (letti == 0 && std::exchange(mVoce, false) && unzCloseCurrentFile(mZip) != UNZ_OK)) {
         danneggiato();
     }
-    mEspansi += letti;
-    if (mEspansi > mMassimoEspanso) {
+    mLetti += letti;
+    if (mLetti > mMassimoEspanso) {
         nonUnaRubrica(QStringLiteral("decompresso supera %1 MB, troppi per un file di %2 KB")
                           .arg(mMassimoEspanso >> 20)
                           .arg(QFileInfo(mFile).size() >> 10));
@@ -322,7 +326,6 @@ bool RigheOds::nutri() {
     if (letti == 0) {
         return false;
     }
-    mLetti += letti;
     if (mLetti - mInizioRiga > MassimoRiga) {
         rigaTroppoLunga();
     }

@@ -10,8 +10,6 @@
 #include <memory>
 
 class QIODevice;
-struct zlib_filefunc64_def_s;
-using zlib_filefunc64_def = zlib_filefunc64_def_s;
 
 // OpenDocument spreadsheets (.ods), as LibreOffice Calc opens and saves them.
 
@@ -31,8 +29,9 @@ class ScrittoreOds {
 
   private:
     class Voce;
+    struct Funzioni; // the zip library's file functions over `uscita`
     [[noreturn]] void fallisci(int codice);
-    std::unique_ptr<zlib_filefunc64_def> mFunzioni;
+    std::unique_ptr<Funzioni> mFunzioni;
     void* mZip = nullptr;
     std::unique_ptr<Voce> mVoce;
     std::unique_ptr<QXmlStreamWriter> mXml;
@@ -73,8 +72,7 @@ class RigheOds final : public RigheTabella {
     void* mZip = nullptr; // the open file
     bool mVoce = false;   // content.xml open in it
     qint64 mMisura = 0;   // content.xml's bytes, unpacked
-    qint64 mLetti = 0;    // of them, given to the parser
-    qint64 mEspansi = 0;  // of them, unpacked, the other tables' too
+    qint64 mLetti = 0;    // of them, unpacked so far (the other tables' too, at the end)
     qint64 mMassimoEspanso = 0;
     qint64 mUltimoDato = 0; // mLetti at the last row of data
     qint64 mInizioRiga = 0;
