@@ -182,6 +182,8 @@ class TestScambio : public QObject {
     void resocontoDiTestiLunghi();
     void valoriLasciatiFuori();
     void csvPerIFogliDiCalcolo();
+    void campiComeFormula_data();
+    void campiComeFormula();
     void esportazioneSenzaSpazio();
     void bersaglioNonNormale_data();
     void bersaglioNonNormale();
@@ -750,6 +752,10 @@ namespace {
 // An Access file with the program's old table, and a customer table written as other tools
 // name their columns.
 QByteArray fileAccessDiProva() {
+    QStringList misure;
+    for (int i = 1; i <= 23; ++i) {
+        misure << QStringLiteral("M%1").arg(i);
+    }
     return FileJet4(
         {{QStringLiteral("Rubrica"),
           {"COGNOME", "ATTIVITA", "TELEFONO", "INDIRIZZO", "CAP", "CITTA", "PROVINCIA", "NOTE"},
@@ -762,7 +768,9 @@ QByteArray fileAccessDiProva() {
            "Country", "Phone"},
           {},
           {{"Ferramenta Bianchi", "Luca Bianchi", "Titolare", "Via Roma 2", "Milano", "MI", "20100",
-            "Italia", "02 1234"}}}});
+            "Italia", "02 1234"}}},
+         {QStringLiteral("Ordini"), {"Numero", "Articolo", "Importo"}, {}, {{"1", "Vite", "3"}}},
+         {QStringLiteral("Misure"), misure, {}, {}}});
 }
 } // namespace
 
@@ -791,6 +799,22 @@ void TestScambio::importaAccess_data() {
                               "Saltati perché senza cognome: 0\nTesti tagliati: 0\nProva: "
                               "nessuna modifica è stata scritta nel database.\n"
                            << "" << QStringList();
+    // A table of no address book: named, with its columns, the first twenty of them.
+    const auto nessunaNota = [](const QString& tabella, const QString& colonne) {
+        return "taccuvelo-scambio: Nessuna colonna della tabella '" + tabella +
+               "' ha un nome riconosciuto (come Cognome, Nome, Indirizzo, Telefono): non è una "
+               "rubrica. Le sue colonne: " +
+               colonne + ".\n";
+    };
+    QTest::newRow("tabella senza colonne note")
+        << QStringList{"--tabella", "ordini"} << 1 << ""
+        << nessunaNota("Ordini", "Numero, Articolo, Importo") << QStringList();
+    QTest::newRow("tabella di molte colonne, nessuna nota")
+        << QStringList{"--tabella", "Misure"} << 1 << ""
+        << nessunaNota("Misure",
+                       "M1, M2, M3, M4, M5, M6, M7, M8, M9, M10, M11, M12, M13, M14, M15, "
+                       "M16, M17, M18, M19, M20 e altre 3")
+        << QStringList();
     QTest::newRow("tabella che non c'è")
         << QStringList{"--tabella", "Fornitori"} << 1 << ""
         << "taccuvelo-scambio: Nel database di Access '%1' non c'è la tabella 'Fornitori'.\n"
@@ -895,11 +919,11 @@ void TestScambio::esportazioniApertaInCalc_data() {
     QTest::addColumn<QString>("filtro"); // how Calc is told to read the file
     QTest::addColumn<QString>("riga");   // the row as Calc then writes it back as CSV
     // A quoted field kept as text: what a user sets in Calc's CSV import to keep "00184". The
-    // apostrophe that disarms a leading + or = stays in the cell.
+    // apostrophe that disarms a leading - or = stays in the cell; a phone needs none.
     QTest::newRow("CSV, campi tra virgolette come testo")
         << "csv"
         << "CSV:59,34,76,1,,1040,true,true"
-        << "\"ROSSI MARIO\",\"'-SCONTO\",\"'+39 06 1234\",\"VIA ROMA 1\",\"00184\",\"ROMA\","
+        << "\"ROSSI MARIO\",\"'-SCONTO\",\"+39 06 1234\",\"VIA ROMA 1\",\"00184\",\"ROMA\","
            "\"RM\",\"'=SOMMA(1;2)\"";
     // Every cell a text cell: as typed.
     QTest::newRow("ODS") << "ods"
@@ -1315,6 +1339,38 @@ void TestScambio::resocontoDiTestiLunghi() {
     }
 }
 
+void TestScambio::campiComeFormula_data() {
+    QTest::addColumn<QString>("testo");
+    QTest::addColumn<QByteArray>("scritto"); // the field as the CSV holds it
+    QTest::newRow("telefono con prefisso") << "+39 06 1234" << QByteArray("\"+39 06 1234\"");
+    QTest::newRow("telefono con parentesi, punti, barre")
+        << "+39 (06) 12.34/56-7" << QByteArray("\"+39 (06) 12.34/56-7\"");
+    QTest::newRow("interno dopo un trattino") << "-123" << QByteArray("\"-123\"");
+    QTest::newRow("somma") << "+1+1" << QByteArray("\"'+1+1\"");
+    QTest::newRow("differenza") << "-2+3" << QByteArray("\"'-2+3\"");
+    QTest::newRow("comando") << "+cmd|/C calc!A0" << QByteArray("\"'+cmd|/C calc!A0\"");
+    QTest::newRow("segno senza cifre") << "+ ()" << QByteArray("\"'+ ()\"");
+    QTest::newRow("parola") << "-SCONTO" << QByteArray("\"'-SCONTO\"");
+    QTest::newRow("uguale") << "=SOMMA(1;2)" << QByteArray("\"'=SOMMA(1;2)\"");
+    QTest::newRow("chiocciola") << "@ROSSI" << QByteArray("\"'@ROSSI\"");
+}
+
+// A phone number goes out as it is, since other address books would keep an apostrophe in it;
+// anything else a spreadsheet could run goes out after one. Both come back as they were.
+void TestScambio::campiComeFormula() {
+    QFETCH(QString, testo);
+    QFETCH(QByteArray, scritto);
+    DatabaseProva db;
+    db.aggiungiRighe({{"ROSSI MARIO", "", testo}});
+    const QString file = db.cartella() + QStringLiteral("/r.csv");
+    QCOMPARE(scambio({"esporta", "--formato", "csv", file, "--archivio", db.percorso()}).codice, 0);
+    const QByteArray csv = leggiFile(file);
+    QVERIFY2(csv.contains(";\"\";" + scritto + ";\"\";"), csv.constData());
+    DatabaseProva altro;
+    QCOMPARE(scambio({"importa", file, "--archivio", altro.percorso()}).codice, 0);
+    QCOMPARE(altro.righeRubrica(), db.righeRubrica());
+}
+
 // Every field quoted, a text a spreadsheet would take for a formula after an apostrophe; the
 // import takes the apostrophe off again, so the round trip keeps every text.
 void TestScambio::csvPerIFogliDiCalcolo() {
@@ -1328,7 +1384,7 @@ void TestScambio::csvPerIFogliDiCalcolo() {
     QCOMPARE(f.readAll(),
              QByteArray("\xEF\xBB\xBF"
                         "COGNOME;ATTIVITA;TELEFONO;INDIRIZZO;CAP;CITTA;PROVINCIA;NOTE\r\n"
-                        "\"'@ROSSI MARIO\";\"'-SCONTO\";\"'+39 06 1234\";\"VIA ROMA 1\";"
+                        "\"'@ROSSI MARIO\";\"'-SCONTO\";\"+39 06 1234\";\"VIA ROMA 1\";"
                         "\"00184\";\"ROMA\";\"RM\";\"'=SOMMA(1;2)\"\r\n"));
 
     DatabaseProva altro;

@@ -13,13 +13,29 @@ const QStringList& colonneDi(const RigheTabella& righe) {
     return righe.colonne();
 }
 
+// The refusal of a table with no column the book knows; a table named in a file of several
+// is named, with its columns, so that the user sees what to rename or which table to pick.
+QString nessunaColonnaNota(const RigheTabella& righe) {
+    const QString tabella = righe.nome();
+    QString testo = QStringLiteral("Nessuna colonna della tabella%1 ha un nome riconosciuto (come "
+                                   "Cognome, Nome, Indirizzo, Telefono): non è una rubrica.")
+                        .arg(tabella.isEmpty() ? QString() : QStringLiteral(" '%1'").arg(tabella));
+    if (!tabella.isEmpty()) {
+        constexpr int Mostrate = 20;
+        const QStringList& colonne = righe.colonne();
+        testo += QStringLiteral(" Le sue colonne: %1").arg(colonne.mid(0, Mostrate).join(u", "));
+        if (colonne.size() > Mostrate) {
+            testo += QStringLiteral(" e altre %1").arg(colonne.size() - Mostrate);
+        }
+        testo += u'.';
+    }
+    return testo;
+}
+
 } // namespace
 
 LettoreTabella::LettoreTabella(std::unique_ptr<RigheTabella> righe)
-    : mRighe(std::move(righe)),
-      mIntestazione(colonneDi(*mRighe),
-                    QStringLiteral("Nessuna colonna della tabella ha un nome riconosciuto (come "
-                                   "Cognome, Nome, Indirizzo, Telefono): non è una rubrica.")) {}
+    : mRighe(std::move(righe)), mIntestazione(colonneDi(*mRighe), nessunaColonnaNota(*mRighe)) {}
 
 int LettoreTabella::stimaRecord() const {
     return static_cast<int>(std::min<qint64>(mRighe->stimaRighe(), INT_MAX));

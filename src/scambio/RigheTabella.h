@@ -8,6 +8,8 @@ class RigheTabella {
   public:
     virtual ~RigheTabella() = default;
     virtual const QStringList& colonne() const = 0;
+    // The table's name, where the file has several (an Access file's); else an empty text.
+    virtual QString nome() const { return {}; }
     // The next row; false after the last one.
     virtual bool prossima(QStringList& riga) = 0;
     // The number the user knows the last row given by: its row in a spreadsheet (the header

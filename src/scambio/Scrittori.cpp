@@ -69,11 +69,31 @@ void proprieta(const char* nome, std::initializer_list<std::string_view> campi, 
     aggiungiPiegata(riga, uscita);
 }
 
+// Only a phone number: a sign, then digits (one at least), blanks and . / ( ) -. No
+// spreadsheet finds a reference or a function in it, and other address books would keep an
+// apostrophe before it as part of the number.
+bool soloTelefono(std::string_view t) {
+    bool cifra = false;
+    for (const char c : t.substr(1)) {
+        if (c >= '0' && c <= '9') {
+            cifra = true;
+        } else if (std::string_view(" ./()-").find(c) == std::string_view::npos) {
+            return false;
+        }
+    }
+    return cifra;
+}
+
 // A spreadsheet takes a field that begins so for a formula; an apostrophe before it keeps it
 // text (OWASP's advice against CSV injection), and this program's import takes it off again.
 bool comeFormula(std::string_view t) {
-    return !t.empty() && (t[0] == '=' || t[0] == '+' || t[0] == '-' || t[0] == '@' ||
-                          t[0] == '\t' || t[0] == '\r');
+    if (t.empty()) {
+        return false;
+    }
+    if (t[0] == '+' || t[0] == '-') {
+        return !soloTelefono(t);
+    }
+    return t[0] == '=' || t[0] == '@' || t[0] == '\t' || t[0] == '\r';
 }
 
 } // namespace

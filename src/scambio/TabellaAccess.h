@@ -10,6 +10,7 @@ class TabellaAccess final : public RigheTabella {
     // ErroreTaccuvelo, in Italian, when the file or the table cannot be read.
     TabellaAccess(const QString& file, const QString& nome);
     const QStringList& colonne() const override { return mLettura.colonne(); }
+    QString nome() const override { return mLettura.nome(); }
     bool prossima(QStringList& riga) override;
     qint64 numeroRiga() const override { return mLette; }
     qint64 stimaRighe() const override { return mLettura.numeroRighe(); }
