@@ -27,15 +27,6 @@ inline QFont Carattere(const QString& famiglia, double punti, bool grassetto = f
     return f;
 }
 
-// An empty caption. The window system would show the program's name in place of an empty title:
-// it is given a blank one.
-inline void SvuotaDidascalia(QWidget* finestra) {
-    finestra->setWindowTitle(QString());
-    if (QWindow* w = finestra->windowHandle()) {
-        w->setTitle(QStringLiteral(" "));
-    }
-}
-
 // Background of a window, panel or box (the role that kind of widget paints with).
 inline void ImpostaSfondo(QWidget* w, const QColor& colore) {
     QPalette p = w->palette();

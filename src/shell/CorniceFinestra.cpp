@@ -30,7 +30,35 @@ xcb_atom_t atomo(xcb_connection_t* connessione, const char* nome) {
     return a;
 }
 
+// The X server's connection, or none off X11.
+xcb_connection_t* connessioneX() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return QGuiApplication::platformName() == QLatin1String("xcb") && x11 ? x11->connection()
+                                                                          : nullptr;
+}
+
 } // namespace
+
+void SvuotaDidascalia(QWidget* finestra) {
+    finestra->setWindowTitle(QString());
+    QWindow* w = finestra->windowHandle();
+    if (!w) {
+        return;
+    }
+    w->setTitle(QStringLiteral(" "));
+    xcb_connection_t* connessione = connessioneX();
+    if (!connessione) {
+        return;
+    }
+    const auto finestraX = static_cast<xcb_window_t>(w->winId());
+    xcb_change_property(connessione, XCB_PROP_MODE_REPLACE, finestraX, XCB_ATOM_WM_NAME,
+                        XCB_ATOM_STRING, 8, 0, "");
+    if (const xcb_atom_t nome = atomo(connessione, "_NET_WM_NAME"); nome != XCB_ATOM_NONE) {
+        xcb_change_property(connessione, XCB_PROP_MODE_REPLACE, finestraX, nome,
+                            atomo(connessione, "UTF8_STRING"), 8, 0, "");
+    }
+    xcb_flush(connessione);
+}
 
 CorniceFinestra::CorniceFinestra(QWidget* finestra, Chiusura chiusura)
     : QObject(finestra), mFinestra(finestra), mChiusura(chiusura) {
@@ -88,13 +116,8 @@ bool CorniceFinestra::eventFilter(QObject* oggetto, QEvent* evento) {
 // Qt states only the functions for a window with a title and no buttons, and window managers
 // then draw every button: the hints are written whole here.
 void CorniceFinestra::scriviSuggerimenti() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11 ||
-        !mFinestra->windowHandle()) {
-        return;
-    }
-    xcb_connection_t* connessione = x11->connection();
-    if (!connessione) {
+    xcb_connection_t* connessione = connessioneX();
+    if (!connessione || !mFinestra->windowHandle()) {
         return;
     }
     const xcb_atom_t suggerimenti = atomo(connessione, "_MOTIF_WM_HINTS");

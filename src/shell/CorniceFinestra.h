@@ -5,6 +5,10 @@
 
 class QWidget;
 
+// An empty caption. Qt would give the window system the program's name for an empty title: the
+// window's title properties are written empty on X11 (a blank elsewhere).
+void SvuotaDidascalia(QWidget* finestra);
+
 // What a window's frame offers the user, told to the window manager in full (decorations and
 // functions of the Motif hints): a title and a border, the close button only where the window
 // has one, never a minimise or maximise button. A window without a close button refuses every

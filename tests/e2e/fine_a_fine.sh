@@ -340,11 +340,13 @@ foto ricerca
 # An open row: the caption is empty on screen, not the program's name.
 tasti Return
 fine=$((SECONDS + ATTESA))
-until [ -z "$(xdotool getwindowname "$ATTIVA" | tr -d ' ')" ]; do
+until [ -z "$(xdotool getwindowname "$ATTIVA")" ]; do
     [ $SECONDS -lt $fine ] || fallisci "titolo con la riga aperta: '$(xdotool getwindowname "$ATTIVA")'"
     sleep 0.1
 done
 echo "   ok: titolo vuoto con la riga aperta"
+confronta "proprietà del titolo con la riga aperta" 'WM_NAME(STRING) = ""
+_NET_WM_NAME(UTF8_STRING) = ""' "$(xprop -id "$ATTIVA" WM_NAME _NET_WM_NAME)"
 foto ricerca-riga
 foto_finestra ricerca-riga
 tasti Escape
