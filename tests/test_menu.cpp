@@ -12,7 +12,15 @@
 
 namespace {
 
-enum Voce { Inserimento, Elenco, RicercaCognome, RicercaLibera, InserisciMittente, StampaMittente };
+enum Voce {
+    Inserimento,
+    Elenco,
+    RicercaCognome,
+    RicercaLibera,
+    InserisciMittente,
+    StampaMittente,
+    Uscita
+};
 
 class Avvio {
   public:
@@ -53,6 +61,8 @@ class TestMenu : public QObject {
     void elencoUnaSolaFinestra();
     void mittenteSalvatoSiStampa();
     void stampaMittenteSenzaRiga();
+    void fineConRigaAperta_data();
+    void fineConRigaAperta();
 };
 
 void TestMenu::inserimentoAspettaLaFinestra() {
@@ -155,6 +165,71 @@ void TestMenu::stampaMittenteSenzaRiga() {
         QStringLiteral("Non c'è un mittente da stampare: la tabella Mittente del database è "
                        "vuota.")));
     QVERIFY(registro.consegnati().isEmpty());
+}
+
+enum Fine { ConEsc, ConUscita, ConChiusura };
+
+void TestMenu::fineConRigaAperta_data() {
+    QTest::addColumn<int>("fine");
+    QTest::addColumn<bool>("modifica");
+    QTest::addColumn<int>("risposta");
+    QTest::addColumn<QString>("attivita"); // what the book holds afterwards
+    QTest::newRow("Esc, Sì") << int(ConEsc) << true << int(Risposta::Si) << "IDRAULICO";
+    QTest::newRow("Esc, No") << int(ConEsc) << true << int(Risposta::No) << "FABBRO";
+    QTest::newRow("Uscita, Sì") << int(ConUscita) << true << int(Risposta::Si) << "IDRAULICO";
+    QTest::newRow("pulsante di chiusura, Sì")
+        << int(ConChiusura) << true << int(Risposta::Si) << "IDRAULICO";
+    QTest::newRow("pulsante di chiusura, No")
+        << int(ConChiusura) << true << int(Risposta::No) << "FABBRO";
+    QTest::newRow("nulla di cambiato") << int(ConEsc) << false << int(Risposta::Si) << "FABBRO";
+}
+
+// The program ends from the menu while the list window has a row open: what the user typed
+// there is saved or dropped as the save question is answered, never lost without a word.
+void TestMenu::fineConRigaAperta() {
+    QFETCH(int, fine);
+    QFETCH(bool, modifica);
+    QFETCH(int, risposta);
+    QFETCH(QString, attivita);
+    DatabaseProva db;
+    db.aggiungiRighe({{QStringLiteral("ROSSI"), QStringLiteral("FABBRO")}});
+    DialoghiScriptati dialoghi;
+    dialoghi.rispondi(Risposta(risposta));
+    Avvio avvio(db);
+    QVERIFY(avvio.attiva());
+    QSignalSpy finito(&avvio.finestra, &frm_Avvio::fineProgramma);
+    avvio.scegli(Elenco);
+    QPointer<QWidget> elenco = finestraDiNome(QStringLiteral("frmElenc"));
+    QVERIFY(elenco);
+    elenco->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(elenco));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    auto* campo = elenco->findChild<QLineEdit*>(QStringLiteral("DATO(1)"));
+    QVERIFY(campo && campo->isVisible());
+    if (modifica) {
+        campo->selectAll();
+        Digita(campo, QStringLiteral("IDRAULICO"));
+    }
+
+    avvio.finestra.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&avvio.finestra));
+    if (fine == ConEsc) {
+        avvio.lista->setFocus();
+        QTest::keyClick(avvio.lista, Qt::Key_Escape);
+    } else if (fine == ConUscita) {
+        avvio.scegli(Uscita);
+    } else {
+        QVERIFY(avvio.finestra.close());
+    }
+    QCOMPARE(finito.size(), 1);
+    QCOMPARE(dialoghi.boxes.size(), modifica ? 1 : 0);
+    if (modifica) {
+        QCOMPARE(dialoghi.boxes[0].testo,
+                 QStringLiteral("Salvare le modifiche al record? (ALT+S=SI) (ALT+N=NO)"));
+        QCOMPARE(dialoghi.boxes[0].pulsanti, Pulsanti::SiNo);
+    }
+    QCOMPARE(db.leggi(QStringLiteral("SELECT ATTIVITA FROM Rubrica")),
+             QList<QStringList>{{attivita}});
 }
 
 QTEST_MAIN(TestMenu)

@@ -139,16 +139,27 @@ void frmElenc::esc() {
         mCornice->chiudi();
         return;
     }
+    if (salvaModifiche()) {
+        const CursoreAttesa attesa;
+        riempiElenco();
+    }
+    tornaAllElenco();
+}
+
+// The save question over the open row's edits; true when Sì wrote them.
+bool frmElenc::salvaModifiche() {
     if (!SalvareLeModifiche(*Frame1, *mData1)) {
-        tornaAllElenco();
-        return;
+        return false;
     }
     const CursoreAttesa attesa;
     // The re-run writes the editors' texts into the open row first.
     mData1->ImpostaQuery(QueryElenco);
     mData1->Riesegui();
-    riempiElenco();
-    tornaAllElenco();
+    return true;
+}
+
+bool frmElenc::primaDellaFine() {
+    return !rigaAperta() || ConGestioneErrori([this] { salvaModifiche(); });
 }
 
 void frmElenc::tornaAllElenco() {

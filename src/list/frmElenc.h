@@ -31,6 +31,9 @@ class frmElenc final : public QWidget {
     StatoStampaElenco& statoStampa() { return mStampa; }
     // The row open in the panel: true in row mode.
     bool rigaAperta() const;
+    // Before the program ends: the open row's edits saved or dropped, as the user answers the
+    // save question. False when saving them failed (the failure reported).
+    bool primaDellaFine();
 
   private slots:
     // "STAMPA &ELENCO".
@@ -42,6 +45,7 @@ class frmElenc final : public QWidget {
 
   private:
     bool tasto(QKeyEvent* e);
+    bool salvaModifiche();
     void apriRiga();
     void esc();
     void riempiElenco();

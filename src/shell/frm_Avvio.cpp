@@ -19,6 +19,7 @@
 #include "store/OrigineRecord.h"
 #include "store/RigaMittente.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,7 +112,7 @@ bool frm_Avvio::tasto(QKeyEvent* e) {
             }
             mostraRicerca(false);
         } else {
-            emit fineProgramma();
+            close();
         }
         return true;
     case TastoInvio:
@@ -167,8 +168,20 @@ void frm_Avvio::eseguiVoce() {
         }
         StampaMittente(*mData1);
     } else if (stessaVoce(testo, VoceUscita)) {
-        emit fineProgramma();
+        close();
     }
+}
+
+// Esc, "Uscita" and the close button alike: the program ends once the list window has saved
+// or dropped what the user typed in its open row; not when saving it failed, so that nothing
+// typed is lost.
+void frm_Avvio::closeEvent(QCloseEvent* e) {
+    if (mElenco && !mElenco->primaDellaFine()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    emit fineProgramma();
 }
 
 // Back from a modal window: this window is active again and has the keyboard, even when the

@@ -7,6 +7,7 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QCloseEvent;
 class QKeyEvent;
 class OrigineRecord;
 class BarraOrigine;
@@ -26,8 +27,11 @@ class frm_Avvio final : public QWidget {
     OrigineRecord& origine() { return *mData1; }
 
   signals:
-    // "Uscita", or Esc with the search box hidden: the program ends at once.
+    // "Uscita", Esc with the search box hidden, or the close button: the program ends.
     void fineProgramma();
+
+  protected:
+    void closeEvent(QCloseEvent* e) override;
 
   private:
     bool tasto(QKeyEvent* e);
