@@ -102,6 +102,8 @@ class TestList : public QObject {
     void doppioClicNonApre();
     void stampaElencoDalPulsante();
     void bustaDellaRigaAperta();
+    void invioSuUnPulsante_data();
+    void invioSuUnPulsante();
 };
 
 void TestList::righeEDidascalia() {
@@ -584,6 +586,48 @@ void TestList::stampaElencoDalPulsante() {
     f.apri(1);
     QTRY_VERIFY(f.pannello()->isVisible());
     QCOMPARE(f.dato(0)->text(), QStringLiteral("ROSSI MARIO"));
+}
+
+void TestList::invioSuUnPulsante_data() {
+    QTest::addColumn<QString>("pulsante");
+    QTest::addColumn<int>("tasto");
+    for (const char* pulsante : {"cmd_stampaelenco", "CmdStampa_Dest", "cmd_canc"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, Invio").arg(pulsante)))
+            << pulsante << int(Qt::Key_Return);
+        QTest::newRow(qPrintable(QStringLiteral("%1, Invio del tastierino").arg(pulsante)))
+            << pulsante << int(Qt::Key_Enter);
+    }
+}
+
+// Enter on a button the focus is on presses it, as a click does: the same boxes, the same
+// printout.
+void TestList::invioSuUnPulsante() {
+    QFETCH(QString, pulsante);
+    QFETCH(int, tasto);
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    const auto premi = [&](bool conTasto) {
+        DialoghiScriptati dialoghi;
+        dialoghi.rispondiTesto(QStringLiteral("1"));
+        RegistroStampe registro;
+        Finestra f(db.percorso());
+        [&] { QVERIFY(f.attiva()); }();
+        if (pulsante != QLatin1String("cmd_stampaelenco")) {
+            f.apri(1);
+            [&] { QTRY_VERIFY(f.dato(0)->hasFocus()); }();
+        }
+        QPushButton* p = f.pulsante(qPrintable(pulsante));
+        p->setFocus();
+        if (conTasto) {
+            f.tasto(Qt::Key(tasto));
+        } else {
+            p->click();
+        }
+        return std::pair(dialoghi.titoli(), registro.consegnati().size());
+    };
+    const auto cliccato = premi(false);
+    QVERIFY(!cliccato.first.isEmpty());
+    QCOMPARE(premi(true), cliccato);
 }
 
 void TestList::bustaDellaRigaAperta() {

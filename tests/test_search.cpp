@@ -188,6 +188,7 @@ class TestSearch : public QObject {
     void libroVuoto();
     void fileMancanteSegnalato();
     void ordineDiTabulazione();
+    void bustaDellaRigaAperta_data();
     void bustaDellaRigaAperta();
     void dallaFinestraPrincipale_data();
     void dallaFinestraPrincipale();
@@ -637,8 +638,16 @@ void TestSearch::ordineDiTabulazione() {
     QCOMPARE(f.note()->textCursor().selectedText(), QStringLiteral("CLIENTE"));
 }
 
-// The envelope prints the open row as stored, the heading as typed.
+void TestSearch::bustaDellaRigaAperta_data() {
+    QTest::addColumn<bool>("invioSulPulsante");
+    QTest::newRow("Alt+B") << false;
+    QTest::newRow("Invio sul pulsante") << true;
+}
+
+// The envelope prints the open row as stored, the heading as typed; Alt+B, or Enter on its
+// button.
 void TestSearch::bustaDellaRigaAperta() {
+    QFETCH(bool, invioSulPulsante);
     DatabaseProva db;
     riempi(db, Libro);
     DialoghiScriptati dialoghi;
@@ -652,7 +661,12 @@ void TestSearch::bustaDellaRigaAperta() {
     }
     QTest::keyClicks(f.dato(3), QStringLiteral("VIA NUOVA"));
     dialoghi.rispondiTesto(QStringLiteral("Gentile sig.ra"));
-    f.tasto(Qt::Key_B, Qt::AltModifier);
+    if (invioSulPulsante) {
+        f.w->findChild<QPushButton*>(QStringLiteral("CmdStampa_Dest"))->setFocus();
+        f.tasto(Qt::Key_Return);
+    } else {
+        f.tasto(Qt::Key_B, Qt::AltModifier);
+    }
     QTRY_COMPARE(registro.consegnati().size(), 1);
     QCOMPARE(dialoghi.boxes[0].tipo, DialoghiScriptati::Box::Domanda);
     QCOMPARE(registro.consegnati()[0].righe(),

@@ -7,6 +7,8 @@
 #include "shell/RegoleTesto.h"
 #include "store/OrigineRecord.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QListView>
 
@@ -19,6 +21,12 @@ bool TastoElenco(QKeyEvent* e, const QListView* lista, const std::function<void(
     case TastoInvio:
         if (lista->hasFocus()) {
             ConGestioneErrori(apri);
+            return true;
+        }
+        // Enter means go: on a button it presses it, as Space does.
+        if (auto* pulsante = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            pulsante && pulsante->isEnabled() && pulsante->window() == lista->window()) {
+            pulsante->click();
             return true;
         }
         return false;

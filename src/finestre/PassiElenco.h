@@ -11,8 +11,8 @@ class QListView;
 // Steps the list window and the search window take alike, over their list, its model, the detail
 // panel and the record source.
 
-// Esc and Enter on the window: Esc runs `esc`; Enter on the list runs `apri`; each through the
-// error reporter. True when the key was one of these.
+// Esc and Enter on the window: Esc runs `esc`; Enter on the list runs `apri`, each through the
+// error reporter; Enter on a button presses it. True when the key was taken.
 bool TastoElenco(QKeyEvent* e, const QListView* lista, const std::function<void()>& esc,
                  const std::function<void()>& apri);
 
