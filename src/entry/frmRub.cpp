@@ -5,6 +5,7 @@
 #include "shell/AnteprimaTasti.h"
 #include "shell/Aspetto.h"
 #include "shell/CampiFinestra.h"
+#include "shell/Centratura.h"
 #include "shell/CorniceFinestra.h"
 #include "shell/Dialoghi.h"
 #include "shell/Geometria.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 
@@ -118,6 +118,7 @@ frmRub::frmRub(const QString& fileDatabase, QWidget* parent)
     // Installed last, so it sees each key before the entry key rule.
     new AnteprimaTasti(this, [this](QKeyEvent* e) { return tasto(e); });
     new CorniceFinestra(this, CorniceFinestra::Chiusura::Nessuna);
+    new Centratura(this);
 }
 
 frmRub::~frmRub() = default;
@@ -133,14 +134,6 @@ void frmRub::carica() {
         }
         setWindowTitle(QStringLiteral("Inserimento dati"));
     });
-}
-
-void frmRub::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (const QScreen* schermo = screen()) {
-        const QRect area = schermo->availableGeometry();
-        move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-    }
 }
 
 bool frmRub::tasto(QKeyEvent* e) {

@@ -26,8 +26,6 @@ class frmRub final : public QDialog {
     void carica();
 
   protected:
-    void showEvent(QShowEvent* e) override;
-
   private:
     bool tasto(QKeyEvent* e);
     void annulla();

@@ -5,6 +5,7 @@
 #include "shell/AnteprimaTasti.h"
 #include "shell/Aspetto.h"
 #include "shell/CampiFinestra.h"
+#include "shell/Centratura.h"
 #include "shell/CorniceFinestra.h"
 #include "shell/Dialoghi.h"
 #include "shell/Geometria.h"
@@ -18,7 +19,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 
@@ -83,20 +83,13 @@ frmMittente::frmMittente(const QString& fileDatabase, QWidget* parent)
     connect(Data1, &BarraOrigine::errore, this, &GestisciErrore);
     new AnteprimaTasti(this, [this](QKeyEvent* e) { return tasto(e); });
     new CorniceFinestra(this, CorniceFinestra::Chiusura::PulsanteDiSistema);
+    new Centratura(this);
 }
 
 frmMittente::~frmMittente() = default;
 
 void frmMittente::carica() {
     ConGestioneErrori([this] { ApriRigaMittente(*mData1); });
-}
-
-void frmMittente::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (const QScreen* schermo = screen()) {
-        const QRect area = schermo->availableGeometry();
-        move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-    }
 }
 
 // The close button is Esc: with a field changed the save question comes, and the window

@@ -26,7 +26,6 @@ class frmMittente final : public QDialog {
     void SalvaMittente();
 
   protected:
-    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 

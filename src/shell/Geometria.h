@@ -38,16 +38,6 @@ inline void DimensioneEsternaTwip(QWidget* finestra, int larghezza, int altezza)
                            Twip(altezza) - CorniceSottileAltezza);
 }
 
-// Centres a window on its screen (before it shows; the title bar is not counted).
-inline void CentraSulloSchermo(QWidget* finestra) {
-    const QScreen* schermo = finestra->screen();
-    if (!schermo) {
-        return;
-    }
-    const QRect area = schermo->availableGeometry();
-    finestra->move(area.center() - QPoint(finestra->width() / 2, finestra->height() / 2));
-}
-
 // Centred across its screen, at the top edge.
 inline void InAltoAlCentro(QWidget* finestra) {
     if (const QScreen* schermo = finestra->screen()) {

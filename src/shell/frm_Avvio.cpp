@@ -9,6 +9,7 @@
 #include "sender/frmMittente.h"
 #include "shell/AnteprimaTasti.h"
 #include "shell/Aspetto.h"
+#include "shell/Centratura.h"
 #include "shell/CorniceFinestra.h"
 #include "shell/Dialoghi.h"
 #include "shell/Geometria.h"
@@ -47,7 +48,7 @@ frm_Avvio::frm_Avvio(const QString& fileDatabase, QWidget* parent)
     setWindowTitle(QStringLiteral("Taccuvelo (prova)"));
     setWindowIcon(IconaProgramma());
     DimensioneInternaTwip(this, 4920, 5400);
-    CentraSulloSchermo(this);
+    new Centratura(this);
     ImpostaSfondo(this, Colori::GrigioChiaro);
     setFont(Carattere(QStringLiteral("Courier New"), 8.25));
 

@@ -197,12 +197,35 @@ ferma_wm() {
     PID_WM=""
 }
 
+# The active window's frame (inside and the window manager's border, as _NET_FRAME_EXTENTS
+# tells) centred on the 1280 x 1024 screen, to the pixel, once the window manager framed it.
+controlla_centrata() {
+    local nome=$1 x y l a sinistra destra sopra sotto scarto fine=$((SECONDS + 5))
+    while :; do
+        read -r x y l a < <(xwininfo -id "$ATTIVA" | awk '/Absolute upper-left X/ { x = $4 }
+            /Absolute upper-left Y/ { y = $4 } /^ *Width:/ { l = $2 } /^ *Height:/ { a = $2 }
+            END { print x, y, l, a }')
+        read -r sinistra destra sopra sotto < <(xprop -id "$ATTIVA" _NET_FRAME_EXTENTS |
+            sed 's/.*= //; s/,//g')
+        # Twice the frame's centre against twice the screen's, so that half pixels count.
+        scarto=$(( (2 * (x - sinistra) + l + sinistra + destra - 1280) ))
+        scarto=$(( ${scarto#-} + $(( (2 * (y - sopra) + a + sopra + sotto - 1024) )) ))
+        scarto=${scarto#-}
+        [ "$scarto" -le 2 ] && break
+        [ $SECONDS -lt $fine ] || fallisci "finestra $nome non centrata sotto $WM: cornice a" \
+            "$((x - sinistra)),$((y - sopra)) di $((l + sinistra + destra))x$((a + sopra + sotto))"
+        sleep 0.2
+    done
+    echo "   ok: finestra $nome centrata sotto $WM"
+}
+
 passo "window manager"
 avvia_wm openbox
 
 # --- First run: two rows, the list, a free search, the sender.
 passo "avvio"
 avvia_programma
+controlla_centrata menu
 foto menu
 foto_finestra menu
 
@@ -259,6 +282,7 @@ voce_menu 0
 attendi_attiva "$TITOLO_INSERIMENTO"
 controlla_suggerimenti inserimento
 controlla_interno inserimento "$INTERNO_INSERIMENTO"
+controlla_centrata inserimento
 for testo in "D'Amico Anna" "fiorista" "06 5551234" "via dell'Orso 7" "00186" "Roma" "rm"; do
     scrivi "$testo"
     # Access keys of no button type nothing.
@@ -345,8 +369,9 @@ until [ -z "$(xdotool getwindowname "$ATTIVA")" ]; do
     sleep 0.1
 done
 echo "   ok: titolo vuoto con la riga aperta"
-confronta "proprietà del titolo con la riga aperta" 'WM_NAME(STRING) = ""
-_NET_WM_NAME(UTF8_STRING) = ""' "$(xprop -id "$ATTIVA" WM_NAME _NET_WM_NAME)"
+# xprop shows an empty text as nothing after "= " (a blank one as " ").
+confronta "proprietà del titolo con la riga aperta" 'WM_NAME(STRING) = 
+_NET_WM_NAME(UTF8_STRING) = ' "$(xprop -id "$ATTIVA" WM_NAME _NET_WM_NAME)"
 foto ricerca-riga
 foto_finestra ricerca-riga
 tasti Escape
@@ -481,11 +506,13 @@ passo "finestre sotto xfwm4"
 ferma_wm
 avvia_wm xfwm4
 avvia_programma
+controlla_centrata menu
 foto xfwm4-menu
 voce_menu 0
 attendi_attiva "$TITOLO_INSERIMENTO"
 controlla_suggerimenti inserimento
 controlla_interno inserimento "$INTERNO_INSERIMENTO"
+controlla_centrata inserimento
 scrivi "prova"
 chiusura_rifiutata "$TITOLO_INSERIMENTO"
 foto xfwm4-inserimento
