@@ -182,6 +182,9 @@ class TestScambio : public QObject {
     void resocontoDiTestiLunghi();
     void valoriLasciatiFuori();
     void csvPerIFogliDiCalcolo();
+    void copiaMentreSiScrive();
+    void copiaRifiutata_data();
+    void copiaRifiutata();
     void campiComeFormula_data();
     void campiComeFormula();
     void esportazioneSenzaSpazio();
@@ -1371,6 +1374,89 @@ void TestScambio::campiComeFormula() {
     QCOMPARE(altro.righeRubrica(), db.righeRubrica());
 }
 
+// A copy taken while another program writes rows into the book is a sound book, the rows of
+// one moment, each whole; the book goes on as it was.
+void TestScambio::copiaMentreSiScrive() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"ROSSI MARIO", "IDRAULICO", "06 1234"}});
+    QProcess scrittore;
+    scrittore.start(QStringLiteral(CARTELLA_STRUMENTI "/scrittore_prova"),
+                    {db.percorso(), QStringLiteral("SCRITTO"), QStringLiteral("400")});
+    QVERIFY(scrittore.waitForStarted());
+    QVERIFY(scrittore.waitForReadyRead(10000));
+    QStringList copie;
+    for (int i = 0; i < 5 && scrittore.state() == QProcess::Running; ++i) {
+        const QString copia = db.cartella() + QStringLiteral("/copia-%1.mdb").arg(i);
+        const Esito e = scambio({"copia", copia, "--archivio", db.percorso()});
+        QCOMPARE(e.errori, QString());
+        QCOMPARE(e.codice, 0);
+        QVERIFY2(e.uscita.startsWith(QStringLiteral("Copiata la rubrica (")), qPrintable(e.uscita));
+        QVERIFY(e.uscita.endsWith(QStringLiteral(" indirizzi) in '%1'.\n").arg(copia)));
+        copie << copia;
+    }
+    QVERIFY(scrittore.waitForFinished(60000));
+    QCOMPARE(scrittore.exitCode(), 0);
+    QVERIFY(!copie.isEmpty());
+    const int scritte = db.righeRubrica().size();
+    for (const QString& copia : copie) {
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"),
+                     {copia, QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM "
+                                            "Rubrica; SELECT count(*) FROM Rubrica WHERE "
+                                            "COGNOME = 'ROSSI MARIO' AND ATTIVITA = 'IDRAULICO'; "
+                                            "SELECT count(*) FROM Mittente;")});
+        QVERIFY(sqlite.waitForFinished());
+        const QStringList righe =
+            QString::fromUtf8(sqlite.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(righe.size(), 4);
+        QCOMPARE(righe[0], QStringLiteral("ok"));
+        QVERIFY(righe[1].toInt() >= 1 && righe[1].toInt() <= scritte);
+        QCOMPARE(righe[2], QStringLiteral("1"));
+        QCOMPARE(righe[3], QStringLiteral("1"));
+        QVERIFY(!QFile::exists(copia + QStringLiteral("-journal")));
+    }
+    const QStringList resti = QDir(db.cartella()).entryList({QStringLiteral("*.copia-*")});
+    QVERIFY2(resti.isEmpty(), qPrintable(resti.join(u' ')));
+}
+
+void TestScambio::copiaRifiutata_data() {
+    QTest::addColumn<QString>("destinazione"); // %1: the book's folder
+    QTest::addColumn<QString>("messaggio");
+    QTest::newRow("la rubrica stessa")
+        << "%1/Rubrica.mdb"
+        << "Il file '%1/Rubrica.mdb' è il database della rubrica: la copia lo cancellerebbe. "
+           "Scegliere un altro file.";
+    QTest::newRow("il giornale della rubrica")
+        << "%1/Rubrica.mdb-journal"
+        << "Il file '%1/Rubrica.mdb-journal' è il database della rubrica: la copia lo "
+           "cancellerebbe. Scegliere un altro file.";
+    QTest::newRow("una cartella") << "%1"
+                                  << "'%1' non è un file normale (è una cartella, un dispositivo "
+                                     "o una coda): scegliere un file.";
+    QTest::newRow("una cartella che non c'è")
+        << "%1/manca/copia.mdb"
+        << "La cartella '%1/manca', dove scrivere la copia, non esiste.\n";
+}
+
+// A copy over the book, or where no file can be, is refused in Italian; the book and any file
+// already there stay as they were, and nothing is left beside them.
+void TestScambio::copiaRifiutata() {
+    QFETCH(QString, destinazione);
+    QFETCH(QString, messaggio);
+    DatabaseProva db;
+    db.aggiungiRighe({{"ROSSI MARIO"}});
+    const QByteArray libro = impronta(db.percorso());
+    const QStringList prima = QDir(db.cartella()).entryList(QDir::Files);
+    const Esito e =
+        scambio({"copia", destinazione.arg(db.cartella()), "--archivio", db.percorso()});
+    QCOMPARE(e.codice, 1);
+    QVERIFY2(
+        e.errori.startsWith(QStringLiteral("taccuvelo-scambio: ") + messaggio.arg(db.cartella())),
+        qPrintable(e.errori));
+    QCOMPARE(impronta(db.percorso()), libro);
+    QCOMPARE(QDir(db.cartella()).entryList(QDir::Files), prima);
+}
+
 // Every field quoted, a text a spreadsheet would take for a formula after an apostrophe; the
 // import takes the apostrophe off again, so the round trip keeps every text.
 void TestScambio::csvPerIFogliDiCalcolo() {
@@ -1953,9 +2039,14 @@ void TestScambio::archivioAccantoAlComando() {
 void TestScambio::usoErrato_data() {
     QTest::addColumn<QStringList>("argomenti");
     QTest::addColumn<QString>("messaggio");
-    QTest::newRow("nessun comando") << QStringList() << "Manca il comando: esporta o importa.";
+    QTest::newRow("nessun comando")
+        << QStringList() << "Manca il comando: esporta, importa o copia.";
     QTest::newRow("comando sconosciuto")
-        << QStringList{"copia"} << "Comando \"copia\" sconosciuto: usare esporta o importa.";
+        << QStringList{"salva"} << "Comando \"salva\" sconosciuto: usare esporta, importa o copia.";
+    QTest::newRow("copia senza destinazione")
+        << QStringList{"copia"} << "copia vuole la DESTINAZIONE della copia.";
+    QTest::newRow("copia con un formato") << QStringList{"copia", "b.mdb", "--formato", "csv"}
+                                          << "copia non vuole altre opzioni che --archivio.";
     QTest::newRow("esporta senza formato")
         << QStringList{"esporta"} << "esporta vuole --formato vcard, csv oppure ods.";
     QTest::newRow("formato sconosciuto") << QStringList{"esporta", "--formato", "xls"}

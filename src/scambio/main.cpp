@@ -12,6 +12,7 @@
 #include "scambio/LettoreVCard.h"
 #include "scambio/TabellaAccess.h"
 #include "store/ArchivioScambio.h"
+#include "store/CopiaLibro.h"
 #include "store/OrigineRecord.h"
 
 #include <QCoreApplication>
@@ -40,6 +41,7 @@ const char* const Aiuto =
   taccuvelo-scambio esporta --formato vcard|csv|ods [--versione 3.0|4.0] [--separatore ;|,] [FILE]
   taccuvelo-scambio importa FILE [--formato vcard|csv|ods] [--prova]
   taccuvelo-scambio importa FILE.mdb|FILE.accdb [--tabella NOME] [--prova]
+  taccuvelo-scambio copia DESTINAZIONE
 
 Sposta gli indirizzi della rubrica di Taccuvelo (Rubrica.mdb) verso altri programmi
 e da altri programmi: telefoni, posta elettronica, fogli di calcolo.
@@ -52,6 +54,9 @@ Comandi:
                 (UTF-8 o Windows-1252, separatore ";" o ","), o una tabella di un database
                 di Access (.mdb, .accdb), tutti o nessuno; un indirizzo uguale in tutte le
                 colonne a uno già presente viene saltato
+  copia         scrive in DESTINAZIONE una copia della rubrica così com'è in quel momento,
+                anche mentre il programma la usa; per ripristinarla, chiudere il programma e
+                mettere la copia al posto di Rubrica.mdb
 
 Opzioni:
   --formato vcard|csv|ods
@@ -161,7 +166,7 @@ Comando leggiComando(const QStringList& argomenti) {
         }
     }
     if (posizionali.isEmpty()) {
-        throw UsoNonValido{QStringLiteral("Manca il comando: esporta o importa.")};
+        throw UsoNonValido{QStringLiteral("Manca il comando: esporta, importa o copia.")};
     }
     c.azione = posizionali.takeFirst();
     if (c.azione == QLatin1String("esporta")) {
@@ -178,9 +183,17 @@ Comando leggiComando(const QStringList& argomenti) {
         if (posizionali.isEmpty()) {
             throw UsoNonValido{QStringLiteral("importa vuole il FILE da leggere.")};
         }
+    } else if (c.azione == QLatin1String("copia")) {
+        if (posizionali.isEmpty()) {
+            throw UsoNonValido{QStringLiteral("copia vuole la DESTINAZIONE della copia.")};
+        }
+        if (c.formato || c.prova || !c.tabella.isEmpty()) {
+            throw UsoNonValido{QStringLiteral("copia non vuole altre opzioni che --archivio.")};
+        }
     } else {
         throw UsoNonValido{
-            QStringLiteral("Comando \"%1\" sconosciuto: usare esporta o importa.").arg(c.azione)};
+            QStringLiteral("Comando \"%1\" sconosciuto: usare esporta, importa o copia.")
+                .arg(c.azione)};
     }
     if (posizionali.size() > 1) {
         throw UsoNonValido{QStringLiteral("Un solo FILE, per favore: %1 è di troppo.")
@@ -231,19 +244,33 @@ bool sovrascriveRubrica(const QString& file, const QString& archivio) {
     return false;
 }
 
-int esporta(const Comando& c) {
-    if (!c.file.isEmpty() && sovrascriveRubrica(c.file, c.archivio)) {
-        IngressoNonValido(QStringLiteral("Il file '%1' è il database della rubrica: "
-                                         "l'esportazione lo cancellerebbe. Scegliere un altro "
-                                         "file.")
-                              .arg(c.file));
+// Refuses a file to write that is the book itself (by any name, or a file the engine keeps
+// beside it) or no regular file (a device, a pipe or a folder would be replaced); `cosa` is what
+// writing it would be called.
+void controllaDestinazione(const Comando& c, const QString& cosa) {
+    if (sovrascriveRubrica(c.file, c.archivio)) {
+        IngressoNonValido(QStringLiteral("Il file '%1' è il database della rubrica: %2 lo "
+                                         "cancellerebbe. Scegliere un altro file.")
+                              .arg(c.file, cosa));
     }
-    // A device, a pipe or a folder would be replaced by a file of addresses.
-    if (const QFileInfo bersaglio(c.file);
-        !c.file.isEmpty() && bersaglio.exists() && !bersaglio.isFile()) {
+    if (const QFileInfo bersaglio(c.file); bersaglio.exists() && !bersaglio.isFile()) {
         IngressoNonValido(QStringLiteral("'%1' non è un file normale (è una cartella, un "
                                          "dispositivo o una coda): scegliere un file.")
                               .arg(c.file));
+    }
+}
+
+int copia(const Comando& c) {
+    controllaDestinazione(c, QStringLiteral("la copia"));
+    const qint64 righe = CopiaLibro(c.archivio, c.file);
+    stampa(stdout,
+           QStringLiteral("Copiata la rubrica (%1 indirizzi) in '%2'.\n").arg(righe).arg(c.file));
+    return Fatto;
+}
+
+int esporta(const Comando& c) {
+    if (!c.file.isEmpty()) {
+        controllaDestinazione(c, QStringLiteral("l'esportazione"));
     }
     ArchivioScambio archivio(c.archivio);
     const bool ods = *c.formato == FormatoScambio::Ods;
@@ -382,6 +409,9 @@ int main(int argc, char** argv) {
     try {
         if (comando.archivio == PercorsoDatabase()) {
             PreparaLibroUtente();
+        }
+        if (comando.azione == QLatin1String("copia")) {
+            return copia(comando);
         }
         return comando.azione == QLatin1String("esporta") ? esporta(comando) : importa(comando);
     } catch (const UsoNonValido& e) {
