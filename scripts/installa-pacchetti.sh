@@ -50,11 +50,18 @@ if [ ${#mancanti[@]} -eq 0 ]; then
     exit 0
 fi
 
-echo "Installo: ${mancanti[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        # Debian leaves sudo out when root has a password: root installs them.
+        echo "Mancano dei pacchetti di Debian, e sudo non c'è per installarli. Installarli come" >&2
+        echo "root (chiede la password di root), poi rilanciare questo comando:" >&2
+        echo "  su -c 'apt-get update && apt-get install -y --no-install-recommends ${mancanti[*]}'" >&2
+        exit 1
+    fi
     SUDO="sudo"
 fi
+echo "Installo: ${mancanti[*]}"
 $SUDO apt-get update -qq
 # Through env: sudo drops variables set before it.
 # Without what the packages only recommend: no print browsing or zeroconf daemons left running
