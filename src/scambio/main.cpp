@@ -72,7 +72,9 @@ Opzioni:
                          ~/.local/share/taccuvelo/Rubrica.mdb)
   --help                 mostra questo aiuto
 
-Il file della rubrica non viene mai creato; la tabella del mittente non viene mai toccata.
+Il file della rubrica non viene mai creato, tranne la prima volta dopo un'installazione di
+sistema (il pacchetto Debian), quando la rubrica dell'utente nasce da quella vuota del pacchetto;
+mai quella indicata con --archivio. La tabella del mittente non viene mai toccata.
 
 Codici di uscita: 0 fatto, 1 file non valido o operazione rifiutata, 2 uso errato.
 )";
