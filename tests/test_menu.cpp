@@ -2,6 +2,7 @@
 #include "comune/DatabaseProva.h"
 #include "comune/DialoghiScriptati.h"
 #include "comune/Tasti.h"
+#include "comune/VociMenu.h"
 #include "printing/SuperficieRegistrata.h"
 #include "shell/frm_Avvio.h"
 
@@ -11,16 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-enum Voce {
-    Inserimento,
-    Elenco,
-    RicercaCognome,
-    RicercaLibera,
-    InserisciMittente,
-    StampaMittente,
-    Uscita
-};
 
 class Avvio {
   public:
@@ -32,7 +23,7 @@ class Avvio {
     }
     bool attiva() { return QTest::qWaitForWindowActive(&finestra); }
     // The menu active again (a closed window leaves no active one), then Enter on the item.
-    void scegli(Voce voce) {
+    void scegli(VoceMenu voce) {
         finestra.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&finestra));
         lista->setFocus();

@@ -1,6 +1,7 @@
 #include "comune/DatabaseProva.h"
 #include "comune/DialoghiScriptati.h"
 #include "comune/Tasti.h"
+#include "comune/VociMenu.h"
 #include "finestre/CampiLegati.h"
 #include "shell/Cursore.h"
 #include "shell/Dialoghi.h"
@@ -73,16 +74,6 @@ struct Avvio {
     QListWidget* lista;
     QLineEdit* box;
     QLabel* etichetta;
-};
-
-enum Voce {
-    Inserimento,
-    Elenco,
-    RicercaCognome,
-    RicercaLibera,
-    InserisciMittente,
-    StampaMittente,
-    Uscita
 };
 
 } // namespace
