@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <cstdlib>
+
 Centratura::Centratura(QWidget* finestra) : QObject(finestra), mFinestra(finestra) {
     finestra->installEventFilter(this);
 }
@@ -14,18 +16,24 @@ bool Centratura::eventFilter(QObject* oggetto, QEvent* evento) {
     }
     switch (evento->type()) {
     case QEvent::Show:
-        mIncorniciata = false;
+        mSistemata = false;
+        mCorrezioni = 0;
         centra();
         break;
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::WindowActivate:
     case QEvent::Paint:
-        // By its first paint the window has the frame the window manager drew: centred again
-        // with it, once.
-        if (!mIncorniciata && mFinestra->frameGeometry().size() - mFinestra->size() != mCornice) {
-            mIncorniciata = true;
-            centra();
+        if (mSistemata) {
+            break;
+        }
+        if (!centrata()) {
+            if (mCorrezioni < 5) {
+                ++mCorrezioni;
+                centra();
+            }
+        } else if (mFinestra->frameGeometry().size() != mFinestra->size()) {
+            mSistemata = true; // framed and centred: from here on the window is the user's
         }
         break;
     default:
@@ -41,6 +49,17 @@ void Centratura::centra() {
     }
     const QRect area = schermo->availableGeometry();
     const QSize esterno = mFinestra->frameGeometry().size();
-    mCornice = esterno - mFinestra->size();
     mFinestra->move(area.center() - QPoint(esterno.width() / 2, esterno.height() / 2));
+}
+
+bool Centratura::centrata() const {
+    const QScreen* schermo = mFinestra->screen();
+    if (!schermo) {
+        return true;
+    }
+    // Centres doubled, so that half pixels count; a pixel of rounding is centred.
+    const QRect area = schermo->availableGeometry();
+    const QRect esterno = mFinestra->frameGeometry();
+    return std::abs(2 * esterno.x() + esterno.width() - 2 * area.x() - area.width()) <= 2 &&
+           std::abs(2 * esterno.y() + esterno.height() - 2 * area.y() - area.height()) <= 2;
 }

@@ -200,7 +200,7 @@ ferma_wm() {
 # The active window's frame (inside and the window manager's border, as _NET_FRAME_EXTENTS
 # tells) centred on the 1280 x 1024 screen, to the pixel, once the window manager framed it.
 controlla_centrata() {
-    local nome=$1 x y l a sinistra destra sopra sotto scarto fine=$((SECONDS + 5))
+    local nome=$1 x y l a sinistra destra sopra sotto scarto_x scarto_y fine=$((SECONDS + 5))
     while :; do
         read -r x y l a < <(xwininfo -id "$ATTIVA" | awk '/Absolute upper-left X/ { x = $4 }
             /Absolute upper-left Y/ { y = $4 } /^ *Width:/ { l = $2 } /^ *Height:/ { a = $2 }
@@ -208,10 +208,9 @@ controlla_centrata() {
         read -r sinistra destra sopra sotto < <(xprop -id "$ATTIVA" _NET_FRAME_EXTENTS |
             sed 's/.*= //; s/,//g')
         # Twice the frame's centre against twice the screen's, so that half pixels count.
-        scarto=$(( (2 * (x - sinistra) + l + sinistra + destra - 1280) ))
-        scarto=$(( ${scarto#-} + $(( (2 * (y - sopra) + a + sopra + sotto - 1024) )) ))
-        scarto=${scarto#-}
-        [ "$scarto" -le 2 ] && break
+        scarto_x=$((2 * (x - sinistra) + l + sinistra + destra - 1280))
+        scarto_y=$((2 * (y - sopra) + a + sopra + sotto - 1024))
+        [ "${scarto_x#-}" -le 2 ] && [ "${scarto_y#-}" -le 2 ] && break
         [ $SECONDS -lt $fine ] || fallisci "finestra $nome non centrata sotto $WM: cornice a" \
             "$((x - sinistra)),$((y - sopra)) di $((l + sinistra + destra))x$((a + sopra + sotto))"
         sleep 0.2
