@@ -31,6 +31,7 @@ PACCHETTI_PROVE=(
     dpkg-dev file desktop-file-utils
     libreoffice-calc-nogui
     xfonts-base netbase
+    radicale vdirsyncer
 )
 
 if [ "${1:-}" = "--prove" ]; then

@@ -3,6 +3,7 @@
 #include "access/IntestazioneAccess.h"
 #include "access/LetturaAccess.h"
 #include "mdb/InvioAccess.h"
+#include "scambio/ComandoSincronia.h"
 #include "scambio/Esportazione.h"
 #include "scambio/FileABlocchi.h"
 #include "scambio/FoglioOds.h"
@@ -42,6 +43,11 @@ const char* const Aiuto =
   taccuvelo-scambio importa FILE [--formato vcard|csv|ods] [--prova]
   taccuvelo-scambio importa FILE.mdb|FILE.accdb [--tabella NOME] [--prova]
   taccuvelo-scambio copia DESTINAZIONE
+  taccuvelo-scambio sincronizza --configura URL --utente NOME [--comando-password COMANDO]
+                                [--impronta SHA256]
+  taccuvelo-scambio sincronizza [--prova] [--vince locale|server] [--consenti-eliminazioni]
+  taccuvelo-scambio sincronizza --cestino [--ripristina N]
+  taccuvelo-scambio sincronizza --scollega
 
 Sposta gli indirizzi della rubrica di Taccuvelo (Rubrica.mdb) verso altri programmi
 e da altri programmi: telefoni, posta elettronica, fogli di calcolo.
@@ -57,6 +63,13 @@ Comandi:
   copia         scrive in DESTINAZIONE una copia della rubrica così com'è in quel momento,
                 anche mentre il programma la usa; per ripristinarla, chiudere il programma e
                 mettere la copia al posto di Rubrica.mdb
+  sincronizza   tiene la rubrica al passo con una rubrica CardDAV (Nextcloud, Radicale,
+                Fastmail...) nei due sensi, colonna per colonna: --configura la collega
+                (URL del server o della rubrica); --prova mostra cosa farebbe; --vince
+                risolve i conflitti elencati; --cestino elenca indirizzi e schede eliminati
+                o sovrascritti, --ripristina N ne riporta uno da entrambe le parti;
+                --scollega toglie il collegamento. La password non è mai scritta in un
+                file: --comando-password è un comando che la stampa (pass, secret-tool...)
 
 Opzioni:
   --formato vcard|csv|ods
@@ -76,7 +89,8 @@ Il file della rubrica non viene mai creato, tranne la prima volta dopo un'instal
 sistema (il pacchetto Debian), quando la rubrica dell'utente nasce da quella vuota del pacchetto;
 mai quella indicata con --archivio. La tabella del mittente non viene mai toccata.
 
-Codici di uscita: 0 fatto, 1 file non valido o operazione rifiutata, 2 uso errato.
+Codici di uscita: 0 fatto, 1 file non valido o operazione rifiutata, 2 uso errato;
+per sincronizza, 3 al passo tranne i conflitti elencati.
 )";
 
 void stampa(std::FILE* dove, const QString& testo) {
@@ -398,6 +412,17 @@ int main(int argc, char** argv) {
     if (argomenti.contains(QLatin1String("--help")) || argomenti.contains(QLatin1String("-h"))) {
         stampa(stdout, QString::fromUtf8(Aiuto));
         return Fatto;
+    }
+    if (argomenti.value(1) == QLatin1String("sincronizza")) {
+        try {
+            if (!argomenti.contains(QLatin1String("--archivio"))) {
+                PreparaLibroUtente();
+            }
+        } catch (const ErroreTaccuvelo& e) {
+            stampa(stderr, QStringLiteral("taccuvelo-scambio: %1\n").arg(e.record().descrizione));
+            return Rifiutato;
+        }
+        return EseguiSincronizza(argomenti.mid(2), PercorsoDatabase());
     }
     Comando comando;
     try {

@@ -1,0 +1,389 @@
+#include "scambio/ComandoSincronia.h"
+
+#include "sincronia/ServerCardDav.h"
+#include "sincronia/Sincronizzazione.h"
+#include "sincronia/StatoSincronia.h"
+#include "store/Errore.h"
+
+#include <QCryptographicHash>
+#include <QLockFile>
+#include <QProcess>
+#include <QSettings>
+#include <cstdio>
+
+namespace {
+
+constexpr int Fatto = 0;
+constexpr int Rifiutato = 1;
+constexpr int UsoErrato = 2;
+
+struct UsoSbagliato {
+    QString messaggio;
+};
+
+void scrivi(std::FILE* dove, const QString& testo) {
+    const QByteArray utf8 = testo.toUtf8();
+    std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), dove);
+    std::fflush(dove);
+}
+
+[[noreturn]] void rifiuta(const QString& descrizione) {
+    Fallisci(CodiceErrore::Generico, QStringLiteral("Sincronizzazione"), descrizione);
+}
+
+struct Opzioni {
+    QString configura;
+    QString utente;
+    QString comandoPassword;
+    QString impronta;
+    QString archivio;
+    bool cestino = false;
+    qint64 ripristina = 0;
+    bool scollega = false;
+    OpzioniSincronia sincronia;
+};
+
+Opzioni leggiOpzioni(const QStringList& argomenti) {
+    Opzioni o;
+    for (qsizetype i = 0; i < argomenti.size(); ++i) {
+        const QString& a = argomenti[i];
+        const auto valore = [&]() {
+            if (i + 1 >= argomenti.size()) {
+                throw UsoSbagliato{QStringLiteral("Manca il valore dell'opzione %1.").arg(a)};
+            }
+            return argomenti[++i];
+        };
+        if (a == QLatin1String("--configura")) {
+            o.configura = valore();
+        } else if (a == QLatin1String("--utente")) {
+            o.utente = valore();
+        } else if (a == QLatin1String("--comando-password")) {
+            o.comandoPassword = valore();
+        } else if (a == QLatin1String("--impronta")) {
+            o.impronta = valore();
+        } else if (a == QLatin1String("--archivio")) {
+            o.archivio = valore();
+        } else if (a == QLatin1String("--prova")) {
+            o.sincronia.prova = true;
+        } else if (a == QLatin1String("--consenti-eliminazioni")) {
+            o.sincronia.consentiEliminazioni = true;
+        } else if (a == QLatin1String("--vince")) {
+            const QString v = valore();
+            if (v == QLatin1String("locale")) {
+                o.sincronia.vince = Vincitore::Locale;
+            } else if (v == QLatin1String("server")) {
+                o.sincronia.vince = Vincitore::Server;
+            } else {
+                throw UsoSbagliato{
+                    QStringLiteral("--vince vuole locale oppure server, non \"%1\".").arg(v)};
+            }
+        } else if (a == QLatin1String("--cestino")) {
+            o.cestino = true;
+        } else if (a == QLatin1String("--ripristina")) {
+            bool numero = false;
+            o.ripristina = valore().toLongLong(&numero);
+            if (!numero || o.ripristina <= 0) {
+                throw UsoSbagliato{QStringLiteral("--ripristina vuole il numero di una voce "
+                                                  "del cestino.")};
+            }
+        } else if (a == QLatin1String("--scollega")) {
+            o.scollega = true;
+        } else {
+            throw UsoSbagliato{QStringLiteral("Opzione sconosciuta per sincronizza: %1").arg(a)};
+        }
+    }
+    if (!o.configura.isEmpty() && o.utente.isEmpty()) {
+        throw UsoSbagliato{QStringLiteral("--configura vuole anche --utente NOME.")};
+    }
+    if (o.configura.isEmpty() &&
+        (!o.utente.isEmpty() || !o.comandoPassword.isEmpty() || !o.impronta.isEmpty())) {
+        throw UsoSbagliato{
+            QStringLiteral("--utente, --comando-password e --impronta valgono con --configura.")};
+    }
+    if (o.ripristina > 0 && !o.cestino) {
+        throw UsoSbagliato{QStringLiteral("--ripristina vale con --cestino.")};
+    }
+    const int modi = (o.configura.isEmpty() ? 0 : 1) + (o.cestino ? 1 : 0) + (o.scollega ? 1 : 0);
+    if (modi > 1) {
+        throw UsoSbagliato{QStringLiteral("--configura, --cestino e --scollega vanno usati uno "
+                                          "alla volta.")};
+    }
+    return o;
+}
+
+// How to get an account's password, kept in the user's own settings, never in the book: a book
+// that comes from elsewhere brings no command to run and no certificate to trust.
+class AccessoConto {
+  public:
+    AccessoConto(const QString& url, const QString& utente)
+        : mImpostazioni(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("taccuvelo"),
+                        QStringLiteral("sincronia")),
+          mGruppo(QString::fromLatin1(
+              QCryptographicHash::hash((url + u'\n' + utente).toUtf8(), QCryptographicHash::Sha256)
+                  .toHex()
+                  .left(32))) {}
+
+    QString comando() { return valore(QStringLiteral("comando-password")); }
+    QByteArray impronta() { return valore(QStringLiteral("impronta")).toLatin1(); }
+
+    void salva(const QString& comando, const QString& impronta) {
+        mImpostazioni.beginGroup(mGruppo);
+        mImpostazioni.setValue(QStringLiteral("comando-password"), comando);
+        mImpostazioni.setValue(QStringLiteral("impronta"), impronta);
+        mImpostazioni.endGroup();
+        mImpostazioni.sync();
+    }
+
+    void dimentica() {
+        mImpostazioni.remove(mGruppo);
+        mImpostazioni.sync();
+    }
+
+  private:
+    QString valore(const QString& chiave) {
+        mImpostazioni.beginGroup(mGruppo);
+        const QString v = mImpostazioni.value(chiave).toString();
+        mImpostazioni.endGroup();
+        return v;
+    }
+
+    QSettings mImpostazioni;
+    QString mGruppo;
+};
+
+// The first line the user's password command prints.
+QString password(const QString& comando) {
+    if (comando.isEmpty()) {
+        rifiuta(
+            QStringLiteral("Nessun portachiavi disponibile per la password: indicare a "
+                           "--configura un --comando-password che la stampi (per esempio "
+                           "\"pass show rubrica\" o \"secret-tool lookup servizio rubrica\")."));
+    }
+    QProcess processo;
+    processo.setProcessChannelMode(QProcess::SeparateChannels);
+    processo.setStandardInputFile(QProcess::nullDevice());
+    processo.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), comando});
+    if (!processo.waitForFinished(120000) || processo.exitStatus() != QProcess::NormalExit ||
+        processo.exitCode() != 0) {
+        processo.kill();
+        rifiuta(QStringLiteral("Il comando della password non è riuscito (%1).").arg(comando));
+    }
+    const QByteArray uscita = processo.readAllStandardOutput();
+    const qsizetype fine = uscita.indexOf('\n');
+    return QString::fromUtf8(fine < 0 ? uscita : uscita.left(fine)).remove(u'\r');
+}
+
+QByteArray propfind(const char* proprieta) {
+    return QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<D:propfind xmlns:D=\"DAV:\" "
+                      "xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><D:prop>") +
+           proprieta + "</D:prop></D:propfind>";
+}
+
+// PROPFIND that follows redirects (as /.well-known/carddav gives); `url` is where it ended.
+Multistato proprieta(ServerCardDav& server, QUrl& url, const QByteArray& corpo,
+                     const QByteArray& profondita) {
+    for (int rinvii = 0; rinvii < 5; ++rinvii) {
+        const RispostaHttp r = server.invia("PROPFIND", url, corpo, {{"Depth", profondita}});
+        if (r.stato >= 300 && r.stato < 400 && !r.location.isEmpty()) {
+            url = url.resolved(QUrl(QString::fromUtf8(r.location)));
+            continue;
+        }
+        return r.stato == 207 ? LeggiMultistato(r.corpo) : Multistato();
+    }
+    return {};
+}
+
+// The address book's own URL, from its URL or the server's.
+QUrl trovaRubrica(ServerCardDav& server, const QUrl& indirizzo) {
+    const QByteArray tipo = propfind("<D:resourcetype/><D:current-user-principal/>");
+    QUrl url = indirizzo;
+    Multistato m = proprieta(server, url, tipo, "0");
+    if (m.valido && !m.voci.isEmpty() && m.voci.first().rubrica) {
+        return url;
+    }
+    QString principale = m.valido && !m.voci.isEmpty() ? m.voci.first().principale : QString();
+    if (principale.isEmpty()) {
+        url = indirizzo.resolved(QUrl(QStringLiteral("/.well-known/carddav")));
+        m = proprieta(server, url, tipo, "0");
+        principale = m.valido && !m.voci.isEmpty() ? m.voci.first().principale : QString();
+    }
+    if (principale.isEmpty()) {
+        rifiuta(QStringLiteral("All'indirizzo %1 non risponde un server CardDAV.")
+                    .arg(indirizzo.toString()));
+    }
+    url = url.resolved(QUrl(principale));
+    m = proprieta(server, url, propfind("<C:addressbook-home-set/>"), "0");
+    const QString casa = m.valido && !m.voci.isEmpty() ? m.voci.first().casa : QString();
+    if (casa.isEmpty()) {
+        rifiuta(QStringLiteral("Il server non dice dove tiene le rubriche di questo utente."));
+    }
+    url = url.resolved(QUrl(casa));
+    m = proprieta(server, url, propfind("<D:resourcetype/><D:displayname/>"), "1");
+    QList<QUrl> rubriche;
+    QStringList elenco;
+    for (const VoceDav& v : std::as_const(m.voci)) {
+        if (v.rubrica) {
+            rubriche << url.resolved(QUrl(v.href));
+            elenco << QStringLiteral("  %1%2").arg(
+                rubriche.last().toString(),
+                v.nome.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(v.nome));
+        }
+    }
+    if (rubriche.isEmpty()) {
+        rifiuta(QStringLiteral("Sul server non c'è nessuna rubrica per questo utente: crearne "
+                               "una (per esempio dal sito del server) e ripetere."));
+    }
+    if (rubriche.size() > 1) {
+        rifiuta(QStringLiteral("Sul server ci sono più rubriche:\n%1\nRipetere --configura con "
+                               "l'indirizzo di quella da sincronizzare.")
+                    .arg(elenco.join(u'\n')));
+    }
+    return rubriche.first();
+}
+
+int configura(const Opzioni& o) {
+    const QUrl indirizzo(o.configura);
+    if (!indirizzo.isValid() || indirizzo.host().isEmpty()) {
+        throw UsoSbagliato{QStringLiteral("\"%1\" non è un indirizzo.").arg(o.configura)};
+    }
+    if (!ServerCardDav::indirizzoAmmesso(indirizzo)) {
+        rifiuta(QStringLiteral("L'indirizzo %1 non è sicuro: la password viaggerebbe in chiaro. "
+                               "Usare un indirizzo https://.")
+                    .arg(o.configura));
+    }
+    ServerCardDav server(indirizzo, o.utente, password(o.comandoPassword), o.impronta.toLatin1());
+    const QUrl rubrica = trovaRubrica(server, indirizzo);
+    StatoSincronia stato(o.archivio);
+    stato.collega({rubrica.toString(), o.utente, {}});
+    AccessoConto(rubrica.toString(), o.utente).salva(o.comandoPassword, o.impronta);
+    scrivi(stdout, QStringLiteral("Rubrica collegata: %1 (utente %2).\nLa prima "
+                                  "sincronizzazione: taccuvelo-scambio sincronizza\n")
+                       .arg(rubrica.toString(), o.utente));
+    return Fatto;
+}
+
+ContoSincronia contoDi(StatoSincronia& stato) {
+    const std::optional<ContoSincronia> conto = stato.conto();
+    if (!conto) {
+        rifiuta(QStringLiteral("Questa rubrica non è collegata a nessun server: prima "
+                               "taccuvelo-scambio sincronizza --configura URL --utente NOME."));
+    }
+    return *conto;
+}
+
+ServerCardDav serverDi(const ContoSincronia& conto) {
+    AccessoConto accesso(conto.url, conto.utente);
+    return ServerCardDav(QUrl(conto.url), conto.utente, password(accesso.comando()),
+                         accesso.impronta());
+}
+
+int cestino(const Opzioni& o) {
+    StatoSincronia stato(o.archivio);
+    const ContoSincronia conto = contoDi(stato);
+    const QList<VoceCestino> voci = stato.cestino();
+    if (o.ripristina == 0) {
+        if (voci.isEmpty()) {
+            scrivi(stdout, QStringLiteral("Il cestino è vuoto.\n"));
+        }
+        for (const VoceCestino& v : voci) {
+            scrivi(stdout, QStringLiteral("%1  %2  %3  \"%4\"\n")
+                               .arg(v.numero)
+                               .arg(v.quando.toString(QStringLiteral("dd/MM/yyyy HH:mm")), v.motivo,
+                                    QString(v.riga[0]).replace(u'`', u'\'')));
+        }
+        return Fatto;
+    }
+    const auto voce = std::find_if(voci.cbegin(), voci.cend(),
+                                   [&](const VoceCestino& v) { return v.numero == o.ripristina; });
+    if (voce == voci.cend()) {
+        rifiuta(QStringLiteral("Nel cestino non c'è la voce %1.").arg(o.ripristina));
+    }
+    // The card as it was, with the row's texts; then the row, linked to it.
+    SchedaVCard scheda = SchedaVCard::leggi(voce->scheda);
+    if (!scheda.valida()) {
+        scheda = SchedaVCard::nuova(voce->riga, voce->uid);
+    }
+    ColonneCambiate tutte;
+    tutte.fill(true);
+    scheda.applica(voce->riga, tutte);
+    ServerCardDav server = serverDi(conto);
+    const RispostaHttp r =
+        server.invia("PUT", server.risolvi(voce->href), scheda.testo(), {{"If-None-Match", "*"}});
+    if (r.stato / 100 != 2) {
+        rifiuta(QStringLiteral("Il server non riprende la scheda (%1): %2")
+                    .arg(r.stato)
+                    .arg(QString::fromUtf8(r.corpo.left(200)).simplified()));
+    }
+    stato.inizia();
+    Legame l{voce->href, voce->uid, r.etag, scheda.testo(), 0, voce->riga, scheda.riga(), false};
+    l.riga = stato.aggiungiRiga(voce->riga);
+    stato.salvaLegame(l);
+    stato.togliDalCestino(voce->numero);
+    stato.conferma();
+    scrivi(stdout, QStringLiteral("Ripristinato \"%1\" nella rubrica e sul server.\n")
+                       .arg(QString(voce->riga[0]).replace(u'`', u'\'')));
+    return Fatto;
+}
+
+int scollega(const Opzioni& o) {
+    StatoSincronia stato(o.archivio);
+    if (const std::optional<ContoSincronia> conto = stato.conto()) {
+        AccessoConto(conto->url, conto->utente).dimentica();
+    }
+    stato.scollega();
+    scrivi(stdout, QStringLiteral("La rubrica non è più collegata al server; i suoi indirizzi "
+                                  "restano come sono.\n"));
+    return Fatto;
+}
+
+int sincronizza(const Opzioni& o) {
+    StatoSincronia stato(o.archivio);
+    const ContoSincronia conto = contoDi(stato);
+    ServerCardDav server = serverDi(conto);
+    const EsitoSincronia esito = Sincronizzazione(stato, server, o.sincronia).esegui();
+    scrivi(stdout, esito.testo());
+    return esito.codice();
+}
+
+} // namespace
+
+int EseguiSincronizza(const QStringList& argomenti, const QString& archivioPredefinito) {
+    Opzioni o;
+    try {
+        o = leggiOpzioni(argomenti);
+    } catch (const UsoSbagliato& e) {
+        scrivi(stderr, QStringLiteral("taccuvelo-scambio: %1\nPer l'aiuto: taccuvelo-scambio "
+                                      "--help\n")
+                           .arg(e.messaggio));
+        return UsoErrato;
+    }
+    if (o.archivio.isEmpty()) {
+        o.archivio = archivioPredefinito;
+    }
+    // One sync at a time per book; the lock of a run that was killed is taken over.
+    QLockFile blocco(o.archivio + QLatin1String(".sincronia.lock"));
+    blocco.setStaleLockTime(0);
+    if (!blocco.tryLock(0)) {
+        scrivi(stderr, QStringLiteral("taccuvelo-scambio: un'altra sincronizzazione di questa "
+                                      "rubrica è in corso.\n"));
+        return Rifiutato;
+    }
+    try {
+        if (!o.configura.isEmpty()) {
+            return configura(o);
+        }
+        if (o.cestino) {
+            return cestino(o);
+        }
+        if (o.scollega) {
+            return scollega(o);
+        }
+        return sincronizza(o);
+    } catch (const UsoSbagliato& e) {
+        scrivi(stderr, QStringLiteral("taccuvelo-scambio: %1\n").arg(e.messaggio));
+        return UsoErrato;
+    } catch (const ErroreTaccuvelo& e) {
+        scrivi(stderr, QStringLiteral("taccuvelo-scambio: %1\n").arg(e.record().descrizione));
+        return Rifiutato;
+    }
+}

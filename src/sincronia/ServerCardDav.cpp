@@ -1,0 +1,216 @@
+#include "sincronia/ServerCardDav.h"
+
+#include "store/Errore.h"
+
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QNetworkReply>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QThread>
+#include <QTimer>
+#include <QXmlStreamReader>
+
+namespace {
+
+constexpr int AttesaMs = 60000;
+constexpr int MassimoRetryAfter = 60;
+
+[[noreturn]] void fallisci(const QString& descrizione) {
+    Fallisci(CodiceErrore::Generico, QStringLiteral("Sincronizzazione"), descrizione);
+}
+
+QByteArray normaleImpronta(QByteArray impronta) {
+    return impronta.replace(':', "").trimmed().toLower();
+}
+
+} // namespace
+
+Multistato LeggiMultistato(const QByteArray& corpo) {
+    Multistato m;
+    QXmlStreamReader xml(corpo);
+    const QString dav = QStringLiteral("DAV:");
+    VoceDav voce;
+    int statoPropstat = 0;
+    VoceDav proprietaPropstat;
+    QStringList percorso;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const QString nome = xml.name().toString();
+            const bool diDav = xml.namespaceUri() == dav;
+            percorso << nome;
+            if (diDav && nome == QLatin1String("multistatus")) {
+                m.valido = true;
+            } else if (diDav && nome == QLatin1String("response")) {
+                voce = VoceDav();
+                voce.stato = 0;
+            } else if (diDav && nome == QLatin1String("propstat")) {
+                statoPropstat = 0;
+                proprietaPropstat = VoceDav();
+            } else if (nome == QLatin1String("addressbook") &&
+                       percorso.contains(QLatin1String("resourcetype"))) {
+                proprietaPropstat.rubrica = true;
+            } else if (diDav && nome == QLatin1String("href") && percorso.size() >= 2) {
+                const QString padre = percorso[percorso.size() - 2];
+                const QString testo = xml.readElementText().trimmed();
+                percorso.removeLast();
+                if (padre == QLatin1String("response")) {
+                    voce.href = testo;
+                } else if (padre == QLatin1String("current-user-principal")) {
+                    proprietaPropstat.principale = testo;
+                } else if (padre == QLatin1String("addressbook-home-set")) {
+                    proprietaPropstat.casa = testo;
+                }
+            } else if (diDav && nome == QLatin1String("status")) {
+                const QString testo = xml.readElementText();
+                percorso.removeLast();
+                const int codice = testo.section(u' ', 1, 1).toInt();
+                if (percorso.endsWith(QLatin1String("propstat"))) {
+                    statoPropstat = codice;
+                } else {
+                    voce.stato = codice;
+                }
+            } else if (diDav && nome == QLatin1String("getetag")) {
+                proprietaPropstat.etag = xml.readElementText().trimmed().toUtf8();
+                percorso.removeLast();
+            } else if (nome == QLatin1String("address-data")) {
+                proprietaPropstat.dati = xml.readElementText().toUtf8();
+                percorso.removeLast();
+            } else if (diDav && nome == QLatin1String("displayname")) {
+                proprietaPropstat.nome = xml.readElementText().trimmed();
+                percorso.removeLast();
+            } else if (diDav && nome == QLatin1String("sync-token")) {
+                m.token = xml.readElementText().trimmed();
+                percorso.removeLast();
+            }
+        } else if (xml.isEndElement()) {
+            const QString nome = xml.name().toString();
+            if (!percorso.isEmpty()) {
+                percorso.removeLast();
+            }
+            if (nome == QLatin1String("propstat") && statoPropstat / 100 == 2) {
+                voce.etag = proprietaPropstat.etag;
+                voce.dati = proprietaPropstat.dati;
+                voce.rubrica = voce.rubrica || proprietaPropstat.rubrica;
+                voce.nome = proprietaPropstat.nome;
+                voce.principale = proprietaPropstat.principale;
+                voce.casa = proprietaPropstat.casa;
+                if (voce.stato == 0) {
+                    voce.stato = statoPropstat;
+                }
+            } else if (nome == QLatin1String("response")) {
+                if (voce.stato == 0) {
+                    voce.stato = 200;
+                }
+                m.voci << voce;
+            }
+        }
+    }
+    if (xml.hasError()) {
+        m.valido = false;
+    }
+    return m;
+}
+
+ServerCardDav::ServerCardDav(const QUrl& base, const QString& utente, const QString& password,
+                             const QByteArray& impronta)
+    : mBase(base), mImpronta(normaleImpronta(impronta)) {
+    mAutorizzazione = "Basic " + (utente + u':' + password).toUtf8().toBase64();
+    mRete.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+bool ServerCardDav::indirizzoAmmesso(const QUrl& url) {
+    if (url.scheme() == QLatin1String("https")) {
+        return true;
+    }
+    if (url.scheme() != QLatin1String("http")) {
+        return false;
+    }
+    const QHostAddress indirizzo(url.host());
+    return url.host() == QLatin1String("localhost") || indirizzo.isLoopback();
+}
+
+RispostaHttp ServerCardDav::invia(const QByteArray& verbo, const QUrl& url, const QByteArray& corpo,
+                                  const Intestazioni& intestazioni) {
+    if (!indirizzoAmmesso(url)) {
+        fallisci(QStringLiteral("L'indirizzo %1 non è sicuro: la password viaggerebbe in chiaro. "
+                                "Usare un indirizzo https://.")
+                     .arg(url.toString()));
+    }
+    for (int tentativo = 0;; ++tentativo) {
+        QNetworkRequest richiesta(url);
+        richiesta.setRawHeader("Authorization", mAutorizzazione);
+        richiesta.setRawHeader("User-Agent", "Taccuvelo");
+        for (const auto& [nome, valore] : intestazioni) {
+            richiesta.setRawHeader(nome, valore);
+        }
+        if (!corpo.isEmpty()) {
+            richiesta.setHeader(QNetworkRequest::ContentTypeHeader,
+                                verbo == "PUT" ? "text/vcard; charset=utf-8"
+                                               : "application/xml; charset=utf-8");
+        }
+        richiesta.setTransferTimeout(AttesaMs);
+        ++mRichieste;
+        QNetworkReply* risposta = mRete.sendCustomRequest(richiesta, verbo, corpo);
+        QObject::connect(risposta, &QNetworkReply::sslErrors, risposta,
+                         [this, risposta](const QList<QSslError>& errori) {
+                             const QByteArray impronta =
+                                 risposta->sslConfiguration().peerCertificate().digest(
+                                     QCryptographicHash::Sha256);
+                             if (!mImpronta.isEmpty() && impronta.toHex() == mImpronta) {
+                                 risposta->ignoreSslErrors(errori);
+                             }
+                         });
+        QEventLoop attesa;
+        QObject::connect(risposta, &QNetworkReply::finished, &attesa, &QEventLoop::quit);
+        attesa.exec();
+        RispostaHttp r;
+        r.stato = risposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        r.corpo = risposta->readAll();
+        r.etag = risposta->rawHeader("ETag");
+        r.location = risposta->rawHeader("Location");
+        const QByteArray dopo = risposta->rawHeader("Retry-After");
+        const QString errore = risposta->errorString();
+        const auto codiceRete = risposta->error();
+        risposta->deleteLater();
+        if (r.stato == 0) {
+            if (codiceRete == QNetworkReply::SslHandshakeFailedError) {
+                fallisci(QStringLiteral("Il certificato del server %1 non è valido. Se il server "
+                                        "usa un certificato suo, indicarne l'impronta SHA-256 "
+                                        "con --impronta a --configura.")
+                             .arg(url.host()));
+            }
+            fallisci(QStringLiteral("Il server %1 non risponde: %2").arg(url.host(), errore));
+        }
+        if (r.stato == 401) {
+            fallisci(QStringLiteral("Il server ha rifiutato il nome utente o la password."));
+        }
+        if ((r.stato == 503 || r.stato == 429) && tentativo < 3) {
+            bool numero = false;
+            const int secondi = dopo.trimmed().toInt(&numero);
+            if (numero && secondi >= 0 && secondi <= MassimoRetryAfter) {
+                QThread::sleep(static_cast<unsigned long>(secondi));
+                continue;
+            }
+        }
+        if (r.stato == 503 || r.stato == 429) {
+            fallisci(
+                QStringLiteral("Il server è occupato (%1): riprovare più tardi.").arg(r.stato));
+        }
+        return r;
+    }
+}
+
+Multistato ServerCardDav::interroga(const QByteArray& verbo, const QUrl& url,
+                                    const QByteArray& corpo, const QByteArray& profondita,
+                                    int* stato) {
+    const RispostaHttp r = invia(verbo, url, corpo, {{"Depth", profondita}});
+    if (stato) {
+        *stato = r.stato;
+    }
+    if (r.stato != 207) {
+        return {};
+    }
+    return LeggiMultistato(r.corpo);
+}

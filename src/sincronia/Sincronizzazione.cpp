@@ -1,0 +1,662 @@
+#include "sincronia/Sincronizzazione.h"
+
+#include "store/Errore.h"
+#include "store/TestoCampi.h"
+
+#include <QSet>
+#include <QUuid>
+
+namespace {
+
+constexpr int SchedePerRichiesta = 100;
+
+QString nomeDi(const RigaRubrica& riga) {
+    return QStringLiteral("\"%1\"").arg(QString(riga[0]).replace(u'`', u'\''));
+}
+
+QByteArray xmlTesto(const QString& testo) {
+    return testo.toHtmlEscaped().toUtf8();
+}
+
+// The texts of a row as one key, for finding equal rows.
+QString chiave(const RigaRubrica& riga) {
+    QString k;
+    for (const QString& t : riga) {
+        k += t + QChar(0x1F);
+    }
+    return k;
+}
+
+} // namespace
+
+struct Sincronizzazione::Cambi {
+    QHash<QString, QByteArray> presenti; // changed (or, when `completo`, every card) and ETag
+    QSet<QString> eliminate;
+    bool completo = false;
+    QString token;
+};
+
+QString EsitoSincronia::testo() const {
+    QString t;
+    if (prova) {
+        t += QStringLiteral("Prova: nulla è stato cambiato.\n");
+        for (const QString& a : azioni) {
+            t += QStringLiteral("  %1\n").arg(a);
+        }
+    }
+    t += QStringLiteral("Schede ricevute: %1\n").arg(ricevute);
+    t += QStringLiteral("Righe inviate: %1\n").arg(inviate);
+    t += QStringLiteral("Unite (cambiate da entrambe le parti): %1\n").arg(unite);
+    t += QStringLiteral("Collegate (uguali da entrambe le parti): %1\n").arg(collegate);
+    t += QStringLiteral("Eliminate nella rubrica (nel cestino): %1\n").arg(eliminateNelLibro);
+    t += QStringLiteral("Eliminate sul server (nel cestino): %1\n").arg(eliminateSulServer);
+    const auto elenco = [&t](const QString& titolo, const QStringList& voci) {
+        t += QStringLiteral("%1: %2\n").arg(titolo).arg(voci.size());
+        for (const QString& v : voci) {
+            t += QStringLiteral("  %1\n").arg(v);
+        }
+    };
+    elenco(QStringLiteral("Rifiutate dal server"), rifiutate);
+    elenco(QStringLiteral("Conflitti"), conflitti);
+    elenco(QStringLiteral("Testi più lunghi della colonna (tenuti interi)"), lunghi);
+    elenco(QStringLiteral("Schede saltate"), saltate);
+    if (!doppioni.isEmpty()) {
+        elenco(QStringLiteral("Probabili doppioni (non uniti)"), doppioni);
+    }
+    if (!rimandate.isEmpty()) {
+        elenco(QStringLiteral("Rimandate alla prossima sincronizzazione"), rimandate);
+    }
+    if (guardia) {
+        t += QStringLiteral("Nessuna eliminazione fatta: questa sincronizzazione eliminerebbe "
+                            "molti indirizzi. Se è voluto, ripetere con "
+                            "--consenti-eliminazioni.\n");
+    }
+    if (!conflitti.isEmpty()) {
+        t += QStringLiteral("Per risolvere i conflitti: --vince locale (vale la rubrica) o "
+                            "--vince server.\n");
+    }
+    return t;
+}
+
+int EsitoSincronia::codice() const {
+    if (guardia || !rifiutate.isEmpty()) {
+        return 1;
+    }
+    return conflitti.isEmpty() ? 0 : 3;
+}
+
+Sincronizzazione::Sincronizzazione(StatoSincronia& stato, ServerCardDav& server,
+                                   OpzioniSincronia opzioni)
+    : mStato(stato), mServer(server), mOpzioni(opzioni) {}
+
+Sincronizzazione::Cambi Sincronizzazione::leggiCambi(const QString& token) {
+    const auto corpo = [](const QString& t) {
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<D:sync-collection "
+               "xmlns:D=\"DAV:\"><D:sync-token>" +
+               xmlTesto(t) +
+               "</D:sync-token><D:sync-level>1</D:sync-level><D:prop><D:getetag/></D:prop>"
+               "</D:sync-collection>";
+    };
+    Cambi cambi;
+    int stato = 0;
+    Multistato m;
+    if (!token.isEmpty()) {
+        m = mServer.interroga("REPORT", mRubrica, corpo(token), "1", &stato);
+        // An old or unknown token (403, 409): the whole listing instead.
+    }
+    if (!m.valido) {
+        cambi.completo = true;
+        m = mServer.interroga("REPORT", mRubrica, corpo({}), "1", &stato);
+    }
+    if (!m.valido) {
+        // A server without sync tokens: its listing with ETags.
+        m = mServer.interroga(
+            "PROPFIND", mRubrica,
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<D:propfind xmlns:D=\"DAV:\"><D:prop>"
+            "<D:getetag/><D:resourcetype/></D:prop></D:propfind>",
+            "1", &stato);
+        m.token.clear();
+    }
+    if (!m.valido) {
+        Fallisci(CodiceErrore::Generico, QStringLiteral("Sincronizzazione"),
+                 QStringLiteral("Il server non dà l'elenco delle schede della rubrica %1 "
+                                "(risposta %2).")
+                     .arg(mRubrica.toString())
+                     .arg(stato));
+    }
+    const QString percorso = mRubrica.path();
+    for (const VoceDav& v : m.voci) {
+        const QString href = mServer.risolvi(v.href).path();
+        if (href == percorso || href.endsWith(u'/')) {
+            continue; // the address book itself, or a folder in it
+        }
+        if (v.stato == 404 || v.stato == 410) {
+            cambi.eliminate.insert(v.href);
+        } else if (v.stato / 100 == 2) {
+            cambi.presenti.insert(v.href, v.etag);
+        }
+    }
+    cambi.token = m.token;
+    return cambi;
+}
+
+QHash<QString, Sincronizzazione::SchedaServer>
+Sincronizzazione::leggiSchede(const QStringList& hrefs) {
+    QHash<QString, SchedaServer> schede;
+    for (qsizetype inizio = 0; inizio < hrefs.size(); inizio += SchedePerRichiesta) {
+        QByteArray corpo = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<C:addressbook-multiget "
+                           "xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><D:prop>"
+                           "<D:getetag/><C:address-data/></D:prop>";
+        for (const QString& href : hrefs.mid(inizio, SchedePerRichiesta)) {
+            corpo += "<D:href>" + xmlTesto(href) + "</D:href>";
+        }
+        corpo += "</C:addressbook-multiget>";
+        int stato = 0;
+        const Multistato m = mServer.interroga("REPORT", mRubrica, corpo, "1", &stato);
+        if (!m.valido) {
+            Fallisci(
+                CodiceErrore::Generico, QStringLiteral("Sincronizzazione"),
+                QStringLiteral("Il server non dà le schede chieste (risposta %1).").arg(stato));
+        }
+        for (const VoceDav& v : m.voci) {
+            if (v.stato / 100 == 2 && !v.dati.isEmpty()) {
+                schede.insert(v.href, {v.etag, v.dati});
+            }
+        }
+    }
+    return schede;
+}
+
+QString Sincronizzazione::hrefNuovo(const QString& uid) const {
+    QString percorso = mRubrica.path();
+    if (!percorso.endsWith(u'/')) {
+        percorso += u'/';
+    }
+    return percorso + uid + QLatin1String(".vcf");
+}
+
+std::optional<QByteArray> Sincronizzazione::invia(const QString& href, const QByteArray& scheda,
+                                                  const QByteArray& etag, const QString& nome) {
+    ServerCardDav::Intestazioni condizione;
+    if (etag.isEmpty()) {
+        condizione << std::pair<QByteArray, QByteArray>("If-None-Match", "*");
+    } else {
+        condizione << std::pair<QByteArray, QByteArray>("If-Match", etag);
+    }
+    const RispostaHttp r = mServer.invia("PUT", mServer.risolvi(href), scheda, condizione);
+    if (r.stato / 100 == 2) {
+        ++mEsito.inviate;
+        return r.etag;
+    }
+    if (r.stato == 412) {
+        mEsito.rimandate
+            << QStringLiteral("%1: la scheda è cambiata sul server nel frattempo").arg(nome);
+    } else {
+        mEsito.rifiutate << QStringLiteral("%1: %2 %3")
+                                .arg(nome)
+                                .arg(r.stato)
+                                .arg(QString::fromUtf8(r.corpo.left(200)).simplified());
+    }
+    return std::nullopt;
+}
+
+bool Sincronizzazione::eliminaScheda(const QString& href, const QByteArray& etag,
+                                     const QString& nome) {
+    ServerCardDav::Intestazioni condizione;
+    if (!etag.isEmpty()) {
+        condizione << std::pair<QByteArray, QByteArray>("If-Match", etag);
+    }
+    const RispostaHttp r = mServer.invia("DELETE", mServer.risolvi(href), {}, condizione);
+    if (r.stato / 100 == 2 || r.stato == 404) {
+        return true;
+    }
+    if (r.stato == 412) {
+        mEsito.rimandate
+            << QStringLiteral("%1: la scheda è cambiata sul server nel frattempo").arg(nome);
+    } else {
+        mEsito.rifiutate << QStringLiteral("%1: %2").arg(nome).arg(r.stato);
+    }
+    return false;
+}
+
+namespace {
+
+// A row whose rowid was given to another row: still the linked one when it keeps its surname or
+// half of its texts.
+bool stessaRiga(const RigaRubrica& base, const RigaRubrica& riga) {
+    int uguali = 0;
+    for (size_t c = 0; c < riga.size(); ++c) {
+        uguali += riga[c] == base[c] ? 1 : 0;
+    }
+    return riga[0] == base[0] || uguali * 2 >= static_cast<int>(riga.size());
+}
+
+QString cifre(const QString& telefono) {
+    QString c;
+    for (const QChar ch : telefono) {
+        if (ch.isDigit()) {
+            c += ch;
+        }
+    }
+    return c;
+}
+
+} // namespace
+
+EsitoSincronia Sincronizzazione::esegui() {
+    mEsito = EsitoSincronia();
+    mEsito.prova = mOpzioni.prova;
+    const bool prova = mOpzioni.prova;
+    const ContoSincronia conto = *mStato.conto();
+    mRubrica = QUrl(conto.url);
+    const auto percorsoDi = [this](const QString& href) {
+        return mServer.risolvi(href).path(QUrl::FullyEncoded);
+    };
+
+    // The server's side: what changed since the last token, the changed cards fetched.
+    Cambi grezzi = leggiCambi(conto.token);
+    Cambi cambi;
+    cambi.completo = grezzi.completo;
+    cambi.token = grezzi.token;
+    for (auto it = grezzi.presenti.cbegin(); it != grezzi.presenti.cend(); ++it) {
+        cambi.presenti.insert(percorsoDi(it.key()), it.value());
+    }
+    for (const QString& href : std::as_const(grezzi.eliminate)) {
+        cambi.eliminate.insert(percorsoDi(href));
+    }
+    QList<Legame> legami = mStato.legami();
+    QHash<QString, qsizetype> perHref;
+    for (qsizetype i = 0; i < legami.size(); ++i) {
+        perHref.insert(legami[i].href, i);
+        if (cambi.completo && !legami[i].nuova && !cambi.presenti.contains(legami[i].href)) {
+            cambi.eliminate.insert(legami[i].href);
+        }
+    }
+    QStringList daLeggere;
+    for (auto it = cambi.presenti.cbegin(); it != cambi.presenti.cend(); ++it) {
+        const auto legame = perHref.constFind(it.key());
+        if (legame == perHref.cend() || legami[*legame].nuova || it.value().isEmpty() ||
+            legami[*legame].etag != it.value()) {
+            daLeggere << it.key();
+        }
+    }
+    QHash<QString, SchedaServer> lette;
+    {
+        const QHash<QString, SchedaServer> schede = leggiSchede(daLeggere);
+        for (auto it = schede.cbegin(); it != schede.cend(); ++it) {
+            lette.insert(percorsoDi(it.key()), it.value());
+        }
+    }
+    for (const QString& href : std::as_const(daLeggere)) {
+        if (!lette.contains(href) && perHref.contains(href)) {
+            cambi.eliminate.insert(href); // gone between the listing and the fetch
+        }
+    }
+
+    // The book's side: each link's row found by its last synced texts.
+    const QHash<qint64, RigaRubrica> righe = mStato.righe();
+    QHash<QString, QList<qint64>> perTesto;
+    for (auto it = righe.cbegin(); it != righe.cend(); ++it) {
+        perTesto[chiave(it.value())] << it.key();
+    }
+    QSet<qint64> prese;
+    QList<qint64> rigaDi(legami.size(), -1);
+    QList<bool> intatta(legami.size(), false);
+    for (qsizetype i = 0; i < legami.size(); ++i) {
+        const Legame& l = legami[i];
+        if (righe.contains(l.riga) && righe.value(l.riga) == l.baseLibro) {
+            rigaDi[i] = l.riga;
+            intatta[i] = true;
+            prese.insert(l.riga);
+        }
+    }
+    for (qsizetype i = 0; i < legami.size(); ++i) {
+        if (rigaDi[i] >= 0) {
+            continue;
+        }
+        for (const qint64 id : perTesto.value(chiave(legami[i].baseLibro))) {
+            if (!prese.contains(id)) { // renumbered by a VACUUM
+                rigaDi[i] = id;
+                intatta[i] = true;
+                prese.insert(id);
+                break;
+            }
+        }
+    }
+    for (qsizetype i = 0; i < legami.size(); ++i) {
+        const Legame& l = legami[i];
+        if (rigaDi[i] < 0 && righe.contains(l.riga) && !prese.contains(l.riga) &&
+            stessaRiga(l.baseLibro, righe.value(l.riga))) {
+            rigaDi[i] = l.riga; // edited
+            prese.insert(l.riga);
+        }
+    }
+
+    // Deletions, held back when they are many.
+    int nelLibro = 0;
+    int sulServer = 0;
+    for (qsizetype i = 0; i < legami.size(); ++i) {
+        const Legame& l = legami[i];
+        if (l.nuova) {
+            continue;
+        }
+        if (cambi.eliminate.contains(l.href) && intatta[i]) {
+            ++nelLibro;
+        } else if (!cambi.eliminate.contains(l.href) && !lette.contains(l.href) && rigaDi[i] < 0) {
+            ++sulServer;
+        }
+    }
+    const auto troppe = [](int n, qsizetype totale) { return n >= 5 && n * 10 >= totale; };
+    const bool svuotata = cambi.completo && cambi.presenti.isEmpty() && !legami.isEmpty();
+    mEsito.guardia =
+        !mOpzioni.consentiEliminazioni &&
+        (troppe(nelLibro, righe.size()) ||
+         troppe(sulServer, cambi.completo ? cambi.presenti.size() : legami.size()) || svuotata);
+
+    struct Invio {
+        Legame legame;     // as it will be once the card is on the server
+        QByteArray scheda; // what to send
+        QByteArray etag;   // If-Match; empty for a new card
+    };
+    QList<Invio> invii;
+    QList<Legame> eliminazioni;
+    QList<qint64> nuoveRighe;
+    const auto lunghi = [this](const RigaRubrica& riga, const ColonneCambiate& colonne) {
+        for (int c = 0; c < NumeroColonneRubrica; ++c) {
+            const int n = LunghezzaCaratteri(riga[c]);
+            if (colonne[c] && n > ColonneRubrica[c].lunghezzaMassima) {
+                mEsito.lunghi << QStringLiteral("%1, %2: %3 caratteri")
+                                     .arg(nomeDi(riga), QLatin1String(ColonneRubrica[c].nome))
+                                     .arg(n);
+            }
+        }
+    };
+    ColonneCambiate tutte;
+    tutte.fill(true);
+    const auto conflitti = [this](const RigaRubrica& riga, const Fusione& f) {
+        for (const Conflitto& c : f.conflitti) {
+            mEsito.conflitti << QStringLiteral("%1, %2: nella rubrica \"%3\", sul server \"%4\"")
+                                    .arg(nomeDi(riga),
+                                         QLatin1String(ColonneRubrica[c.colonna].nome),
+                                         QString(c.locale).replace(u'`', u'\''),
+                                         QString(c.server).replace(u'`', u'\''));
+        }
+    };
+
+    if (!prova) {
+        mStato.inizia();
+    }
+    for (qsizetype i = 0; i < legami.size(); ++i) {
+        const Legame& l = legami[i];
+        const qint64 id = rigaDi[i];
+        const auto letta = lette.constFind(l.href);
+        if (cambi.eliminate.contains(l.href) && !l.nuova) {
+            if (mEsito.guardia) {
+                continue;
+            }
+            if (id < 0) {
+                if (!prova) {
+                    mStato.togliLegame(l.href);
+                }
+            } else if (intatta[i]) {
+                mEsito.azioni << QStringLiteral("Rubrica: eliminare %1").arg(nomeDi(righe[id]));
+                if (prova) {
+                    ++mEsito.eliminateNelLibro;
+                } else if (mStato.eliminaRiga(id, righe[id])) {
+                    mStato.cestina(QStringLiteral("eliminata sul server"), l.href, l.uid, l.scheda,
+                                   righe[id]);
+                    mStato.togliLegame(l.href);
+                    ++mEsito.eliminateNelLibro;
+                } else {
+                    mEsito.rimandate << QStringLiteral("%1: cambiata nel frattempo nella rubrica")
+                                            .arg(nomeDi(righe[id]));
+                }
+            } else {
+                // Edited here, deleted there: it goes back as a new card.
+                if (!prova) {
+                    mStato.togliLegame(l.href);
+                }
+                nuoveRighe << id;
+            }
+            continue;
+        }
+        if (letta != lette.cend()) {
+            const SchedaVCard scheda = SchedaVCard::leggi(letta->testo);
+            if (!scheda.valida()) {
+                mEsito.saltate << QStringLiteral("%1: non è una vCard").arg(l.href);
+                continue;
+            }
+            const RigaRubrica sulServer = scheda.riga();
+            Legame nuovo = l;
+            nuovo.etag = letta->etag;
+            nuovo.scheda = letta->testo;
+            nuovo.nuova = false;
+            if (id < 0) {
+                // Deleted here, changed there: the row comes back.
+                mEsito.azioni << QStringLiteral("Rubrica: ripristinare %1").arg(nomeDi(sulServer));
+                ++mEsito.ricevute;
+                lunghi(sulServer, tutte);
+                if (!prova) {
+                    nuovo.riga = mStato.aggiungiRiga(sulServer);
+                    nuovo.baseLibro = sulServer;
+                    nuovo.baseScheda = sulServer;
+                    mStato.salvaLegame(nuovo);
+                }
+                continue;
+            }
+            const RigaRubrica& attuale = righe[id];
+            const Fusione f =
+                Fusione::unisci(l.baseLibro, attuale, l.baseScheda, sulServer, mOpzioni.vince);
+            conflitti(attuale, f);
+            if (f.cambiaLibro()) {
+                mEsito.azioni << QStringLiteral("Rubrica: aggiornare %1").arg(nomeDi(attuale));
+                if (!prova && !mStato.aggiornaRiga(id, attuale, f.libro)) {
+                    mEsito.rimandate << QStringLiteral("%1: cambiata nel frattempo nella rubrica")
+                                            .arg(nomeDi(attuale));
+                    continue;
+                }
+                ++mEsito.ricevute;
+                lunghi(f.libro, f.perLibro);
+            }
+            mEsito.unite += f.cambiaLibro() && f.cambiaScheda() ? 1 : 0;
+            nuovo.riga = id;
+            nuovo.baseLibro = f.baseLibro;
+            nuovo.baseScheda = f.baseScheda;
+            if (f.cambiaScheda()) {
+                Legame inviato = nuovo;
+                SchedaVCard aggiornata = scheda;
+                aggiornata.applica(f.libro, f.perScheda);
+                inviato.scheda = aggiornata.testo();
+                invii << Invio{inviato, inviato.scheda, letta->etag};
+                // Until the card is sent, the row's change stays a change.
+                for (int c = 0; c < NumeroColonneRubrica; ++c) {
+                    if (f.perScheda[c]) {
+                        nuovo.baseLibro[c] = l.baseLibro[c];
+                        nuovo.baseScheda[c] = sulServer[c];
+                    }
+                }
+            }
+            if (!prova) {
+                mStato.salvaLegame(nuovo);
+            }
+            continue;
+        }
+        if (l.nuova && !cambi.presenti.contains(l.href)) {
+            // Chosen and never seen on the server: sent again at the same place.
+            if (id < 0) {
+                if (!prova) {
+                    mStato.togliLegame(l.href);
+                }
+            } else {
+                Legame inviato = l;
+                inviato.riga = id;
+                inviato.nuova = false;
+                inviato.baseLibro = righe[id];
+                const SchedaVCard scheda = SchedaVCard::nuova(righe[id], l.uid);
+                inviato.scheda = scheda.testo();
+                inviato.baseScheda = scheda.riga();
+                invii << Invio{inviato, inviato.scheda, {}};
+            }
+            continue;
+        }
+        if (id < 0) {
+            if (!mEsito.guardia) {
+                eliminazioni << l;
+            }
+            continue;
+        }
+        const RigaRubrica& attuale = righe[id];
+        if (intatta[i]) {
+            if (l.riga != id && !prova) {
+                Legame spostato = l;
+                spostato.riga = id;
+                mStato.salvaLegame(spostato);
+            }
+            continue;
+        }
+        // Edited in the book only.
+        const SchedaVCard scheda = SchedaVCard::leggi(l.scheda);
+        const Fusione f =
+            Fusione::unisci(l.baseLibro, attuale, l.baseScheda, scheda.riga(), mOpzioni.vince);
+        conflitti(attuale, f);
+        if (f.cambiaLibro()) {
+            if (!prova && !mStato.aggiornaRiga(id, attuale, f.libro)) {
+                mEsito.rimandate << QStringLiteral("%1: cambiata nel frattempo nella rubrica")
+                                        .arg(nomeDi(attuale));
+                continue;
+            }
+            ++mEsito.ricevute;
+        }
+        Legame nuovo = l;
+        nuovo.riga = id;
+        if (f.cambiaScheda()) {
+            Legame inviato = nuovo;
+            SchedaVCard aggiornata = scheda;
+            aggiornata.applica(f.libro, f.perScheda);
+            inviato.scheda = aggiornata.testo();
+            inviato.baseLibro = f.baseLibro;
+            inviato.baseScheda = f.baseScheda;
+            invii << Invio{inviato, inviato.scheda, l.etag};
+        } else {
+            nuovo.baseLibro = f.baseLibro;
+            nuovo.baseScheda = f.baseScheda;
+        }
+        if (!prova) {
+            mStato.salvaLegame(nuovo);
+        }
+    }
+
+    // Cards new on the server: linked to an equal row, or added.
+    for (qint64 id : righe.keys()) {
+        if (!prese.contains(id)) {
+            nuoveRighe << id;
+        }
+    }
+    std::sort(nuoveRighe.begin(), nuoveRighe.end());
+    QSet<qint64> nuoveLibere(nuoveRighe.cbegin(), nuoveRighe.cend());
+    QHash<QString, QString> nomiNuovi;
+    QHash<QString, QString> telefoniNuovi;
+    for (auto it = lette.cbegin(); it != lette.cend(); ++it) {
+        if (perHref.contains(it.key())) {
+            continue;
+        }
+        const SchedaVCard scheda = SchedaVCard::leggi(it->testo);
+        if (!scheda.valida() || scheda.gruppo()) {
+            mEsito.saltate << QStringLiteral("%1: %2").arg(
+                it.key(),
+                scheda.valida() ? QStringLiteral("un gruppo") : QStringLiteral("non è una vCard"));
+            continue;
+        }
+        const RigaRubrica riga = scheda.riga();
+        if (riga[0].trimmed().isEmpty()) {
+            mEsito.saltate << QStringLiteral("%1: una scheda senza nome").arg(it.key());
+            continue;
+        }
+        Legame l{it.key(), scheda.uid(), it->etag, it->testo, 0, riga, riga, false};
+        qint64 uguale = -1;
+        for (const qint64 id : perTesto.value(chiave(riga))) {
+            if (nuoveLibere.contains(id)) {
+                uguale = id;
+                break;
+            }
+        }
+        if (uguale >= 0) {
+            nuoveLibere.remove(uguale);
+            nuoveRighe.removeOne(uguale);
+            ++mEsito.collegate;
+            l.riga = uguale;
+        } else {
+            mEsito.azioni << QStringLiteral("Rubrica: aggiungere %1").arg(nomeDi(riga));
+            ++mEsito.ricevute;
+            lunghi(riga, tutte);
+            nomiNuovi.insert(riga[0].toCaseFolded(), riga[0]);
+            if (cifre(riga[2]).size() >= 6) {
+                telefoniNuovi.insert(cifre(riga[2]), riga[0]);
+            }
+            if (!prova) {
+                l.riga = mStato.aggiungiRiga(riga);
+            }
+        }
+        if (!prova) {
+            mStato.salvaLegame(l);
+        }
+    }
+
+    // Rows new in the book: each gets its place on the server before it is sent, so that a run
+    // stopped after the sending finds it there and makes no second card.
+    for (const qint64 id : std::as_const(nuoveRighe)) {
+        const RigaRubrica& riga = righe[id];
+        if (const QString n = nomiNuovi.value(riga[0].toCaseFolded()); !n.isEmpty()) {
+            mEsito.doppioni << QStringLiteral("%1 nella rubrica e sul server").arg(nomeDi(riga));
+        } else if (const QString t = telefoniNuovi.value(cifre(riga[2])); !t.isEmpty()) {
+            mEsito.doppioni << QStringLiteral("%1 nella rubrica e \"%2\" sul server, stesso "
+                                              "telefono")
+                                   .arg(nomeDi(riga), t);
+        }
+        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const SchedaVCard scheda = SchedaVCard::nuova(riga, uid);
+        Legame l{hrefNuovo(uid), uid, {}, scheda.testo(), id, riga, scheda.riga(), true};
+        if (!prova) {
+            mStato.salvaLegame(l);
+        }
+        l.nuova = false;
+        invii << Invio{l, l.scheda, {}};
+    }
+    if (!prova) {
+        mStato.conferma();
+    }
+
+    // The book's changes to the server, each saved as soon as the server has it.
+    for (const Invio& invio : std::as_const(invii)) {
+        const QString nome = nomeDi(invio.legame.baseLibro);
+        mEsito.azioni << QStringLiteral("Server: inviare %1").arg(nome);
+        if (prova) {
+            ++mEsito.inviate;
+            continue;
+        }
+        if (const std::optional<QByteArray> etag =
+                invia(invio.legame.href, invio.scheda, invio.etag, nome)) {
+            Legame l = invio.legame;
+            l.etag = *etag;
+            mStato.salvaLegame(l);
+        }
+    }
+    for (const Legame& l : std::as_const(eliminazioni)) {
+        const QString nome = nomeDi(l.baseLibro);
+        mEsito.azioni << QStringLiteral("Server: eliminare %1").arg(nome);
+        if (prova) {
+            ++mEsito.eliminateSulServer;
+        } else if (eliminaScheda(l.href, l.etag, nome)) {
+            mStato.inizia();
+            mStato.cestina(QStringLiteral("eliminata nella rubrica"), l.href, l.uid, l.scheda,
+                           l.baseLibro);
+            mStato.togliLegame(l.href);
+            mStato.conferma();
+            ++mEsito.eliminateSulServer;
+        }
+    }
+    if (!prova && !mEsito.guardia) {
+        mStato.salvaToken(cambi.token);
+    }
+    return mEsito;
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "store/ArchivioScambio.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <optional>
+
+struct sqlite3;
+
+// The server's address book a book is linked to.
+struct ContoSincronia {
+    QString url; // the address book's own URL
+    QString utente;
+    QString token; // of the last sync; empty before the first
+};
+
+// A row of the book and the card it is kept in step with. `baseLibro` and `baseScheda` are what
+// each side held after the last sync (they differ only in held conflicts). `nuova`: the href is
+// chosen and the card not yet known to be on the server.
+struct Legame {
+    QString href;
+    QString uid;
+    QByteArray etag;
+    QByteArray scheda; // the card as last fetched or sent
+    qint64 riga = 0;   // where the row was: checked against `baseLibro`, never trusted alone
+    RigaRubrica baseLibro;
+    RigaRubrica baseScheda;
+    bool nuova = false;
+};
+
+// What sync removed or overwrote, to be brought back.
+struct VoceCestino {
+    qint64 numero = 0;
+    QDateTime quando;
+    QString motivo;
+    QString href;
+    QString uid;
+    QByteArray scheda;
+    RigaRubrica riga;
+};
+
+// Sync's state in tables of its own inside the book file, so that a copy of the book carries it
+// and one transaction changes rows and state together; the address and sender tables keep their
+// form. Writes to a row touch it only if it is still as it was read, as the windows do. Failures
+// throw ErroreTaccuvelo.
+class StatoSincronia final {
+  public:
+    explicit StatoSincronia(const QString& archivio);
+    ~StatoSincronia();
+    StatoSincronia(const StatoSincronia&) = delete;
+    StatoSincronia& operator=(const StatoSincronia&) = delete;
+
+    bool collegato();
+    std::optional<ContoSincronia> conto();
+    void collega(const ContoSincronia& conto);
+    void scollega();
+    void salvaToken(const QString& token);
+
+    QList<Legame> legami();
+    void salvaLegame(const Legame& legame);
+    void togliLegame(const QString& href);
+
+    // Every address row by rowid.
+    QHash<qint64, RigaRubrica> righe();
+    qint64 aggiungiRiga(const RigaRubrica& riga);
+    // False when the row is no longer as read.
+    bool aggiornaRiga(qint64 id, const RigaRubrica& letta, const RigaRubrica& nuova);
+    bool eliminaRiga(qint64 id, const RigaRubrica& letta);
+
+    qint64 cestina(const QString& motivo, const QString& href, const QString& uid,
+                   const QByteArray& scheda, const RigaRubrica& riga);
+    QList<VoceCestino> cestino();
+    void togliDalCestino(qint64 numero);
+
+    void inizia();
+    void conferma();
+    void annulla();
+
+  private:
+    void esegui(const char* sql);
+
+    QString mPercorso;
+    sqlite3* mDb = nullptr;
+    bool mInTransazione = false;
+};
