@@ -1,0 +1,712 @@
+#include "comune/DatabaseProva.h"
+#include "sincronia/Fusione.h"
+#include "sincronia/SchedaVCard.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Sync of the book with a CardDAV address book: the card mapping and the merge as tables of
+// cases, then the command against a Radicale of its own on loopback, with a "phone" that edits
+// the same cards (plain HTTP here, vdirsyncer in one case).
+
+namespace {
+
+QString comandoScambio() {
+    const QString scelto = qEnvironmentVariable("TACCUVELO_COMANDO_SCAMBIO");
+    return scelto.isEmpty() ? QStringLiteral(COMANDO_SCAMBIO) : scelto;
+}
+
+RigaRubrica rigaDa(const QString& testi) {
+    RigaRubrica r;
+    const QStringList parti = testi.split(u'|');
+    for (int c = 0; c < NumeroColonneRubrica; ++c) {
+        r[c] = parti.value(c);
+    }
+    return r;
+}
+
+QString testiDi(const RigaRubrica& r) {
+    QStringList parti(r.cbegin(), r.cend());
+    return parti.join(u'|');
+}
+
+QByteArray crlf(QByteArray testo) {
+    return testo.replace("\n", "\r\n");
+}
+
+// A Radicale of the test's own: a free loopback port, htpasswd login, storage in a temporary
+// folder, one empty address book /anna/rubrica/.
+class ServerProva {
+  public:
+    explicit ServerProva(const QStringList& opzioni = {}) {
+        QTcpServer libero;
+        libero.listen(QHostAddress::LocalHost, 0);
+        mPorta = libero.serverPort();
+        libero.close();
+        const QString d = mCartella.path();
+        QFile(d + QLatin1String("/htpasswd")).open(QIODevice::WriteOnly);
+        QFile htpasswd(d + QLatin1String("/htpasswd"));
+        htpasswd.open(QIODevice::WriteOnly);
+        htpasswd.write("anna:segreta\n");
+        htpasswd.close();
+        QFile config(d + QLatin1String("/config"));
+        config.open(QIODevice::WriteOnly);
+        config.write(QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n[auth]\ntype = htpasswd\n"
+                                    "htpasswd_filename = %2/htpasswd\nhtpasswd_encryption = plain\n"
+                                    "delay = 0\n[rights]\ntype = owner_only\n[storage]\n"
+                                    "filesystem_folder = %2/archivio\n[web]\ntype = none\n")
+                         .arg(mPorta)
+                         .arg(d)
+                         .toUtf8());
+        config.close();
+        mProcesso.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        mProcesso.setStandardOutputFile(d + QLatin1String("/radicale.log"));
+        mProcesso.start(QStringLiteral("radicale"),
+                        QStringList{QStringLiteral("--config"), d + QLatin1String("/config")} +
+                            opzioni);
+        for (int i = 0; i < 100; ++i) {
+            QTcpSocket prova;
+            prova.connectToHost(QHostAddress::LocalHost, mPorta);
+            if (prova.waitForConnected(100)) {
+                break;
+            }
+            QTest::qWait(100);
+        }
+        chiedi("MKCOL", QStringLiteral("/anna/rubrica/"),
+               "<?xml version=\"1.0\"?><D:mkcol xmlns:D=\"DAV:\" "
+               "xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><D:set><D:prop><D:resourcetype>"
+               "<D:collection/><C:addressbook/></D:resourcetype></D:prop></D:set></D:mkcol>");
+    }
+    ~ServerProva() {
+        mProcesso.terminate();
+        mProcesso.waitForFinished(5000);
+    }
+
+    QString url(const QString& percorso = QStringLiteral("/")) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(mPorta).arg(percorso);
+    }
+
+    struct Risposta {
+        int stato = 0;
+        QByteArray corpo;
+        QByteArray etag;
+    };
+    // A request as another client (the phone) makes it.
+    Risposta chiedi(const QByteArray& verbo, const QString& percorso, const QByteArray& corpo = {},
+                    const QList<std::pair<QByteArray, QByteArray>>& intestazioni = {}) {
+        QNetworkRequest r{QUrl(url(percorso))};
+        r.setRawHeader("Authorization", "Basic " + QByteArray("anna:segreta").toBase64());
+        for (const auto& [n, v] : intestazioni) {
+            r.setRawHeader(n, v);
+        }
+        if (!corpo.isEmpty()) {
+            r.setRawHeader("Content-Type", verbo == "PUT" ? "text/vcard" : "application/xml");
+        }
+        QNetworkReply* risposta = mRete.sendCustomRequest(r, verbo, corpo);
+        QEventLoop attesa;
+        QObject::connect(risposta, &QNetworkReply::finished, &attesa, &QEventLoop::quit);
+        attesa.exec();
+        Risposta esito{risposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                       risposta->readAll(), risposta->rawHeader("ETag")};
+        risposta->deleteLater();
+        return esito;
+    }
+
+    // The hrefs of the address book's cards.
+    QStringList schede() {
+        const Risposta r = chiedi("PROPFIND", QStringLiteral("/anna/rubrica/"),
+                                  "<?xml version=\"1.0\"?><D:propfind xmlns:D=\"DAV:\"><D:prop>"
+                                  "<D:getetag/></D:prop></D:propfind>",
+                                  {{"Depth", "1"}});
+        QStringList hrefs;
+        QXmlStreamReader xml(r.corpo);
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"href") {
+                const QString h = xml.readElementText();
+                if (h.endsWith(QLatin1String(".vcf"))) {
+                    hrefs << h;
+                }
+            }
+        }
+        hrefs.sort();
+        return hrefs;
+    }
+
+    // The phone changes a card: `cambia` on its text, PUT with its ETag.
+    void cambiaScheda(const QString& href, const std::function<QByteArray(QByteArray)>& cambia) {
+        const Risposta letta = chiedi("GET", href);
+        QCOMPARE(letta.stato, 200);
+        const Risposta scritta =
+            chiedi("PUT", href, cambia(letta.corpo), {{"If-Match", letta.etag}});
+        QVERIFY2(scritta.stato / 100 == 2, qPrintable(QString::number(scritta.stato)));
+    }
+
+    QTemporaryDir mCartella;
+
+  private:
+    quint16 mPorta = 0;
+    QProcess mProcesso;
+    QNetworkAccessManager mRete;
+};
+
+struct Esito {
+    int codice = -1;
+    QString uscita;
+};
+
+// The command as the user runs it, with a home of the test's own for its settings.
+Esito scambio(const QString& casa, const QStringList& argomenti) {
+    QProcess p;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("HOME"), casa);
+    ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), casa + QLatin1String("/.config"));
+    p.setProcessEnvironment(ambiente);
+    p.start(comandoScambio(), argomenti);
+    p.waitForFinished(120000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+}
+
+} // namespace
+
+class TestSincronia : public QObject {
+    Q_OBJECT
+  private slots:
+    void mappatura_data();
+    void mappatura();
+    void applica_data();
+    void applica();
+    void nuovaSchedaTornaUguale();
+    void fusione_data();
+    void fusione();
+
+    void configuraEPrimaSincronizzazione_data();
+    void configuraEPrimaSincronizzazione();
+    void modificheDaEntrambeLeParti();
+    void conflittoEVince();
+    void eliminazioneECestino();
+    void guardiaEliminazioni();
+    void schedaRifiutata();
+    void tokenScaduto();
+    void vacuumTraDueSincronizzazioni();
+    void provaNonCambiaNulla();
+    void primaSincronizzazioneCollegaUguali();
+    void conVdirsyncer();
+
+  private:
+    struct Ambiente {
+        explicit Ambiente(const QStringList& opzioni = {}) : server(opzioni) {}
+        ServerProva server;
+        DatabaseProva libro;
+        QTemporaryDir casa;
+        Esito esegui(QStringList argomenti) {
+            argomenti.prepend(QStringLiteral("sincronizza"));
+            argomenti << QStringLiteral("--archivio") << libro.percorso();
+            return scambio(casa.path(), argomenti);
+        }
+        Esito configura(const QString& url = {}) {
+            return esegui({QStringLiteral("--configura"), url.isEmpty() ? server.url() : url,
+                           QStringLiteral("--utente"), QStringLiteral("anna"),
+                           QStringLiteral("--comando-password"), QStringLiteral("echo segreta")});
+        }
+    };
+};
+
+void TestSincronia::mappatura_data() {
+    QTest::addColumn<QByteArray>("scheda");
+    QTest::addColumn<QString>("riga");
+    QTest::newRow("scritta da noi")
+        << crlf("BEGIN:VCARD\nVERSION:3.0\nUID:1\nFN:Rossi Mario\nN:Rossi Mario;;;;\n"
+                "TITLE:Idraulico\nTEL;TYPE=VOICE:06 1234\nADR:;;Via Roma 1;Roma;RM;00100;\n"
+                "NOTE:nota\nEND:VCARD\n")
+        << "Rossi Mario|Idraulico|06 1234|Via Roma 1|00100|Roma|RM|nota";
+    QTest::newRow("nome diviso dal telefono")
+        << crlf("BEGIN:VCARD\nVERSION:3.0\nFN:Mario Rossi\nN:Rossi;Mario;;;\nEND:VCARD\n")
+        << "Rossi Mario|||||||";
+    QTest::newRow("solo ditta")
+        << crlf("BEGIN:VCARD\nVERSION:3.0\nORG:Farmacia Centrale\nEND:VCARD\n")
+        << "Farmacia Centrale|||||||";
+    QTest::newRow("ditta come attività")
+        << crlf("BEGIN:VCARD\nVERSION:4.0\nN:Verdi;Luca;;;\nORG:Verdi Srl\nEND:VCARD\n")
+        << "Verdi Luca|Verdi Srl||||||";
+    QTest::newRow("telefono come uri, il primo di due")
+        << crlf("BEGIN:VCARD\nVERSION:4.0\nFN:Neri\nTEL;VALUE=uri;TYPE=cell:tel:+39-333-1\n"
+                "TEL:06 2\nEND:VCARD\n")
+        << "Neri||+39-333-1|||||";
+    QTest::newRow("escape, righe piegate, apostrofi")
+        << crlf("BEGIN:VCARD\nVERSION:3.0\nFN:D'Amico Nicolò\nNOTE:prima riga\\nseconda\\, te\n"
+                " rza\\; fine\nEND:VCARD\n")
+        << "D`Amico Nicolò|||||||prima riga\nseconda, terza; fine";
+    QTest::newRow("gruppi e fine riga LF")
+        << QByteArray("BEGIN:VCARD\nVERSION:3.0\nitem1.TEL:02 5\nFN:Gialli\nEND:VCARD\n")
+        << "Gialli||02 5|||||";
+}
+
+void TestSincronia::mappatura() {
+    QFETCH(QByteArray, scheda);
+    QFETCH(QString, riga);
+    const SchedaVCard s = SchedaVCard::leggi(scheda);
+    QVERIFY(s.valida());
+    QCOMPARE(testiDi(s.riga()), riga);
+}
+
+void TestSincronia::applica_data() {
+    QTest::addColumn<QByteArray>("scheda");
+    QTest::addColumn<QString>("riga");
+    QTest::addColumn<QByteArray>("attesa");
+    const QByteArray telefono =
+        crlf("BEGIN:VCARD\nVERSION:3.0\nUID:x-1\nN:Rossi;Mario;;;\nFN:Mario Rossi\n"
+             "EMAIL;TYPE=INTERNET:mario@example.org\nitem1.TEL;TYPE=CELL:333 1\nTEL:06 2\n"
+             "PHOTO;ENCODING=b;TYPE=JPEG:QUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUF\n"
+             " BQUFBQUFBQUFB\nADR;TYPE=HOME:;Scala B;Via Po 3;Torino;TO;10100;Italia\n"
+             "X-SOCIAL:@mario\nNOTE:vecchia\nEND:VCARD\n");
+    QTest::newRow("telefono: solo la sua riga, gruppo e tipo tenuti")
+        << telefono << "Rossi Mario||333 9|Via Po 3|10100|Torino|TO|vecchia"
+        << QByteArray(telefono).replace("item1.TEL;TYPE=CELL:333 1", "item1.TEL;TYPE=CELL:333 9");
+    QTest::newRow("città: solo la sua parte dell'indirizzo")
+        << telefono << "Rossi Mario||333 1|Via Po 3|10100|Moncalieri|TO|vecchia"
+        << QByteArray(telefono).replace(";Torino;", ";Moncalieri;");
+    QTest::newRow("note svuotate: NOTE tolta")
+        << telefono << "Rossi Mario||333 1|Via Po 3|10100|Torino|TO|"
+        << QByteArray(telefono).replace("NOTE:vecchia\r\n", "");
+    QTest::newRow("cognome: FN e N, apostrofo, virgola")
+        << telefono << "D`Amico, Mario||333 1|Via Po 3|10100|Torino|TO|vecchia"
+        << QByteArray(telefono)
+               .replace("N:Rossi;Mario;;;", "N:D'Amico\\, Mario;;;;")
+               .replace("FN:Mario Rossi", "FN:D'Amico\\, Mario");
+    QTest::newRow("attività nuova: TITLE aggiunta")
+        << telefono << "Rossi Mario|Idraulico|333 1|Via Po 3|10100|Torino|TO|vecchia"
+        << QByteArray(telefono).replace("END:VCARD", "TITLE:Idraulico\r\nEND:VCARD");
+    QTest::newRow("nota lunga: piegata a 75 ottetti")
+        << telefono << "Rossi Mario||333 1|Via Po 3|10100|Torino|TO|" + QString(40, u'è')
+        << QByteArray(telefono).replace("NOTE:vecchia\r\n", "NOTE:" + QString(35, u'è').toUtf8() +
+                                                                "\r\n " +
+                                                                QString(5, u'è').toUtf8() + "\r\n");
+}
+
+void TestSincronia::applica() {
+    QFETCH(QByteArray, scheda);
+    QFETCH(QString, riga);
+    QFETCH(QByteArray, attesa);
+    SchedaVCard s = SchedaVCard::leggi(scheda);
+    const RigaRubrica prima = s.riga();
+    const RigaRubrica dopo = rigaDa(riga);
+    ColonneCambiate cambiate{};
+    for (int c = 0; c < NumeroColonneRubrica; ++c) {
+        cambiate[c] = prima[c] != dopo[c];
+    }
+    s.applica(dopo, cambiate);
+    QCOMPARE(s.testo(), attesa);
+    QCOMPARE(testiDi(SchedaVCard::leggi(s.testo()).riga()), riga);
+}
+
+void TestSincronia::nuovaSchedaTornaUguale() {
+    const RigaRubrica riga =
+        rigaDa(QStringLiteral("D`Angelo; Rita|Sarta|+39 06 1|Via Lunga, 3|00184|Roma|RM|a\nb"));
+    const SchedaVCard s = SchedaVCard::nuova(riga, QStringLiteral("u-1"));
+    QCOMPARE(s.uid(), QStringLiteral("u-1"));
+    QVERIFY(s.testo().startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u-1\r\n"));
+    QCOMPARE(testiDi(SchedaVCard::leggi(s.testo()).riga()), testiDi(riga));
+}
+
+void TestSincronia::fusione_data() {
+    // One column: base, book, card; the merged book and card; conflict.
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("libro");
+    QTest::addColumn<QString>("scheda");
+    QTest::addColumn<int>("vince");
+    QTest::addColumn<QString>("libroDopo");
+    QTest::addColumn<QString>("schedaDopo");
+    QTest::addColumn<bool>("conflitto");
+    const int nessuno = static_cast<int>(Vincitore::Nessuno);
+    QTest::newRow("nessun cambio") << "a"
+                                   << "a"
+                                   << "a" << nessuno << "a"
+                                   << "a" << false;
+    QTest::newRow("cambiata nel libro") << "a"
+                                        << "b"
+                                        << "a" << nessuno << "b"
+                                        << "b" << false;
+    QTest::newRow("cambiata sul server") << "a"
+                                         << "a"
+                                         << "c" << nessuno << "c"
+                                         << "c" << false;
+    QTest::newRow("uguale da entrambe") << "a"
+                                        << "d"
+                                        << "d" << nessuno << "d"
+                                        << "d" << false;
+    QTest::newRow("conflitto") << "a"
+                               << "b"
+                               << "c" << nessuno << "b"
+                               << "c" << true;
+    QTest::newRow("vince locale") << "a"
+                                  << "b"
+                                  << "c" << static_cast<int>(Vincitore::Locale) << "b"
+                                  << "b" << false;
+    QTest::newRow("vince server") << "a"
+                                  << "b"
+                                  << "c" << static_cast<int>(Vincitore::Server) << "c"
+                                  << "c" << false;
+    QTest::newRow("svuotata nel libro") << "a"
+                                        << ""
+                                        << "a" << nessuno << ""
+                                        << "" << false;
+}
+
+void TestSincronia::fusione() {
+    QFETCH(QString, base);
+    QFETCH(QString, libro);
+    QFETCH(QString, scheda);
+    QFETCH(int, vince);
+    QFETCH(QString, libroDopo);
+    QFETCH(QString, schedaDopo);
+    QFETCH(bool, conflitto);
+    // The column under test is the phone; the others show that a different column changed on
+    // each side is kept from both.
+    const RigaRubrica b = rigaDa(QStringLiteral("Rossi|x|%1|v|||y|n").arg(base));
+    const RigaRubrica l = rigaDa(QStringLiteral("Rossi|X|%1|v|||y|n").arg(libro));
+    const RigaRubrica s = rigaDa(QStringLiteral("Rossi|x|%1|v|||Y|n").arg(scheda));
+    const Fusione f = Fusione::unisci(b, l, b, s, static_cast<Vincitore>(vince));
+    QCOMPARE(testiDi(f.libro), QStringLiteral("Rossi|X|%1|v|||Y|n").arg(libroDopo));
+    QCOMPARE(testiDi(f.scheda), QStringLiteral("Rossi|X|%1|v|||Y|n").arg(schedaDopo));
+    QCOMPARE(f.conflitti.size(), conflitto ? 1 : 0);
+    // A held conflict keeps both bases, so that the next run sees it again.
+    QCOMPARE(f.baseLibro[2], conflitto ? base : libroDopo);
+}
+
+namespace {
+
+const QString Rubrica = QStringLiteral("/anna/rubrica/");
+
+QList<QStringList> righe(int n) {
+    QList<QStringList> r;
+    for (int i = 0; i < n; ++i) {
+        r << QStringList{QStringLiteral("Persona %1").arg(i, 3, 10, QChar(u'0')), QString(),
+                         QStringLiteral("06 %1").arg(1000 + i)};
+    }
+    return r;
+}
+
+} // namespace
+
+void TestSincronia::configuraEPrimaSincronizzazione_data() {
+    QTest::addColumn<QString>("percorso");
+    QTest::newRow("indirizzo del server") << QStringLiteral("/");
+    QTest::newRow("indirizzo della rubrica") << Rubrica;
+}
+
+void TestSincronia::configuraEPrimaSincronizzazione() {
+    QFETCH(QString, percorso);
+    Ambiente a;
+    a.libro.aggiungiRighe(
+        {{"Rossi Mario", "Idraulico", "06 1234", "Via Roma 1", "00100", "Roma", "RM", "nota"},
+         {"D`Amico Rita", "", "333 4"}});
+    // A wrong password is refused before anything is kept.
+    Esito e = a.esegui({QStringLiteral("--configura"), a.server.url(percorso),
+                        QStringLiteral("--utente"), QStringLiteral("anna"),
+                        QStringLiteral("--comando-password"), QStringLiteral("echo sbagliata")});
+    QCOMPARE(e.codice, 1);
+    QVERIFY2(e.uscita.contains(QStringLiteral("rifiutato")), qPrintable(e.uscita));
+    QVERIFY(a.libro
+                .leggi(QStringLiteral("SELECT name FROM sqlite_master WHERE name LIKE "
+                                      "'Sincronia%'"))
+                .isEmpty());
+
+    e = a.configura(a.server.url(percorso));
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+    QVERIFY(e.uscita.contains(a.server.url(Rubrica)));
+    e = a.esegui({});
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+    QVERIFY(e.uscita.contains(QStringLiteral("Righe inviate: 2\n")));
+    QCOMPARE(a.server.schede().size(), 2);
+    const QByteArray scheda = a.server.chiedi("GET", a.server.schede().first()).corpo;
+    QVERIFY(scheda.contains("D'Amico Rita") || scheda.contains("Rossi Mario"));
+
+    // Nothing to do: nothing sent, nothing received.
+    e = a.esegui({});
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+    QVERIFY(e.uscita.contains(QStringLiteral("Righe inviate: 0\n")));
+    QVERIFY(e.uscita.contains(QStringLiteral("Schede ricevute: 0\n")));
+    QCOMPARE(a.libro.righeRubrica().size(), 2);
+    QCOMPARE(a.server.schede().size(), 2);
+}
+
+void TestSincronia::modificheDaEntrambeLeParti() {
+    Ambiente a;
+    a.libro.aggiungiRighe(
+        {{"Rossi Mario", "Idraulico", "06 1234", "Via Roma 1", "00100", "Roma", "RM", "nota"}});
+    QCOMPARE(a.configura().codice, 0);
+    QCOMPARE(a.esegui({}).codice, 0);
+    const QString href = a.server.schede().value(0);
+    // The phone: another phone number, an e-mail and a photo the book has no column for.
+    a.server.cambiaScheda(href, [](QByteArray t) {
+        return t.replace("06 1234", "06 9999")
+            .replace("END:VCARD", "EMAIL:mario@example.org\r\nPHOTO;ENCODING=b;TYPE=JPEG:"
+                                  "QUFBQQ==\r\nEND:VCARD");
+    });
+    // The book: the notes.
+    a.libro.esegui(QStringLiteral("UPDATE Rubrica SET NOTE = 'nota nuova'"));
+    const Esito e = a.esegui({});
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+    QVERIFY(e.uscita.contains(QStringLiteral("Unite (cambiate da entrambe le parti): 1")));
+    QCOMPARE(a.libro.righeRubrica().value(0),
+             (QStringList{"Rossi Mario", "Idraulico", "06 9999", "Via Roma 1", "00100", "Roma",
+                          "RM", "nota nuova"}));
+    const QByteArray scheda = a.server.chiedi("GET", href).corpo;
+    QVERIFY2(scheda.contains("EMAIL:mario@example.org") && scheda.contains("PHOTO;") &&
+                 scheda.contains("NOTE:nota nuova") && scheda.contains("06 9999"),
+             scheda.constData());
+    QCOMPARE(a.server.schede().size(), 1);
+}
+
+void TestSincronia::conflittoEVince() {
+    Ambiente a;
+    a.libro.aggiungiRighe({{"Rossi Mario", "", "06 1"}});
+    QCOMPARE(a.configura().codice, 0);
+    QCOMPARE(a.esegui({}).codice, 0);
+    const QString href = a.server.schede().value(0);
+    a.server.cambiaScheda(href, [](QByteArray t) {
+        return t.replace("06 1", "06 2").replace("END:VCARD", "NOTE:dal telefono\r\nEND:VCARD");
+    });
+    a.libro.esegui(QStringLiteral("UPDATE Rubrica SET TELEFONO = '06 3'"));
+    // Held, the other column goes on, and again at the next run.
+    for (int volta = 0; volta < 2; ++volta) {
+        const Esito e = a.esegui({});
+        QCOMPARE(e.codice, 3);
+        QVERIFY2(e.uscita.contains(QStringLiteral(
+                     "\"Rossi Mario\", TELEFONO: nella rubrica \"06 3\", sul server \"06 2\"")),
+                 qPrintable(e.uscita));
+        QCOMPARE(a.libro.righeRubrica().value(0).value(2), QStringLiteral("06 3"));
+        QCOMPARE(a.libro.righeRubrica().value(0).value(7), QStringLiteral("dal telefono"));
+        QVERIFY(a.server.chiedi("GET", href).corpo.contains("06 2"));
+    }
+    const Esito e = a.esegui({QStringLiteral("--vince"), QStringLiteral("server")});
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+    QCOMPARE(a.libro.righeRubrica().value(0).value(2), QStringLiteral("06 2"));
+    QCOMPARE(a.esegui({}).codice, 0);
+}
+
+void TestSincronia::eliminazioneECestino() {
+    Ambiente a;
+    a.libro.aggiungiRighe(righe(20));
+    QCOMPARE(a.configura().codice, 0);
+    QCOMPARE(a.esegui({}).codice, 0);
+    QStringList schede = a.server.schede();
+    QCOMPARE(schede.size(), 20);
+    const QByteArray eliminata = a.server.chiedi("GET", schede.first()).corpo;
+    const QString nome =
+        QString::fromUtf8(eliminata).section(QStringLiteral("FN:"), 1).section(u'\r', 0, 0);
+    QCOMPARE(a.server.chiedi("DELETE", schede.first()).stato / 100, 2);
+    Esito e = a.esegui({});
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+    QVERIFY(e.uscita.contains(QStringLiteral("Eliminate nella rubrica (nel cestino): 1")));
+    QCOMPARE(a.libro.righeRubrica().size(), 19);
+
+    e = a.esegui({QStringLiteral("--cestino")});
+    QCOMPARE(e.codice, 0);
+    QVERIFY2(e.uscita.startsWith(QStringLiteral("1  ")) &&
+                 e.uscita.contains(QStringLiteral("eliminata sul server  \"%1\"").arg(nome)),
+             qPrintable(e.uscita));
+    e = a.esegui(
+        {QStringLiteral("--cestino"), QStringLiteral("--ripristina"), QStringLiteral("1")});
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+    QCOMPARE(a.libro.righeRubrica().size(), 20);
+    QCOMPARE(a.server.schede().size(), 20);
+    QCOMPARE(a.esegui({QStringLiteral("--cestino")}).uscita,
+             QStringLiteral("Il cestino è vuoto.\n"));
+    e = a.esegui({});
+    QVERIFY2(e.codice == 0 && e.uscita.contains(QStringLiteral("Righe inviate: 0")),
+             qPrintable(e.uscita));
+
+    // A row deleted in the book deletes its card.
+    a.libro.esegui(QStringLiteral("DELETE FROM Rubrica WHERE COGNOME = 'Persona 005'"));
+    e = a.esegui({});
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+    QVERIFY(e.uscita.contains(QStringLiteral("Eliminate sul server (nel cestino): 1")));
+    QCOMPARE(a.server.schede().size(), 19);
+    QCOMPARE(a.libro.righeRubrica().size(), 19);
+}
+
+void TestSincronia::guardiaEliminazioni() {
+    Ambiente a;
+    a.libro.aggiungiRighe(righe(10));
+    QCOMPARE(a.configura().codice, 0);
+    QCOMPARE(a.esegui({}).codice, 0);
+    const QStringList schede = a.server.schede();
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(a.server.chiedi("DELETE", schede[i]).stato / 100, 2);
+    }
+    Esito e = a.esegui({});
+    QCOMPARE(e.codice, 1);
+    QVERIFY2(e.uscita.contains(QStringLiteral("--consenti-eliminazioni")), qPrintable(e.uscita));
+    QCOMPARE(a.libro.righeRubrica().size(), 10);
+    e = a.esegui({QStringLiteral("--consenti-eliminazioni")});
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+    QCOMPARE(a.libro.righeRubrica().size(), 5);
+    QCOMPARE(a.server.schede().size(), 5);
+}
+
+void TestSincronia::schedaRifiutata() {
+    Ambiente a({QStringLiteral("--server-max-content-length"), QStringLiteral("2000")});
+    a.libro.aggiungiRighe({{"Breve", "", "06 1"}});
+    a.libro.esegui(QStringLiteral("INSERT INTO Rubrica (COGNOME, NOTE) VALUES ('Lunga', '%1')")
+                       .arg(QString(3000, u'x')));
+    QCOMPARE(a.configura().codice, 0);
+    const Esito e = a.esegui({});
+    QCOMPARE(e.codice, 1);
+    QVERIFY2(e.uscita.contains(QStringLiteral("Rifiutate dal server: 1\n  \"Lunga\": 413")),
+             qPrintable(e.uscita));
+    QCOMPARE(a.server.schede().size(), 1);
+}
+
+void TestSincronia::tokenScaduto() {
+    Ambiente a({QStringLiteral("--storage-max-sync-token-age"), QStringLiteral("1")});
+    a.libro.aggiungiRighe({{"Rossi", "", "06 1"}});
+    QCOMPARE(a.configura().codice, 0);
+    QCOMPARE(a.esegui({}).codice, 0);
+    QTest::qWait(2500);
+    a.server.cambiaScheda(a.server.schede().value(0),
+                          [](QByteArray t) { return t.replace("06 1", "06 7"); });
+    const Esito e = a.esegui({});
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+    QCOMPARE(a.libro.righeRubrica().value(0).value(2), QStringLiteral("06 7"));
+    QCOMPARE(a.server.schede().size(), 1);
+}
+
+void TestSincronia::vacuumTraDueSincronizzazioni() {
+    Ambiente a;
+    a.libro.aggiungiRighe(righe(6));
+    QCOMPARE(a.configura().codice, 0);
+    QCOMPARE(a.esegui({}).codice, 0);
+    a.libro.esegui(QStringLiteral("DELETE FROM Rubrica WHERE COGNOME = 'Persona 000'"));
+    a.libro.esegui(QStringLiteral("VACUUM"));
+    Esito e = a.esegui({});
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+    QVERIFY(e.uscita.contains(QStringLiteral("Righe inviate: 0")));
+    QCOMPARE(a.server.schede().size(), 5);
+    // The links still point at the right rows.
+    const QString href = a.libro
+                             .leggi(QStringLiteral("SELECT href FROM SincroniaLegami WHERE l0 = "
+                                                   "'Persona 003'"))
+                             .value(0)
+                             .value(0);
+    a.server.cambiaScheda(href, [](QByteArray t) { return t.replace("06 1003", "06 3333"); });
+    e = a.esegui({});
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+    QCOMPARE(a.libro
+                 .leggi(QStringLiteral("SELECT TELEFONO FROM Rubrica WHERE COGNOME = "
+                                       "'Persona 003'"))
+                 .value(0)
+                 .value(0),
+             QStringLiteral("06 3333"));
+    QCOMPARE(a.libro.righeRubrica().size(), 5);
+}
+
+void TestSincronia::provaNonCambiaNulla() {
+    Ambiente a;
+    a.libro.aggiungiRighe(righe(2));
+    QCOMPARE(a.configura().codice, 0);
+    const QByteArray prima = a.libro.byte();
+    const Esito e = a.esegui({QStringLiteral("--prova")});
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+    QVERIFY(e.uscita.startsWith(QStringLiteral("Prova: nulla è stato cambiato.\n  Server: "
+                                               "inviare \"Persona 00")));
+    QCOMPARE(a.server.schede().size(), 0);
+    QCOMPARE(a.libro.byte(), prima);
+}
+
+void TestSincronia::primaSincronizzazioneCollegaUguali() {
+    Ambiente a;
+    a.libro.aggiungiRighe({{"Rossi Mario", "", "06 1"}, {"Verdi Anna", "", "06 2"}});
+    // The phone already has one of them, and one the book has not.
+    QCOMPARE(a.server
+                 .chiedi("PUT", Rubrica + QLatin1String("a.vcf"),
+                         crlf("BEGIN:VCARD\nVERSION:3.0\nUID:a\nFN:Rossi Mario\nN:Rossi;Mario;;;\n"
+                              "TEL;TYPE=CELL:06 1\nEMAIL:r@example.org\nEND:VCARD\n"),
+                         {{"If-None-Match", "*"}})
+                 .stato,
+             201);
+    QCOMPARE(a.server
+                 .chiedi("PUT", Rubrica + QLatin1String("b.vcf"),
+                         crlf("BEGIN:VCARD\nVERSION:3.0\nUID:b\nFN:Neri Luca\nEND:VCARD\n"),
+                         {{"If-None-Match", "*"}})
+                 .stato,
+             201);
+    QCOMPARE(a.configura().codice, 0);
+    const Esito e = a.esegui({});
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+    QVERIFY(e.uscita.contains(QStringLiteral("Collegate (uguali da entrambe le parti): 1")));
+    QCOMPARE(a.server.schede().size(), 3);
+    QCOMPARE(a.libro.righeRubrica().size(), 3);
+    QVERIFY(a.server.chiedi("GET", Rubrica + QLatin1String("a.vcf")).corpo.contains("EMAIL"));
+}
+
+void TestSincronia::conVdirsyncer() {
+    Ambiente a;
+    a.libro.aggiungiRighe({{"Rossi Mario", "", "06 1", "", "", "", "", "nota"}});
+    QCOMPARE(a.configura().codice, 0);
+    QCOMPARE(a.esegui({}).codice, 0);
+    // vdirsyncer, as the phone: the address book in a folder of cards.
+    const QString d = a.casa.path();
+    QDir().mkpath(d + QLatin1String("/telefono/rubrica"));
+    QFile config(d + QLatin1String("/vdirsyncer.conf"));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral("[general]\nstatus_path = \"%1/stato\"\n"
+                                "[pair telefono]\na = \"locale\"\nb = \"remoto\"\n"
+                                "collections = [\"from b\"]\n"
+                                "[storage locale]\ntype = \"filesystem\"\npath = \"%1/telefono\"\n"
+                                "fileext = \".vcf\"\n"
+                                "[storage remoto]\ntype = \"carddav\"\nurl = \"%2\"\n"
+                                "username = \"anna\"\npassword = \"segreta\"\n")
+                     .arg(d, a.server.url(QStringLiteral("/anna/")))
+                     .toUtf8());
+    config.close();
+    const auto vdirsyncer = [&](const QStringList& argomenti) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(QStringLiteral("vdirsyncer"),
+                QStringList{QStringLiteral("-c"), d + QLatin1String("/vdirsyncer.conf")} +
+                    argomenti);
+        p.waitForFinished(120000);
+        return std::pair(p.exitCode(), QString::fromUtf8(p.readAll()));
+    };
+    auto [codice, uscita] = vdirsyncer({QStringLiteral("discover")});
+    QVERIFY2(codice == 0, qPrintable(uscita));
+    std::tie(codice, uscita) = vdirsyncer({QStringLiteral("sync")});
+    QVERIFY2(codice == 0, qPrintable(uscita));
+    const QDir cartella(d + QLatin1String("/telefono/rubrica"));
+    const QStringList file = cartella.entryList({QStringLiteral("*.vcf")});
+    QCOMPARE(file.size(), 1);
+    QFile scheda(cartella.filePath(file.first()));
+    QVERIFY(scheda.open(QIODevice::ReadOnly));
+    QByteArray testo = scheda.readAll();
+    scheda.close();
+    testo.replace("06 1", "06 5").replace("END:VCARD", "EMAIL:mario@example.org\r\nEND:VCARD");
+    QVERIFY(scheda.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    scheda.write(testo);
+    scheda.close();
+    std::tie(codice, uscita) = vdirsyncer({QStringLiteral("sync")});
+    QVERIFY2(codice == 0, qPrintable(uscita));
+
+    a.libro.esegui(QStringLiteral("UPDATE Rubrica SET NOTE = 'dal libro'"));
+    const Esito e = a.esegui({});
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+    QCOMPARE(a.libro.righeRubrica().value(0).value(2), QStringLiteral("06 5"));
+    std::tie(codice, uscita) = vdirsyncer({QStringLiteral("sync")});
+    QVERIFY2(codice == 0, qPrintable(uscita));
+    QVERIFY(scheda.open(QIODevice::ReadOnly));
+    testo = scheda.readAll();
+    QVERIFY2(testo.contains("NOTE:dal libro") && testo.contains("EMAIL:mario@example.org") &&
+                 testo.contains("06 5"),
+             testo.constData());
+}
+
+QTEST_MAIN(TestSincronia)
+#include "test_sincronia.moc"
