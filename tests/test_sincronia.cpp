@@ -3,6 +3,7 @@
 #include "sincronia/SchedaVCard.h"
 
 #include <QEventLoop>
+#include <QLockFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -51,7 +52,6 @@ class ServerProva {
         mPorta = libero.serverPort();
         libero.close();
         const QString d = mCartella.path();
-        QFile(d + QLatin1String("/htpasswd")).open(QIODevice::WriteOnly);
         QFile htpasswd(d + QLatin1String("/htpasswd"));
         htpasswd.open(QIODevice::WriteOnly);
         htpasswd.write("anna:segreta\n");
@@ -66,11 +66,22 @@ class ServerProva {
                          .arg(d)
                          .toUtf8());
         config.close();
+        mOpzioni = opzioni;
+        avvia();
+        chiedi("MKCOL", QStringLiteral("/anna/rubrica/"),
+               "<?xml version=\"1.0\"?><D:mkcol xmlns:D=\"DAV:\" "
+               "xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><D:set><D:prop><D:resourcetype>"
+               "<D:collection/><C:addressbook/></D:resourcetype></D:prop></D:set></D:mkcol>");
+    }
+    ~ServerProva() { ferma(); }
+
+    void avvia() {
+        const QString d = mCartella.path();
         mProcesso.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        mProcesso.setStandardOutputFile(d + QLatin1String("/radicale.log"));
+        mProcesso.setStandardOutputFile(d + QLatin1String("/radicale.log"), QIODevice::Append);
         mProcesso.start(QStringLiteral("radicale"),
                         QStringList{QStringLiteral("--config"), d + QLatin1String("/config")} +
-                            opzioni);
+                            mOpzioni);
         for (int i = 0; i < 100; ++i) {
             QTcpSocket prova;
             prova.connectToHost(QHostAddress::LocalHost, mPorta);
@@ -79,12 +90,8 @@ class ServerProva {
             }
             QTest::qWait(100);
         }
-        chiedi("MKCOL", QStringLiteral("/anna/rubrica/"),
-               "<?xml version=\"1.0\"?><D:mkcol xmlns:D=\"DAV:\" "
-               "xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><D:set><D:prop><D:resourcetype>"
-               "<D:collection/><C:addressbook/></D:resourcetype></D:prop></D:set></D:mkcol>");
     }
-    ~ServerProva() {
+    void ferma() {
         mProcesso.terminate();
         mProcesso.waitForFinished(5000);
     }
@@ -152,6 +159,7 @@ class ServerProva {
 
   private:
     quint16 mPorta = 0;
+    QStringList mOpzioni;
     QProcess mProcesso;
     QNetworkAccessManager mRete;
 };
@@ -198,6 +206,10 @@ class TestSincronia : public QObject {
     void provaNonCambiaNulla();
     void primaSincronizzazioneCollegaUguali();
     void conVdirsyncer();
+    void interrottaEPoiRipresa_data();
+    void interrottaEPoiRipresa();
+    void serverFermatoAMeta();
+    void unaSolaAllaVolta();
 
   private:
     struct Ambiente {
@@ -706,6 +718,113 @@ void TestSincronia::conVdirsyncer() {
     QVERIFY2(testo.contains("NOTE:dal libro") && testo.contains("EMAIL:mario@example.org") &&
                  testo.contains("06 5"),
              testo.constData());
+}
+
+namespace {
+
+// Each surname once in the book and once among the server's cards.
+void controllaUnaVolta(ServerProva& server, const DatabaseProva& libro, int n) {
+    QStringList nelLibro;
+    for (const QStringList& r : libro.righeRubrica()) {
+        nelLibro << r.value(0);
+    }
+    nelLibro.sort();
+    QStringList sulServer;
+    for (const QString& href : server.schede()) {
+        const SchedaVCard s = SchedaVCard::leggi(server.chiedi("GET", href).corpo);
+        sulServer << s.riga()[0];
+    }
+    sulServer.sort();
+    QStringList attesi;
+    for (const QStringList& r : righe(n)) {
+        attesi << r.value(0);
+    }
+    QCOMPARE(nelLibro, attesi);
+    QCOMPARE(sulServer, attesi);
+}
+
+} // namespace
+
+// A first sync stopped at any moment, then run again: no row or card twice, none lost.
+void TestSincronia::interrottaEPoiRipresa_data() {
+    QTest::addColumn<int>("dopoMs");
+    for (const int ms : {30, 150, 400, 900, 1600}) {
+        QTest::addRow("dopo %d ms", ms) << ms;
+    }
+}
+
+void TestSincronia::interrottaEPoiRipresa() {
+    QFETCH(int, dopoMs);
+    Ambiente a;
+    a.libro.aggiungiRighe(righe(300));
+    QCOMPARE(a.configura().codice, 0);
+    QProcess p;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("HOME"), a.casa.path());
+    ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), a.casa.path() + QLatin1String("/.config"));
+    p.setProcessEnvironment(ambiente);
+    p.start(comandoScambio(),
+            {QStringLiteral("sincronizza"), QStringLiteral("--archivio"), a.libro.percorso()});
+    QVERIFY(p.waitForStarted());
+    QTest::qWait(dopoMs);
+    p.kill();
+    p.waitForFinished();
+    const Esito e = a.esegui({});
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+    controllaUnaVolta(a.server, a.libro, 300);
+    const Esito ancora = a.esegui({});
+    QVERIFY2(ancora.uscita.contains(QStringLiteral("Righe inviate: 0\n")),
+             qPrintable(ancora.uscita));
+}
+
+void TestSincronia::serverFermatoAMeta() {
+    Ambiente a;
+    a.libro.aggiungiRighe(righe(300));
+    QCOMPARE(a.configura().codice, 0);
+    QProcess p;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("HOME"), a.casa.path());
+    ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), a.casa.path() + QLatin1String("/.config"));
+    p.setProcessEnvironment(ambiente);
+    p.start(comandoScambio(),
+            {QStringLiteral("sincronizza"), QStringLiteral("--archivio"), a.libro.percorso()});
+    QVERIFY(p.waitForStarted());
+    QTest::qWait(500);
+    a.server.ferma();
+    QVERIFY(p.waitForFinished(120000));
+    const QString uscita = QString::fromUtf8(p.readAllStandardError());
+    if (p.exitCode() != 0) {
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(uscita.contains(QStringLiteral("non risponde")), qPrintable(uscita));
+    }
+    a.server.avvia();
+    const Esito e = a.esegui({});
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+    controllaUnaVolta(a.server, a.libro, 300);
+}
+
+void TestSincronia::unaSolaAllaVolta() {
+    Ambiente a;
+    a.libro.aggiungiRighe(righe(3));
+    QCOMPARE(a.configura().codice, 0);
+    const QString percorsoBlocco = a.libro.percorso() + QLatin1String(".sincronia.lock");
+    {
+        QLockFile blocco(percorsoBlocco);
+        QVERIFY(blocco.tryLock(0));
+        const Esito e = a.esegui({});
+        QCOMPARE(e.codice, 1);
+        QVERIFY2(e.uscita.contains(QStringLiteral("un'altra sincronizzazione")),
+                 qPrintable(e.uscita));
+        QCOMPARE(a.server.schede().size(), 0);
+    }
+    // The lock a killed run left behind is taken over.
+    QFile lasciato(percorsoBlocco);
+    QVERIFY(lasciato.open(QIODevice::WriteOnly));
+    lasciato.write("999999\ntaccuvelo-scambio\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    lasciato.close();
+    const Esito e = a.esegui({});
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+    QCOMPARE(a.server.schede().size(), 3);
 }
 
 QTEST_MAIN(TestSincronia)
