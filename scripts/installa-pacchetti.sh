@@ -14,13 +14,15 @@ PACCHETTI=(
     qt6-base-dev libgl-dev libxcb1-dev qt6-translations-l10n
     libcups2-dev
     mdbtools-dev libminizip-dev
+    qtkeychain-qt6-dev
     fonts-liberation
 )
 
 # Test tools: an X server (with its core fonts) and two window managers (openbox; xfwm4 with a
 # session bus) driven by keys, a private print system with a PDF queue, readers of the printed
 # pages, of the database and of Access files, a terminal for a command, what makes and checks the
-# Debian package, and LibreOffice Calc to open the exports.
+# Debian package, LibreOffice Calc to open the exports, and a CardDAV server, a second client
+# and a keyring for sync.
 PACCHETTI_PROVE=(
     sqlite3 bsdutils
     poppler-utils
@@ -31,7 +33,7 @@ PACCHETTI_PROVE=(
     dpkg-dev file desktop-file-utils
     libreoffice-calc-nogui
     xfonts-base netbase
-    radicale vdirsyncer
+    radicale vdirsyncer gnome-keyring
 )
 
 if [ "${1:-}" = "--prove" ]; then

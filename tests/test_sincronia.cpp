@@ -2,6 +2,7 @@
 #include "sincronia/Fusione.h"
 #include "sincronia/SchedaVCard.h"
 
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QLockFile>
 #include <QNetworkAccessManager>
@@ -210,6 +211,8 @@ class TestSincronia : public QObject {
     void interrottaEPoiRipresa();
     void serverFermatoAMeta();
     void unaSolaAllaVolta();
+    void passwordNelPortachiavi();
+    void senzaPortachiavi();
 
   private:
     struct Ambiente {
@@ -825,6 +828,81 @@ void TestSincronia::unaSolaAllaVolta() {
     const Esito e = a.esegui({});
     QVERIFY2(e.codice == 0, qPrintable(e.uscita));
     QCOMPARE(a.server.schede().size(), 3);
+}
+
+// Without --comando-password the password is asked once and kept in the desktop's keyring (a
+// gnome-keyring of the test's own on a session bus of its own), never in a file.
+void TestSincronia::passwordNelPortachiavi() {
+    Ambiente a;
+    a.libro.aggiungiRighe(righe(2));
+    const QString casa = a.casa.path();
+    QFile script(casa + QLatin1String("/con-portachiavi.sh"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral(
+                     "eval \"$(printf chiave | gnome-keyring-daemon --unlock --components=secrets "
+                     "--daemonize)\"\n"
+                     "export GNOME_KEYRING_CONTROL\n"
+                     "echo segreta | \"$1\" sincronizza --configura %1 --utente anna --archivio "
+                     "\"$2\" || exit 10\n"
+                     "\"$1\" sincronizza --archivio \"$2\" || exit 11\n"
+                     "\"$1\" sincronizza --scollega --archivio \"$2\" || exit 12\n")
+                     .arg(a.server.url(Rubrica))
+                     .toUtf8());
+    script.close();
+    QProcess p;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("HOME"), casa);
+    ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), casa + QLatin1String("/.config"));
+    ambiente.insert(QStringLiteral("XDG_DATA_HOME"), casa + QLatin1String("/.local/share"));
+    ambiente.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    p.setProcessEnvironment(ambiente);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("dbus-run-session"),
+            {QStringLiteral("--"), QStringLiteral("sh"), script.fileName(), comandoScambio(),
+             a.libro.percorso()});
+    QVERIFY(p.waitForFinished(120000));
+    const QString uscita = QString::fromUtf8(p.readAll());
+    QVERIFY2(p.exitCode() == 0, qPrintable(uscita));
+    QVERIFY(uscita.contains(QStringLiteral("Righe inviate: 2")));
+    QCOMPARE(a.server.schede().size(), 2);
+    // Nowhere in the book or the user's files in the clear.
+    QVERIFY(!a.libro.byte().contains("segreta"));
+    QDirIterator file(casa, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (file.hasNext()) {
+        QFile f(file.next());
+        if (f.fileName().endsWith(QLatin1String(".sh"))) {
+            continue;
+        }
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY2(!f.readAll().contains("segreta"), qPrintable(f.fileName()));
+    }
+}
+
+void TestSincronia::senzaPortachiavi() {
+    Ambiente a;
+    QProcess p;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("HOME"), a.casa.path());
+    ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), a.casa.path() + QLatin1String("/.config"));
+    ambiente.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    ambiente.remove(QStringLiteral("DISPLAY"));
+    p.setProcessEnvironment(ambiente);
+    p.start(comandoScambio(),
+            {QStringLiteral("sincronizza"), QStringLiteral("--configura"), a.server.url(Rubrica),
+             QStringLiteral("--utente"), QStringLiteral("anna"), QStringLiteral("--archivio"),
+             a.libro.percorso()});
+    p.write("segreta\n");
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(60000));
+    const QString errori = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY2(errori.contains(QStringLiteral("Il portachiavi del desktop non è disponibile. Usare "
+                                            "--configura con --comando-password")),
+             qPrintable(errori));
+    QVERIFY(a.libro
+                .leggi(QStringLiteral("SELECT name FROM sqlite_master WHERE name LIKE "
+                                      "'Sincronia%'"))
+                .isEmpty());
 }
 
 QTEST_MAIN(TestSincronia)

@@ -1,5 +1,6 @@
 #include "scambio/ComandoSincronia.h"
 
+#include "sincronia/Portachiavi.h"
 #include "sincronia/ServerCardDav.h"
 #include "sincronia/Sincronizzazione.h"
 #include "sincronia/StatoSincronia.h"
@@ -10,6 +11,10 @@
 #include <QProcess>
 #include <QSettings>
 #include <cstdio>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -124,6 +129,8 @@ class AccessoConto {
                   .left(32))) {}
 
     QString comando() { return valore(QStringLiteral("comando-password")); }
+    // The keyring's name for the account's password.
+    QString chiave() const { return QStringLiteral("sincronia-") + mGruppo; }
     QByteArray impronta() { return valore(QStringLiteral("impronta")).toLatin1(); }
 
     void salva(const QString& comando, const QString& impronta) {
@@ -152,13 +159,7 @@ class AccessoConto {
 };
 
 // The first line the user's password command prints.
-QString password(const QString& comando) {
-    if (comando.isEmpty()) {
-        rifiuta(
-            QStringLiteral("Nessun portachiavi disponibile per la password: indicare a "
-                           "--configura un --comando-password che la stampi (per esempio "
-                           "\"pass show rubrica\" o \"secret-tool lookup servizio rubrica\")."));
-    }
+QString passwordDaComando(const QString& comando) {
     QProcess processo;
     processo.setProcessChannelMode(QProcess::SeparateChannels);
     processo.setStandardInputFile(QProcess::nullDevice());
@@ -171,6 +172,32 @@ QString password(const QString& comando) {
     const QByteArray uscita = processo.readAllStandardOutput();
     const qsizetype fine = uscita.indexOf('\n');
     return QString::fromUtf8(fine < 0 ? uscita : uscita.left(fine)).remove(u'\r');
+}
+
+// Asked once on the terminal, without echo (or read as a line when the input is no terminal).
+QString passwordDaTerminale(const QString& domanda) {
+    scrivi(stderr, domanda);
+    termios prima{};
+    const bool terminale = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &prima) == 0;
+    if (terminale) {
+        termios senzaEco = prima;
+        senzaEco.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &senzaEco);
+    }
+    std::string riga;
+    std::getline(std::cin, riga);
+    if (terminale) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &prima);
+        scrivi(stderr, QStringLiteral("\n"));
+    }
+    return QString::fromStdString(riga).remove(u'\r');
+}
+
+[[noreturn]] void senzaPortachiavi() {
+    rifiuta(QStringLiteral("Il portachiavi del desktop non è disponibile. Usare "
+                           "--configura con --comando-password, un comando che stampi la "
+                           "password (per esempio \"pass show rubrica\" o \"secret-tool lookup "
+                           "servizio rubrica\")."));
 }
 
 QByteArray propfind(const char* proprieta) {
@@ -251,11 +278,21 @@ int configura(const Opzioni& o) {
                                "Usare un indirizzo https://.")
                     .arg(o.configura));
     }
-    ServerCardDav server(indirizzo, o.utente, password(o.comandoPassword), o.impronta.toLatin1());
-    const QUrl rubrica = trovaRubrica(server, indirizzo);
     StatoSincronia stato(o.archivio);
+    const QString pw =
+        o.comandoPassword.isEmpty()
+            ? passwordDaTerminale(
+                  QStringLiteral("Password di %1 per %2: ").arg(o.utente, indirizzo.host()))
+            : passwordDaComando(o.comandoPassword);
+    ServerCardDav server(indirizzo, o.utente, pw, o.impronta.toLatin1());
+    const QUrl rubrica = trovaRubrica(server, indirizzo);
+    AccessoConto accesso(rubrica.toString(), o.utente);
+    if (QString errore;
+        o.comandoPassword.isEmpty() && !Portachiavi::scrivi(accesso.chiave(), pw, errore)) {
+        senzaPortachiavi();
+    }
     stato.collega({rubrica.toString(), o.utente, {}});
-    AccessoConto(rubrica.toString(), o.utente).salva(o.comandoPassword, o.impronta);
+    accesso.salva(o.comandoPassword, o.impronta);
     scrivi(stdout, QStringLiteral("Rubrica collegata: %1 (utente %2).\nLa prima "
                                   "sincronizzazione: taccuvelo-scambio sincronizza\n")
                        .arg(rubrica.toString(), o.utente));
@@ -273,8 +310,20 @@ ContoSincronia contoDi(StatoSincronia& stato) {
 
 ServerCardDav serverDi(const ContoSincronia& conto) {
     AccessoConto accesso(conto.url, conto.utente);
-    return ServerCardDav(QUrl(conto.url), conto.utente, password(accesso.comando()),
-                         accesso.impronta());
+    QString pw;
+    if (!accesso.comando().isEmpty()) {
+        pw = passwordDaComando(accesso.comando());
+    } else {
+        QString errore;
+        const std::optional<QString> letta = Portachiavi::leggi(accesso.chiave(), errore);
+        if (!letta) {
+            rifiuta(QStringLiteral("La password di %1 per %2 non si trova nel portachiavi del "
+                                   "desktop: ripetere --configura.")
+                        .arg(conto.utente, QUrl(conto.url).host()));
+        }
+        pw = *letta;
+    }
+    return ServerCardDav(QUrl(conto.url), conto.utente, pw, accesso.impronta());
 }
 
 int cestino(const Opzioni& o) {
@@ -328,7 +377,11 @@ int cestino(const Opzioni& o) {
 int scollega(const Opzioni& o) {
     StatoSincronia stato(o.archivio);
     if (const std::optional<ContoSincronia> conto = stato.conto()) {
-        AccessoConto(conto->url, conto->utente).dimentica();
+        AccessoConto accesso(conto->url, conto->utente);
+        if (accesso.comando().isEmpty()) {
+            Portachiavi::togli(accesso.chiave());
+        }
+        accesso.dimentica();
     }
     stato.scollega();
     scrivi(stdout, QStringLiteral("La rubrica non è più collegata al server; i suoi indirizzi "
