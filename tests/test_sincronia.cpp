@@ -1,6 +1,8 @@
 #include "comune/DatabaseProva.h"
 #include "sincronia/Fusione.h"
 #include "sincronia/SchedaVCard.h"
+#include "store/Errore.h"
+#include "store/OrigineRecord.h"
 
 #include <QDirIterator>
 #include <QEventLoop>
@@ -8,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QSslCertificate>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -47,7 +50,7 @@ QByteArray crlf(QByteArray testo) {
 // folder, one empty address book /anna/rubrica/.
 class ServerProva {
   public:
-    explicit ServerProva(const QStringList& opzioni = {}) {
+    explicit ServerProva(const QStringList& opzioni = {}, bool tls = false) : mTls(tls) {
         QTcpServer libero;
         libero.listen(QHostAddress::LocalHost, 0);
         mPorta = libero.serverPort();
@@ -57,14 +60,30 @@ class ServerProva {
         htpasswd.open(QIODevice::WriteOnly);
         htpasswd.write("anna:segreta\n");
         htpasswd.close();
+        QString cifratura;
+        if (tls) {
+            // A certificate of its own, as a home server has.
+            QProcess openssl;
+            openssl.start(
+                QStringLiteral("openssl"),
+                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                 QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                 d + QLatin1String("/chiave.pem"), QStringLiteral("-out"),
+                 d + QLatin1String("/certificato.pem"), QStringLiteral("-days"),
+                 QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
+            openssl.waitForFinished(60000);
+            cifratura = QStringLiteral("ssl = True\ncertificate = %1/certificato.pem\n"
+                                       "key = %1/chiave.pem\n")
+                            .arg(d);
+        }
         QFile config(d + QLatin1String("/config"));
         config.open(QIODevice::WriteOnly);
-        config.write(QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n[auth]\ntype = htpasswd\n"
+        config.write(QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n%3[auth]\ntype = htpasswd\n"
                                     "htpasswd_filename = %2/htpasswd\nhtpasswd_encryption = plain\n"
                                     "delay = 0\n[rights]\ntype = owner_only\n[storage]\n"
                                     "filesystem_folder = %2/archivio\n[web]\ntype = none\n")
                          .arg(mPorta)
-                         .arg(d)
+                         .arg(d, cifratura)
                          .toUtf8());
         config.close();
         mOpzioni = opzioni;
@@ -98,7 +117,10 @@ class ServerProva {
     }
 
     QString url(const QString& percorso = QStringLiteral("/")) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(mPorta).arg(percorso);
+        return QStringLiteral("%1://127.0.0.1:%2%3")
+            .arg(mTls ? QLatin1String("https") : QLatin1String("http"))
+            .arg(mPorta)
+            .arg(percorso);
     }
 
     struct Risposta {
@@ -118,6 +140,9 @@ class ServerProva {
             r.setRawHeader("Content-Type", verbo == "PUT" ? "text/vcard" : "application/xml");
         }
         QNetworkReply* risposta = mRete.sendCustomRequest(r, verbo, corpo);
+        if (mTls) {
+            risposta->ignoreSslErrors(); // the phone trusts it; the command must not
+        }
         QEventLoop attesa;
         QObject::connect(risposta, &QNetworkReply::finished, &attesa, &QEventLoop::quit);
         attesa.exec();
@@ -159,6 +184,7 @@ class ServerProva {
     QTemporaryDir mCartella;
 
   private:
+    bool mTls = false;
     quint16 mPorta = 0;
     QStringList mOpzioni;
     QProcess mProcesso;
@@ -212,11 +238,16 @@ class TestSincronia : public QObject {
     void serverFermatoAMeta();
     void unaSolaAllaVolta();
     void passwordNelPortachiavi();
+    void certificatoProprio_data();
+    void certificatoProprio();
+    void inChiaroSoloSuQuestaMacchina();
+    void finestraESincronizzazione();
     void senzaPortachiavi();
 
   private:
     struct Ambiente {
-        explicit Ambiente(const QStringList& opzioni = {}) : server(opzioni) {}
+        explicit Ambiente(const QStringList& opzioni = {}, bool tls = false)
+            : server(opzioni, tls) {}
         ServerProva server;
         DatabaseProva libro;
         QTemporaryDir casa;
@@ -828,6 +859,95 @@ void TestSincronia::unaSolaAllaVolta() {
     const Esito e = a.esegui({});
     QVERIFY2(e.codice == 0, qPrintable(e.uscita));
     QCOMPARE(a.server.schede().size(), 3);
+}
+
+// A server with a certificate of its own is trusted only by the fingerprint the user gives.
+void TestSincronia::certificatoProprio_data() {
+    QTest::addColumn<QString>("impronta");
+    QTest::addColumn<int>("codice");
+    QTest::newRow("senza impronta") << QString() << 1;
+    QTest::newRow("impronta sbagliata") << QString(64, u'a') << 1;
+    QTest::newRow("impronta giusta") << QStringLiteral("giusta") << 0;
+}
+
+void TestSincronia::certificatoProprio() {
+    QFETCH(QString, impronta);
+    QFETCH(int, codice);
+    Ambiente a({}, true);
+    a.libro.aggiungiRighe(righe(2));
+    if (impronta == QLatin1String("giusta")) {
+        const QList<QSslCertificate> certificati = QSslCertificate::fromPath(
+            a.server.mCartella.path() + QLatin1String("/certificato.pem"));
+        QCOMPARE(certificati.size(), 1);
+        impronta = QString::fromLatin1(
+            certificati.first().digest(QCryptographicHash::Sha256).toHex(':').toUpper());
+    }
+    QStringList argomenti{QStringLiteral("--configura"),        a.server.url(Rubrica),
+                          QStringLiteral("--utente"),           QStringLiteral("anna"),
+                          QStringLiteral("--comando-password"), QStringLiteral("echo segreta")};
+    if (!impronta.isEmpty()) {
+        argomenti << QStringLiteral("--impronta") << impronta;
+    }
+    Esito e = a.esegui(argomenti);
+    QVERIFY2(e.codice == codice, qPrintable(e.uscita));
+    if (codice != 0) {
+        QVERIFY2(e.uscita.contains(QStringLiteral("Il certificato del server 127.0.0.1 non è "
+                                                  "valido")),
+                 qPrintable(e.uscita));
+        return;
+    }
+    e = a.esegui({});
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+    QCOMPARE(a.server.schede().size(), 2);
+}
+
+// The password never travels in the clear to another machine.
+void TestSincronia::inChiaroSoloSuQuestaMacchina() {
+    DatabaseProva libro;
+    QTemporaryDir casa;
+    const Esito e =
+        scambio(casa.path(),
+                {QStringLiteral("sincronizza"), QStringLiteral("--configura"),
+                 QStringLiteral("http://192.0.2.1/dav/"), QStringLiteral("--utente"),
+                 QStringLiteral("anna"), QStringLiteral("--comando-password"),
+                 QStringLiteral("echo segreta"), QStringLiteral("--archivio"), libro.percorso()});
+    QCOMPARE(e.codice, 1);
+    QVERIFY2(e.uscita.contains(QStringLiteral("la password viaggerebbe in chiaro")),
+             qPrintable(e.uscita));
+}
+
+// A window holding an edit of a row that a sync changes: neither overwrites the other; the
+// window's rule for a row changed by another program applies, and the user's edit goes to the
+// server at the next sync.
+void TestSincronia::finestraESincronizzazione() {
+    Ambiente a;
+    a.libro.aggiungiRighe({{"Rossi Mario", "", "06 1"}});
+    QCOMPARE(a.configura().codice, 0);
+    QCOMPARE(a.esegui({}).codice, 0);
+    OrigineRecord finestra(a.libro.percorso());
+    finestra.ApriOrigine(QStringLiteral("select * from Rubrica"));
+    finestra.Modifica();
+    finestra.ImpostaCampo(ColonnaNote, QStringLiteral("dalla finestra"));
+
+    const QString href = a.server.schede().value(0);
+    a.server.cambiaScheda(href, [](QByteArray t) { return t.replace("06 1", "06 2"); });
+    QCOMPARE(a.esegui({}).codice, 0);
+    try {
+        finestra.ScriviCampi();
+        QFAIL("la finestra ha scritto sopra la sincronizzazione");
+    } catch (const ErroreTaccuvelo& e) {
+        QCOMPARE(e.record().numero, CodiceErrore::RecordCambiato);
+    }
+    finestra.AnnullaModifica();
+    QVERIFY(finestra.RileggiCorrente());
+    QCOMPARE(finestra.Campo(2), QStringLiteral("06 2"));
+    finestra.Modifica();
+    finestra.ImpostaCampo(ColonnaNote, QStringLiteral("dalla finestra"));
+    finestra.ScriviCampi();
+
+    QCOMPARE(a.esegui({}).codice, 0);
+    const QByteArray scheda = a.server.chiedi("GET", href).corpo;
+    QVERIFY2(scheda.contains("NOTE:dalla finestra") && scheda.contains("06 2"), scheda.constData());
 }
 
 // Without --comando-password the password is asked once and kept in the desktop's keyring (a
