@@ -39,7 +39,9 @@ done
 passo "dpkg-deb -c"
 CONTENUTO=$(dpkg-deb -c "$DEB" | awk '{print $6}')
 ATTESI=(./usr/bin/taccuvelo ./usr/bin/taccuvelo-scambio ./usr/share/applications/taccuvelo.desktop
-    ./usr/share/taccuvelo/Rubrica.mdb ./usr/share/icons/hicolor/scalable/apps/taccuvelo.svg)
+    ./usr/share/taccuvelo/Rubrica.mdb ./usr/share/icons/hicolor/scalable/apps/taccuvelo.svg
+    ./usr/share/systemd/user/taccuvelo-sincronia.service
+    ./usr/share/systemd/user/taccuvelo-sincronia.timer)
 for lato in 16 22 24 32 48 64 128 256; do
     ATTESI+=("./usr/share/icons/hicolor/${lato}x${lato}/apps/taccuvelo.png")
 done
@@ -53,6 +55,17 @@ RADICE="$LAVORO/radice"
 dpkg -x "$DEB" "$RADICE"
 desktop-file-validate "$RADICE/usr/share/applications/taccuvelo.desktop" ||
     fallisci "voce desktop non valida"
+# The sync timer's units as systemd reads them, running the packaged command.
+grep -qx "ExecStart=/usr/bin/taccuvelo-scambio sincronizza" \
+    "$RADICE/usr/share/systemd/user/taccuvelo-sincronia.service" ||
+    fallisci "il servizio di sincronizzazione non avvia /usr/bin/taccuvelo-scambio"
+sed -i "s|/usr/bin/taccuvelo-scambio|$RADICE/usr/bin/taccuvelo-scambio|" \
+    "$RADICE/usr/share/systemd/user/taccuvelo-sincronia.service"
+mkdir -m 700 -p "$LAVORO/run"
+VERIFICA=$(XDG_RUNTIME_DIR="$LAVORO/run" systemd-analyze --user verify \
+    "$RADICE/usr/share/systemd/user/taccuvelo-sincronia.service" \
+    "$RADICE/usr/share/systemd/user/taccuvelo-sincronia.timer" 2>&1 || true)
+[ -z "$VERIFICA" ] || fallisci "unità di systemd non valide: $VERIFICA"
 for lato in 16 256; do
     identify -format '%wx%h' "$RADICE/usr/share/icons/hicolor/${lato}x${lato}/apps/taccuvelo.png" |
         grep -qx "${lato}x${lato}" || fallisci "icona $lato non di ${lato}x${lato}"
