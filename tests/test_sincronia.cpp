@@ -1,6 +1,7 @@
 #include "comune/DatabaseProva.h"
 #include "sincronia/Fusione.h"
 #include "sincronia/SchedaVCard.h"
+#include "sincronia/ServerCardDav.h"
 #include "store/Errore.h"
 #include "store/OrigineRecord.h"
 
@@ -220,12 +221,15 @@ class TestSincronia : public QObject {
     void nuovaSchedaTornaUguale();
     void fusione_data();
     void fusione();
+    void serverOccupato_data();
+    void serverOccupato();
 
     void configuraEPrimaSincronizzazione_data();
     void configuraEPrimaSincronizzazione();
     void modificheDaEntrambeLeParti();
     void conflittoEVince();
     void eliminazioneECestino();
+    void guardiaEliminazioni_data();
     void guardiaEliminazioni();
     void schedaRifiutata();
     void tokenScaduto();
@@ -441,6 +445,74 @@ QList<QStringList> righe(int n) {
 
 } // namespace
 
+namespace {
+
+// A server that answers each request with the next of its answers, on loopback.
+class ServerFinto : public QTcpServer {
+  public:
+    explicit ServerFinto(QList<QByteArray> risposte) : mRisposte(std::move(risposte)) {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* s = nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                mLetto += s->readAll();
+                if (!mLetto.contains("\r\n\r\n")) {
+                    return;
+                }
+                mLetto.clear();
+                ++mRichieste;
+                s->write(mRisposte.isEmpty() ? QByteArray("HTTP/1.1 500 Finite\r\n\r\n")
+                                             : mRisposte.takeFirst());
+                s->disconnectFromHost();
+            });
+        });
+    }
+    int richieste() const { return mRichieste; }
+
+  private:
+    QList<QByteArray> mRisposte;
+    QByteArray mLetto;
+    int mRichieste = 0;
+};
+
+} // namespace
+
+// A busy server is asked again when it says when (up to a minute); otherwise a clean stop.
+void TestSincronia::serverOccupato_data() {
+    QTest::addColumn<QByteArray>("dopo");
+    QTest::addColumn<int>("richieste");
+    QTest::addColumn<bool>("riuscita");
+    QTest::newRow("tra un secondo") << QByteArray("1") << 2 << true;
+    QTest::newRow("tra un'ora") << QByteArray("3600") << 1 << false;
+    QTest::newRow("senza dire quando") << QByteArray() << 1 << false;
+}
+
+void TestSincronia::serverOccupato() {
+    QFETCH(QByteArray, dopo);
+    QFETCH(int, richieste);
+    QFETCH(bool, riuscita);
+    const QByteArray corpo = "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\">"
+                             "<D:sync-token>t1</D:sync-token></D:multistatus>";
+    ServerFinto finto(
+        {"HTTP/1.1 503 Occupato\r\n" +
+             (dopo.isEmpty() ? QByteArray() : "Retry-After: " + dopo + "\r\n") +
+             "Content-Length: 0\r\n\r\n",
+         "HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\nContent-Length: " +
+             QByteArray::number(corpo.size()) + "\r\n\r\n" + corpo});
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/rubrica/").arg(finto.serverPort()));
+    ServerCardDav server(url, QStringLiteral("anna"), QStringLiteral("segreta"), {});
+    try {
+        const Multistato m = server.interroga("PROPFIND", url, "<x/>", "0");
+        QVERIFY(riuscita);
+        QVERIFY(m.valido);
+        QCOMPARE(m.token, QStringLiteral("t1"));
+    } catch (const ErroreTaccuvelo& e) {
+        QVERIFY2(!riuscita, qPrintable(e.record().descrizione));
+        QVERIFY(e.record().descrizione.contains(QStringLiteral("Il server è occupato (503)")));
+    }
+    QCOMPARE(finto.richieste(), richieste);
+}
+
 void TestSincronia::configuraEPrimaSincronizzazione_data() {
     QTest::addColumn<QString>("percorso");
     QTest::newRow("indirizzo del server") << QStringLiteral("/");
@@ -579,23 +651,40 @@ void TestSincronia::eliminazioneECestino() {
     QCOMPARE(a.libro.righeRubrica().size(), 19);
 }
 
+void TestSincronia::guardiaEliminazioni_data() {
+    QTest::addColumn<int>("righe");
+    QTest::addColumn<int>("eliminate");
+    QTest::addColumn<bool>("trattenute");
+    QTest::newRow("metà") << 10 << 5 << true;
+    QTest::newRow("una di venti") << 20 << 1 << false;
+    QTest::newRow("quattro di venti") << 20 << 4 << false;
+    QTest::newRow("cinque di cinquanta") << 50 << 5 << true;
+    QTest::newRow("rubrica del server svuotata") << 3 << 3 << true;
+}
+
 void TestSincronia::guardiaEliminazioni() {
+    QFETCH(int, righe);
+    QFETCH(int, eliminate);
+    QFETCH(bool, trattenute);
     Ambiente a;
-    a.libro.aggiungiRighe(righe(10));
+    a.libro.aggiungiRighe(::righe(righe));
     QCOMPARE(a.configura().codice, 0);
     QCOMPARE(a.esegui({}).codice, 0);
     const QStringList schede = a.server.schede();
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < eliminate; ++i) {
         QCOMPARE(a.server.chiedi("DELETE", schede[i]).stato / 100, 2);
     }
     Esito e = a.esegui({});
-    QCOMPARE(e.codice, 1);
-    QVERIFY2(e.uscita.contains(QStringLiteral("--consenti-eliminazioni")), qPrintable(e.uscita));
-    QCOMPARE(a.libro.righeRubrica().size(), 10);
-    e = a.esegui({QStringLiteral("--consenti-eliminazioni")});
+    if (trattenute) {
+        QCOMPARE(e.codice, 1);
+        QVERIFY2(e.uscita.contains(QStringLiteral("--consenti-eliminazioni")),
+                 qPrintable(e.uscita));
+        QCOMPARE(a.libro.righeRubrica().size(), righe);
+        e = a.esegui({QStringLiteral("--consenti-eliminazioni")});
+    }
     QVERIFY2(e.codice == 0, qPrintable(e.uscita));
-    QCOMPARE(a.libro.righeRubrica().size(), 5);
-    QCOMPARE(a.server.schede().size(), 5);
+    QCOMPARE(a.libro.righeRubrica().size(), righe - eliminate);
+    QCOMPARE(a.server.schede().size(), righe - eliminate);
 }
 
 void TestSincronia::schedaRifiutata() {

@@ -347,7 +347,17 @@ EsitoSincronia Sincronizzazione::esegui() {
         }
     }
     const auto troppe = [](int n, qsizetype totale) { return n >= 5 && n * 10 >= totale; };
-    const bool svuotata = cambi.completo && cambi.presenti.isEmpty() && !legami.isEmpty();
+    // The address book as it comes back: empty while rows are linked is a server that lost it.
+    qsizetype collegate = 0;
+    qsizetype restano = 0;
+    for (const Legame& l : std::as_const(legami)) {
+        collegate += l.nuova ? 0 : 1;
+        restano += !l.nuova && !cambi.eliminate.contains(l.href) ? 1 : 0;
+    }
+    for (auto it = cambi.presenti.cbegin(); it != cambi.presenti.cend(); ++it) {
+        restano += perHref.contains(it.key()) ? 0 : 1;
+    }
+    const bool svuotata = collegate > 0 && restano == 0;
     mEsito.guardia =
         !mOpzioni.consentiEliminazioni &&
         (troppe(nelLibro, righe.size()) ||
