@@ -604,10 +604,26 @@ void TestSincronia::conflittoEVince() {
         QCOMPARE(a.libro.righeRubrica().value(0).value(7), QStringLiteral("dal telefono"));
         QVERIFY(a.server.chiedi("GET", href).corpo.contains("06 2"));
     }
-    const Esito e = a.esegui({QStringLiteral("--vince"), QStringLiteral("server")});
+    Esito e = a.esegui({QStringLiteral("--vince"), QStringLiteral("server")});
     QVERIFY2(e.codice == 0, qPrintable(e.uscita));
     QCOMPARE(a.libro.righeRubrica().value(0).value(2), QStringLiteral("06 2"));
     QCOMPARE(a.esegui({}).codice, 0);
+
+    // What the settling overwrote is in the bin, and comes back on both sides.
+    e = a.esegui({QStringLiteral("--cestino")});
+    QVERIFY2(e.uscita.contains(
+                 QStringLiteral("sovrascritta nella rubrica (--vince server)  \"Rossi Mario\"")),
+             qPrintable(e.uscita));
+    e = a.esegui({QStringLiteral("--cestino"), QStringLiteral("--ripristina"),
+                  e.uscita.section(u' ', 0, 0)});
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+    QCOMPARE(a.libro.righeRubrica().value(0).value(2), QStringLiteral("06 3"));
+    QCOMPARE(a.libro.righeRubrica().value(0).value(7), QStringLiteral("dal telefono"));
+    QVERIFY(a.server.chiedi("GET", href).corpo.contains("TEL;TYPE=VOICE:06 3"));
+    e = a.esegui({});
+    QVERIFY2(e.codice == 0 && e.uscita.contains(QStringLiteral("Righe inviate: 0")) &&
+                 e.uscita.contains(QStringLiteral("Schede ricevute: 0")),
+             qPrintable(e.uscita));
 }
 
 void TestSincronia::eliminazioneECestino() {

@@ -326,6 +326,48 @@ ServerCardDav serverDi(const ContoSincronia& conto) {
     return ServerCardDav(QUrl(conto.url), conto.utente, pw, accesso.impronta());
 }
 
+// Texts a settled conflict overwrote go back into the row and its card, both still linked.
+int ripristinaSovrascritta(StatoSincronia& stato, const ContoSincronia& conto,
+                           const VoceCestino& voce, const Legame& legame) {
+    const QHash<qint64, RigaRubrica> righe = stato.righe();
+    if (!righe.contains(legame.riga) || righe.value(legame.riga) != legame.baseLibro) {
+        rifiuta(QStringLiteral("La riga è cambiata dall'ultima sincronizzazione: sincronizzare "
+                               "prima, poi ripristinare."));
+    }
+    SchedaVCard scheda = SchedaVCard::leggi(legame.scheda);
+    const RigaRubrica primaScheda = scheda.riga();
+    ColonneCambiate cambiate{};
+    for (int c = 0; c < NumeroColonneRubrica; ++c) {
+        cambiate[c] = primaScheda[c] != voce.riga[c];
+    }
+    scheda.applica(voce.riga, cambiate);
+    ServerCardDav server = serverDi(conto);
+    stato.inizia();
+    if (!stato.aggiornaRiga(legame.riga, legame.baseLibro, voce.riga)) {
+        stato.annulla();
+        rifiuta(QStringLiteral("La riga è cambiata nel frattempo: riprovare."));
+    }
+    const RispostaHttp r = server.invia("PUT", server.risolvi(legame.href), scheda.testo(),
+                                        {{"If-Match", legame.etag}});
+    if (r.stato / 100 != 2) {
+        stato.annulla();
+        rifiuta(QStringLiteral("Il server non riprende la scheda (%1): sincronizzare prima, poi "
+                               "ripristinare.")
+                    .arg(r.stato));
+    }
+    Legame l = legame;
+    l.etag = r.etag;
+    l.scheda = scheda.testo();
+    l.baseLibro = voce.riga;
+    l.baseScheda = scheda.riga();
+    stato.salvaLegame(l);
+    stato.togliDalCestino(voce.numero);
+    stato.conferma();
+    scrivi(stdout, QStringLiteral("Ripristinato \"%1\" nella rubrica e sul server.\n")
+                       .arg(QString(voce.riga[0]).replace(u'`', u'\'')));
+    return Fatto;
+}
+
 int cestino(const Opzioni& o) {
     StatoSincronia stato(o.archivio);
     const ContoSincronia conto = contoDi(stato);
@@ -347,7 +389,13 @@ int cestino(const Opzioni& o) {
     if (voce == voci.cend()) {
         rifiuta(QStringLiteral("Nel cestino non c'è la voce %1.").arg(o.ripristina));
     }
-    // The card as it was, with the row's texts; then the row, linked to it.
+    const QList<Legame> legami = stato.legami();
+    const auto legato = std::find_if(legami.cbegin(), legami.cend(),
+                                     [&](const Legame& l) { return l.href == voce->href; });
+    if (legato != legami.cend()) {
+        return ripristinaSovrascritta(stato, conto, *voce, *legato);
+    }
+    // Deleted: the card as it was, with the row's texts; then the row, linked to it.
     SchedaVCard scheda = SchedaVCard::leggi(voce->scheda);
     if (!scheda.valida()) {
         scheda = SchedaVCard::nuova(voce->riga, voce->uid);

@@ -20,9 +20,11 @@ Fusione Fusione::unisci(const RigaRubrica& baseLibro, const RigaRubrica& libro,
         } else if (nelLibro && !(nellaScheda && vince == Vincitore::Server)) {
             f.scheda[c] = libro[c];
             f.perScheda[c] = true;
+            f.risolte[c] = nellaScheda;
         } else {
             f.libro[c] = scheda[c];
             f.perLibro[c] = true;
+            f.risolte[c] = nelLibro;
         }
         f.baseLibro[c] = f.libro[c];
         f.baseScheda[c] = f.scheda[c];
@@ -36,4 +38,8 @@ bool Fusione::cambiaLibro() const {
 
 bool Fusione::cambiaScheda() const {
     return std::any_of(perScheda.cbegin(), perScheda.cend(), [](bool b) { return b; });
+}
+
+bool Fusione::risolta() const {
+    return std::any_of(risolte.cbegin(), risolte.cend(), [](bool b) { return b; });
 }

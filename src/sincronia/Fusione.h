@@ -24,6 +24,7 @@ struct Fusione {
     RigaRubrica scheda;          // the card's columns as they must become
     ColonneCambiate perLibro{};  // columns the row takes from the card
     ColonneCambiate perScheda{}; // columns the card takes from the row
+    ColonneCambiate risolte{};   // conflicts `vince` settled: one side's text overwritten
     RigaRubrica baseLibro;       // what to remember of the row after this sync
     RigaRubrica baseScheda;      // and of the card
     QList<Conflitto> conflitti;
@@ -33,4 +34,5 @@ struct Fusione {
                           Vincitore vince = Vincitore::Nessuno);
     bool cambiaLibro() const;
     bool cambiaScheda() const;
+    bool risolta() const;
 };

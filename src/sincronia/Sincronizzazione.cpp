@@ -243,6 +243,17 @@ QString cifre(const QString& telefono) {
 
 } // namespace
 
+void Sincronizzazione::cestinaSovrascritta(const Legame& legame, const QByteArray& scheda,
+                                           const RigaRubrica& riga, const RigaRubrica& sulServer) {
+    if (mOpzioni.vince == Vincitore::Server) {
+        mStato.cestina(QStringLiteral("sovrascritta nella rubrica (--vince server)"), legame.href,
+                       legame.uid, scheda, riga);
+    } else {
+        mStato.cestina(QStringLiteral("sovrascritta sul server (--vince locale)"), legame.href,
+                       legame.uid, scheda, sulServer);
+    }
+}
+
 EsitoSincronia Sincronizzazione::esegui() {
     mEsito = EsitoSincronia();
     mEsito.prova = mOpzioni.prova;
@@ -458,6 +469,9 @@ EsitoSincronia Sincronizzazione::esegui() {
             const Fusione f =
                 Fusione::unisci(l.baseLibro, attuale, l.baseScheda, sulServer, mOpzioni.vince);
             conflitti(attuale, f);
+            if (f.risolta() && !prova) {
+                cestinaSovrascritta(l, letta->testo, attuale, sulServer);
+            }
             if (f.cambiaLibro()) {
                 mEsito.azioni << QStringLiteral("Rubrica: aggiornare %1").arg(nomeDi(attuale));
                 if (!prova && !mStato.aggiornaRiga(id, attuale, f.libro)) {
@@ -529,6 +543,9 @@ EsitoSincronia Sincronizzazione::esegui() {
         const Fusione f =
             Fusione::unisci(l.baseLibro, attuale, l.baseScheda, scheda.riga(), mOpzioni.vince);
         conflitti(attuale, f);
+        if (f.risolta() && !prova) {
+            cestinaSovrascritta(l, l.scheda, attuale, scheda.riga());
+        }
         if (f.cambiaLibro()) {
             if (!prova && !mStato.aggiornaRiga(id, attuale, f.libro)) {
                 mEsito.rimandate << QStringLiteral("%1: cambiata nel frattempo nella rubrica")

@@ -57,6 +57,10 @@ class Sincronizzazione final {
                                     const QByteArray& etag, const QString& nome);
     bool eliminaScheda(const QString& href, const QByteArray& etag, const QString& nome);
     QString hrefNuovo(const QString& uid) const;
+    // What a conflict settled with --vince overwrote, into the bin: the row's texts, or the
+    // card's.
+    void cestinaSovrascritta(const Legame& legame, const QByteArray& scheda,
+                             const RigaRubrica& riga, const RigaRubrica& sulServer);
 
     StatoSincronia& mStato;
     ServerCardDav& mServer;
