@@ -71,6 +71,7 @@ QString EsitoSincronia::testo() const {
                             "molti indirizzi. Se è voluto, ripetere con "
                             "--consenti-eliminazioni.\n");
     }
+    t += QStringLiteral("Richieste al server: %1\n").arg(richieste);
     if (!conflitti.isEmpty()) {
         t += QStringLiteral("Per risolvere i conflitti: --vince locale (vale la rubrica) o "
                             "--vince server.\n");
@@ -685,5 +686,6 @@ EsitoSincronia Sincronizzazione::esegui() {
     if (!prova && !mEsito.guardia) {
         mStato.salvaToken(cambi.token);
     }
+    mEsito.richieste = mServer.richieste();
     return mEsito;
 }

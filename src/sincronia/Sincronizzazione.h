@@ -29,6 +29,7 @@ struct EsitoSincronia {
     QStringList azioni;    // with --prova
     bool guardia = false;  // deletions held back
     bool prova = false;
+    int richieste = 0; // HTTP requests made
 
     QString testo() const;
     // 0 in step; 3 in step but for the conflicts; 1 a refusal or deletions held back.
