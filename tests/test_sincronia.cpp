@@ -233,6 +233,7 @@ class TestSincronia : public QObject {
     void guardiaEliminazioni();
     void schedaRifiutata();
     void tokenScaduto();
+    void cambiataPrimaDellInvio();
     void vacuumTraDueSincronizzazioni();
     void provaNonCambiaNulla();
     void primaSincronizzazioneCollegaUguali();
@@ -728,6 +729,33 @@ void TestSincronia::tokenScaduto() {
     QVERIFY2(e.codice == 0, qPrintable(e.uscita));
     QCOMPARE(a.libro.righeRubrica().value(0).value(2), QStringLiteral("06 7"));
     QCOMPARE(a.server.schede().size(), 1);
+}
+
+// A card the phone changes after the listing and before the sending (412): fetched, merged again
+// and sent in the same run. The change is hidden from the listing by a token taken after it.
+void TestSincronia::cambiataPrimaDellInvio() {
+    Ambiente a;
+    a.libro.aggiungiRighe({{"Rossi", "", "06 1"}});
+    QCOMPARE(a.configura().codice, 0);
+    QCOMPARE(a.esegui({}).codice, 0);
+    const QString href = a.server.schede().value(0);
+    a.server.cambiaScheda(href, [](QByteArray t) { return t.replace("06 1", "06 8"); });
+    const ServerProva::Risposta r = a.server.chiedi(
+        "REPORT", Rubrica,
+        "<?xml version=\"1.0\"?><D:sync-collection xmlns:D=\"DAV:\"><D:sync-token/>"
+        "<D:sync-level>1</D:sync-level><D:prop><D:getetag/></D:prop></D:sync-collection>",
+        {{"Depth", "1"}});
+    const QString token =
+        QString::fromUtf8(r.corpo).section(QStringLiteral("sync-token>"), 1, 1).section(u'<', 0, 0);
+    QVERIFY2(!token.isEmpty(), r.corpo.constData());
+    a.libro.esegui(QStringLiteral("UPDATE SincroniaConto SET token = '%1'").arg(token));
+    a.libro.esegui(QStringLiteral("UPDATE Rubrica SET NOTE = 'dal libro'"));
+
+    const Esito e = a.esegui({});
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+    QCOMPARE(a.libro.righeRubrica().value(0).value(2), QStringLiteral("06 8"));
+    const QByteArray scheda = a.server.chiedi("GET", href).corpo;
+    QVERIFY2(scheda.contains("NOTE:dal libro") && scheda.contains("06 8"), scheda.constData());
 }
 
 void TestSincronia::vacuumTraDueSincronizzazioni() {

@@ -5,6 +5,7 @@
 
 #include <QSet>
 #include <QUuid>
+#include <utility>
 
 namespace {
 
@@ -80,7 +81,7 @@ QString EsitoSincronia::testo() const {
 }
 
 int EsitoSincronia::codice() const {
-    if (guardia || !rifiutate.isEmpty()) {
+    if (guardia || !rifiutate.isEmpty() || !rimandate.isEmpty()) {
         return 1;
     }
     return conflitti.isEmpty() ? 0 : 3;
@@ -176,31 +177,6 @@ QString Sincronizzazione::hrefNuovo(const QString& uid) const {
     return percorso + uid + QLatin1String(".vcf");
 }
 
-std::optional<QByteArray> Sincronizzazione::invia(const QString& href, const QByteArray& scheda,
-                                                  const QByteArray& etag, const QString& nome) {
-    ServerCardDav::Intestazioni condizione;
-    if (etag.isEmpty()) {
-        condizione << std::pair<QByteArray, QByteArray>("If-None-Match", "*");
-    } else {
-        condizione << std::pair<QByteArray, QByteArray>("If-Match", etag);
-    }
-    const RispostaHttp r = mServer.invia("PUT", mServer.risolvi(href), scheda, condizione);
-    if (r.stato / 100 == 2) {
-        ++mEsito.inviate;
-        return r.etag;
-    }
-    if (r.stato == 412) {
-        mEsito.rimandate
-            << QStringLiteral("%1: la scheda è cambiata sul server nel frattempo").arg(nome);
-    } else {
-        mEsito.rifiutate << QStringLiteral("%1: %2 %3")
-                                .arg(nome)
-                                .arg(r.stato)
-                                .arg(QString::fromUtf8(r.corpo.left(200)).simplified());
-    }
-    return std::nullopt;
-}
-
 bool Sincronizzazione::eliminaScheda(const QString& href, const QByteArray& etag,
                                      const QString& nome) {
     ServerCardDav::Intestazioni condizione;
@@ -253,6 +229,119 @@ void Sincronizzazione::cestinaSovrascritta(const Legame& legame, const QByteArra
         mStato.cestina(QStringLiteral("sovrascritta sul server (--vince locale)"), legame.href,
                        legame.uid, scheda, sulServer);
     }
+}
+
+void Sincronizzazione::lunghi(const RigaRubrica& riga, const ColonneCambiate& colonne) {
+    for (int c = 0; c < NumeroColonneRubrica; ++c) {
+        const int n = LunghezzaCaratteri(riga[c]);
+        if (colonne[c] && n > ColonneRubrica[c].lunghezzaMassima) {
+            mEsito.lunghi << QStringLiteral("%1, %2: %3 caratteri")
+                                 .arg(nomeDi(riga), QLatin1String(ColonneRubrica[c].nome))
+                                 .arg(n);
+        }
+    }
+}
+
+void Sincronizzazione::unisci(const Legame& l, qint64 id, const RigaRubrica& attuale,
+                              const QByteArray& testo, const QByteArray& etag) {
+    const bool prova = mOpzioni.prova;
+    const SchedaVCard scheda = SchedaVCard::leggi(testo);
+    if (!scheda.valida()) {
+        mEsito.saltate << QStringLiteral("%1: non è una vCard").arg(l.href);
+        return;
+    }
+    const RigaRubrica sulServer = scheda.riga();
+    const Fusione f =
+        Fusione::unisci(l.baseLibro, attuale, l.baseScheda, sulServer, mOpzioni.vince);
+    for (const Conflitto& c : f.conflitti) {
+        mEsito.conflitti << QStringLiteral("%1, %2: nella rubrica \"%3\", sul server \"%4\"")
+                                .arg(nomeDi(attuale), QLatin1String(ColonneRubrica[c.colonna].nome),
+                                     QString(c.locale).replace(u'`', u'\''),
+                                     QString(c.server).replace(u'`', u'\''));
+    }
+    if (f.risolta() && !prova) {
+        cestinaSovrascritta(l, testo, attuale, sulServer);
+    }
+    if (f.cambiaLibro()) {
+        mEsito.azioni << QStringLiteral("Rubrica: aggiornare %1").arg(nomeDi(attuale));
+        if (!prova && !mStato.aggiornaRiga(id, attuale, f.libro)) {
+            mEsito.rimandate
+                << QStringLiteral("%1: cambiata nel frattempo nella rubrica").arg(nomeDi(attuale));
+            return;
+        }
+        ++mEsito.ricevute;
+        lunghi(f.libro, f.perLibro);
+    }
+    mEsito.unite += f.cambiaLibro() && f.cambiaScheda() ? 1 : 0;
+    Legame nuovo = l;
+    nuovo.etag = etag;
+    nuovo.scheda = testo;
+    nuovo.nuova = false;
+    nuovo.riga = id;
+    nuovo.baseLibro = f.baseLibro;
+    nuovo.baseScheda = f.baseScheda;
+    if (f.cambiaScheda()) {
+        Legame inviato = nuovo;
+        SchedaVCard aggiornata = scheda;
+        aggiornata.applica(f.libro, f.perScheda);
+        inviato.scheda = aggiornata.testo();
+        mInvii << Invio{inviato, inviato.scheda, etag};
+        // Until the card is sent, the row's change stays a change.
+        for (int c = 0; c < NumeroColonneRubrica; ++c) {
+            if (f.perScheda[c]) {
+                nuovo.baseLibro[c] = l.baseLibro[c];
+                nuovo.baseScheda[c] = sulServer[c];
+            }
+        }
+    }
+    if (!prova) {
+        mStato.salvaLegame(nuovo);
+    }
+}
+
+void Sincronizzazione::inviaTutte(bool ancora) {
+    const QList<Invio> invii = std::exchange(mInvii, {});
+    for (const Invio& invio : invii) {
+        const QString nome = nomeDi(invio.legame.baseLibro);
+        mEsito.azioni << QStringLiteral("Server: inviare %1").arg(nome);
+        const auto condizione = invio.etag.isEmpty()
+                                    ? std::pair<QByteArray, QByteArray>("If-None-Match", "*")
+                                    : std::pair<QByteArray, QByteArray>("If-Match", invio.etag);
+        const RispostaHttp r =
+            mServer.invia("PUT", mServer.risolvi(invio.legame.href), invio.scheda, {condizione});
+        if (r.stato / 100 == 2) {
+            ++mEsito.inviate;
+            Legame l = invio.legame;
+            l.etag = r.etag;
+            mStato.salvaLegame(l);
+        } else if (r.stato == 412 && ancora && !invio.etag.isEmpty() && riprendi(invio)) {
+            // merged again with the card as the server has it now
+        } else if (r.stato == 412) {
+            mEsito.rimandate
+                << QStringLiteral("%1: la scheda è cambiata sul server nel frattempo").arg(nome);
+        } else {
+            mEsito.rifiutate << QStringLiteral("%1: %2 %3")
+                                    .arg(nome)
+                                    .arg(r.stato)
+                                    .arg(QString::fromUtf8(r.corpo.left(200)).simplified());
+        }
+    }
+    if (ancora && !mInvii.isEmpty()) {
+        inviaTutte(true);
+    }
+}
+
+bool Sincronizzazione::riprendi(const Invio& invio) {
+    const RispostaHttp r = mServer.invia("GET", mServer.risolvi(invio.legame.href));
+    const std::optional<Legame> legame = mStato.legame(invio.legame.href);
+    const std::optional<RigaRubrica> riga = mStato.riga(invio.legame.riga);
+    if (r.stato != 200 || r.etag.isEmpty() || !legame || !riga) {
+        return false;
+    }
+    mStato.inizia();
+    unisci(*legame, invio.legame.riga, *riga, r.corpo, r.etag);
+    mStato.conferma();
+    return true;
 }
 
 EsitoSincronia Sincronizzazione::esegui() {
@@ -375,35 +464,11 @@ EsitoSincronia Sincronizzazione::esegui() {
         (troppe(nelLibro, righe.size()) ||
          troppe(sulServer, cambi.completo ? cambi.presenti.size() : legami.size()) || svuotata);
 
-    struct Invio {
-        Legame legame;     // as it will be once the card is on the server
-        QByteArray scheda; // what to send
-        QByteArray etag;   // If-Match; empty for a new card
-    };
-    QList<Invio> invii;
+    mInvii.clear();
     QList<Legame> eliminazioni;
     QList<qint64> nuoveRighe;
-    const auto lunghi = [this](const RigaRubrica& riga, const ColonneCambiate& colonne) {
-        for (int c = 0; c < NumeroColonneRubrica; ++c) {
-            const int n = LunghezzaCaratteri(riga[c]);
-            if (colonne[c] && n > ColonneRubrica[c].lunghezzaMassima) {
-                mEsito.lunghi << QStringLiteral("%1, %2: %3 caratteri")
-                                     .arg(nomeDi(riga), QLatin1String(ColonneRubrica[c].nome))
-                                     .arg(n);
-            }
-        }
-    };
     ColonneCambiate tutte;
     tutte.fill(true);
-    const auto conflitti = [this](const RigaRubrica& riga, const Fusione& f) {
-        for (const Conflitto& c : f.conflitti) {
-            mEsito.conflitti << QStringLiteral("%1, %2: nella rubrica \"%3\", sul server \"%4\"")
-                                    .arg(nomeDi(riga),
-                                         QLatin1String(ColonneRubrica[c.colonna].nome),
-                                         QString(c.locale).replace(u'`', u'\''),
-                                         QString(c.server).replace(u'`', u'\''));
-        }
-    };
 
     if (!prova) {
         mStato.inizia();
@@ -442,68 +507,27 @@ EsitoSincronia Sincronizzazione::esegui() {
             }
             continue;
         }
-        if (letta != lette.cend()) {
+        if (letta != lette.cend() && id < 0) {
+            // Deleted here, changed there: the row comes back.
             const SchedaVCard scheda = SchedaVCard::leggi(letta->testo);
             if (!scheda.valida()) {
                 mEsito.saltate << QStringLiteral("%1: non è una vCard").arg(l.href);
                 continue;
             }
             const RigaRubrica sulServer = scheda.riga();
-            Legame nuovo = l;
-            nuovo.etag = letta->etag;
-            nuovo.scheda = letta->testo;
-            nuovo.nuova = false;
-            if (id < 0) {
-                // Deleted here, changed there: the row comes back.
-                mEsito.azioni << QStringLiteral("Rubrica: ripristinare %1").arg(nomeDi(sulServer));
-                ++mEsito.ricevute;
-                lunghi(sulServer, tutte);
-                if (!prova) {
-                    nuovo.riga = mStato.aggiungiRiga(sulServer);
-                    nuovo.baseLibro = sulServer;
-                    nuovo.baseScheda = sulServer;
-                    mStato.salvaLegame(nuovo);
-                }
-                continue;
-            }
-            const RigaRubrica& attuale = righe[id];
-            const Fusione f =
-                Fusione::unisci(l.baseLibro, attuale, l.baseScheda, sulServer, mOpzioni.vince);
-            conflitti(attuale, f);
-            if (f.risolta() && !prova) {
-                cestinaSovrascritta(l, letta->testo, attuale, sulServer);
-            }
-            if (f.cambiaLibro()) {
-                mEsito.azioni << QStringLiteral("Rubrica: aggiornare %1").arg(nomeDi(attuale));
-                if (!prova && !mStato.aggiornaRiga(id, attuale, f.libro)) {
-                    mEsito.rimandate << QStringLiteral("%1: cambiata nel frattempo nella rubrica")
-                                            .arg(nomeDi(attuale));
-                    continue;
-                }
-                ++mEsito.ricevute;
-                lunghi(f.libro, f.perLibro);
-            }
-            mEsito.unite += f.cambiaLibro() && f.cambiaScheda() ? 1 : 0;
-            nuovo.riga = id;
-            nuovo.baseLibro = f.baseLibro;
-            nuovo.baseScheda = f.baseScheda;
-            if (f.cambiaScheda()) {
-                Legame inviato = nuovo;
-                SchedaVCard aggiornata = scheda;
-                aggiornata.applica(f.libro, f.perScheda);
-                inviato.scheda = aggiornata.testo();
-                invii << Invio{inviato, inviato.scheda, letta->etag};
-                // Until the card is sent, the row's change stays a change.
-                for (int c = 0; c < NumeroColonneRubrica; ++c) {
-                    if (f.perScheda[c]) {
-                        nuovo.baseLibro[c] = l.baseLibro[c];
-                        nuovo.baseScheda[c] = sulServer[c];
-                    }
-                }
-            }
+            mEsito.azioni << QStringLiteral("Rubrica: ripristinare %1").arg(nomeDi(sulServer));
+            ++mEsito.ricevute;
+            lunghi(sulServer, tutte);
             if (!prova) {
+                Legame nuovo{l.href, l.uid,     letta->etag, letta->testo,
+                             0,      sulServer, sulServer,   false};
+                nuovo.riga = mStato.aggiungiRiga(sulServer);
                 mStato.salvaLegame(nuovo);
             }
+            continue;
+        }
+        if (letta != lette.cend()) {
+            unisci(l, id, righe[id], letta->testo, letta->etag);
             continue;
         }
         if (l.nuova && !cambi.presenti.contains(l.href)) {
@@ -520,7 +544,7 @@ EsitoSincronia Sincronizzazione::esegui() {
                 const SchedaVCard scheda = SchedaVCard::nuova(righe[id], l.uid);
                 inviato.scheda = scheda.testo();
                 inviato.baseScheda = scheda.riga();
-                invii << Invio{inviato, inviato.scheda, {}};
+                mInvii << Invio{inviato, inviato.scheda, {}};
             }
             continue;
         }
@@ -539,39 +563,8 @@ EsitoSincronia Sincronizzazione::esegui() {
             }
             continue;
         }
-        // Edited in the book only.
-        const SchedaVCard scheda = SchedaVCard::leggi(l.scheda);
-        const Fusione f =
-            Fusione::unisci(l.baseLibro, attuale, l.baseScheda, scheda.riga(), mOpzioni.vince);
-        conflitti(attuale, f);
-        if (f.risolta() && !prova) {
-            cestinaSovrascritta(l, l.scheda, attuale, scheda.riga());
-        }
-        if (f.cambiaLibro()) {
-            if (!prova && !mStato.aggiornaRiga(id, attuale, f.libro)) {
-                mEsito.rimandate << QStringLiteral("%1: cambiata nel frattempo nella rubrica")
-                                        .arg(nomeDi(attuale));
-                continue;
-            }
-            ++mEsito.ricevute;
-        }
-        Legame nuovo = l;
-        nuovo.riga = id;
-        if (f.cambiaScheda()) {
-            Legame inviato = nuovo;
-            SchedaVCard aggiornata = scheda;
-            aggiornata.applica(f.libro, f.perScheda);
-            inviato.scheda = aggiornata.testo();
-            inviato.baseLibro = f.baseLibro;
-            inviato.baseScheda = f.baseScheda;
-            invii << Invio{inviato, inviato.scheda, l.etag};
-        } else {
-            nuovo.baseLibro = f.baseLibro;
-            nuovo.baseScheda = f.baseScheda;
-        }
-        if (!prova) {
-            mStato.salvaLegame(nuovo);
-        }
+        // Edited in the book only: merged with the card as last fetched.
+        unisci(l, id, attuale, l.scheda, l.etag);
     }
 
     // Cards new on the server: linked to an equal row, or added.
@@ -648,26 +641,22 @@ EsitoSincronia Sincronizzazione::esegui() {
             mStato.salvaLegame(l);
         }
         l.nuova = false;
-        invii << Invio{l, l.scheda, {}};
+        mInvii << Invio{l, l.scheda, {}};
     }
     if (!prova) {
         mStato.conferma();
     }
 
-    // The book's changes to the server, each saved as soon as the server has it.
-    for (const Invio& invio : std::as_const(invii)) {
-        const QString nome = nomeDi(invio.legame.baseLibro);
-        mEsito.azioni << QStringLiteral("Server: inviare %1").arg(nome);
-        if (prova) {
+    // The book's changes to the server, each saved as soon as the server has it. A card changed
+    // there meanwhile is fetched and merged again, once.
+    if (prova) {
+        for (const Invio& invio : std::as_const(mInvii)) {
+            mEsito.azioni
+                << QStringLiteral("Server: inviare %1").arg(nomeDi(invio.legame.baseLibro));
             ++mEsito.inviate;
-            continue;
         }
-        if (const std::optional<QByteArray> etag =
-                invia(invio.legame.href, invio.scheda, invio.etag, nome)) {
-            Legame l = invio.legame;
-            l.etag = *etag;
-            mStato.salvaLegame(l);
-        }
+    } else {
+        inviaTutte(true);
     }
     for (const Legame& l : std::as_const(eliminazioni)) {
         const QString nome = nomeDi(l.baseLibro);

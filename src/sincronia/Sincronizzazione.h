@@ -32,7 +32,8 @@ struct EsitoSincronia {
     int richieste = 0; // HTTP requests made
 
     QString testo() const;
-    // 0 in step; 3 in step but for the conflicts; 1 a refusal or deletions held back.
+    // 0 in step; 3 in step but for the conflicts; 1 a refusal, deletions held back or changes
+    // left for the next run.
     int codice() const;
 };
 
@@ -53,9 +54,20 @@ class Sincronizzazione final {
     };
     Cambi leggiCambi(const QString& token);
     QHash<QString, SchedaServer> leggiSchede(const QStringList& hrefs);
-    // PUT of a card; the new ETag, or nullopt (and the reason in the report) when refused.
-    std::optional<QByteArray> invia(const QString& href, const QByteArray& scheda,
-                                    const QByteArray& etag, const QString& nome);
+    struct Invio {
+        Legame legame;     // as it will be once the card is on the server
+        QByteArray scheda; // what to send
+        QByteArray etag;   // If-Match; empty for a new card
+    };
+    // A row and its card merged column by column: the row written, the card to send queued,
+    // the link saved. `testo` and `etag`: the card as the server has it.
+    void unisci(const Legame& legame, qint64 id, const RigaRubrica& attuale,
+                const QByteArray& testo, const QByteArray& etag);
+    // Sends the queued cards; with `ancora`, one changed on the server meanwhile is merged again
+    // and sent once more.
+    void inviaTutte(bool ancora);
+    bool riprendi(const Invio& invio);
+    void lunghi(const RigaRubrica& riga, const ColonneCambiate& colonne);
     bool eliminaScheda(const QString& href, const QByteArray& etag, const QString& nome);
     QString hrefNuovo(const QString& uid) const;
     // What a conflict settled with --vince overwrote, into the bin: the row's texts, or the
@@ -68,4 +80,5 @@ class Sincronizzazione final {
     OpzioniSincronia mOpzioni;
     QUrl mRubrica;
     EsitoSincronia mEsito;
+    QList<Invio> mInvii;
 };

@@ -158,28 +158,53 @@ void StatoSincronia::salvaToken(const QString& token) {
     }
 }
 
+namespace {
+
+Legame legameDa(sqlite3_stmt* q) {
+    Legame l;
+    l.href = testoColonna(q, 0);
+    l.uid = testoColonna(q, 1);
+    l.etag = byteColonna(q, 2);
+    l.scheda = byteColonna(q, 3);
+    l.riga = sqlite3_column_int64(q, 4);
+    l.nuova = sqlite3_column_int(q, 5) != 0;
+    l.baseLibro = rigaDa(q, 6);
+    l.baseScheda = rigaDa(q, 6 + NumeroColonneRubrica);
+    return l;
+}
+
+QString selezioneLegami() {
+    return QStringLiteral("SELECT href, uid, etag, scheda, riga, nuova, %1, %2 FROM "
+                          "SincroniaLegami")
+        .arg(colonne("l"), colonne("s"));
+}
+
+} // namespace
+
 QList<Legame> StatoSincronia::legami() {
     QList<Legame> risultato;
-    Istruzione q(mDb, QStringLiteral("SELECT href, uid, etag, scheda, riga, nuova, %1, %2 FROM "
-                                     "SincroniaLegami")
-                          .arg(colonne("l"), colonne("s")));
+    Istruzione q(mDb, selezioneLegami());
     int rc;
     while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
-        Legame l;
-        l.href = testoColonna(q.get(), 0);
-        l.uid = testoColonna(q.get(), 1);
-        l.etag = byteColonna(q.get(), 2);
-        l.scheda = byteColonna(q.get(), 3);
-        l.riga = sqlite3_column_int64(q.get(), 4);
-        l.nuova = sqlite3_column_int(q.get(), 5) != 0;
-        l.baseLibro = rigaDa(q.get(), 6);
-        l.baseScheda = rigaDa(q.get(), 6 + NumeroColonneRubrica);
-        risultato << l;
+        risultato << legameDa(q.get());
     }
     if (rc != SQLITE_DONE) {
         FallisciMotore(mDb, mPercorso, rc);
     }
     return risultato;
+}
+
+std::optional<Legame> StatoSincronia::legame(const QString& href) {
+    Istruzione q(mDb, selezioneLegami() + QLatin1String(" WHERE href = ?"));
+    q.legaTesto(1, href);
+    const int rc = sqlite3_step(q.get());
+    if (rc == SQLITE_ROW) {
+        return legameDa(q.get());
+    }
+    if (rc != SQLITE_DONE) {
+        FallisciMotore(mDb, mPercorso, rc);
+    }
+    return std::nullopt;
 }
 
 void StatoSincronia::salvaLegame(const Legame& l) {
@@ -211,13 +236,21 @@ void StatoSincronia::togliLegame(const QString& href) {
     }
 }
 
-QHash<qint64, RigaRubrica> StatoSincronia::righe() {
-    QHash<qint64, RigaRubrica> risultato;
+namespace {
+
+QString selezioneRighe() {
     QStringList nomi;
     for (const auto& colonna : ColonneRubrica) {
         nomi << QLatin1String(colonna.nome);
     }
-    Istruzione q(mDb, QStringLiteral("SELECT rowid, %1 FROM Rubrica").arg(nomi.join(u", ")));
+    return QStringLiteral("SELECT rowid, %1 FROM Rubrica").arg(nomi.join(u", "));
+}
+
+} // namespace
+
+QHash<qint64, RigaRubrica> StatoSincronia::righe() {
+    QHash<qint64, RigaRubrica> risultato;
+    Istruzione q(mDb, selezioneRighe());
     int rc;
     while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
         risultato.insert(sqlite3_column_int64(q.get(), 0), rigaDa(q.get(), 1));
@@ -226,6 +259,19 @@ QHash<qint64, RigaRubrica> StatoSincronia::righe() {
         FallisciMotore(mDb, mPercorso, rc, QStringLiteral("Rubrica"));
     }
     return risultato;
+}
+
+std::optional<RigaRubrica> StatoSincronia::riga(qint64 id) {
+    Istruzione q(mDb, selezioneRighe() + QLatin1String(" WHERE rowid = ?"));
+    sqlite3_bind_int64(q.get(), 1, id);
+    const int rc = sqlite3_step(q.get());
+    if (rc == SQLITE_ROW) {
+        return rigaDa(q.get(), 1);
+    }
+    if (rc != SQLITE_DONE) {
+        FallisciMotore(mDb, mPercorso, rc, QStringLiteral("Rubrica"));
+    }
+    return std::nullopt;
 }
 
 qint64 StatoSincronia::aggiungiRiga(const RigaRubrica& riga) {

@@ -61,11 +61,13 @@ class StatoSincronia final {
     void salvaToken(const QString& token);
 
     QList<Legame> legami();
+    std::optional<Legame> legame(const QString& href);
     void salvaLegame(const Legame& legame);
     void togliLegame(const QString& href);
 
     // Every address row by rowid.
     QHash<qint64, RigaRubrica> righe();
+    std::optional<RigaRubrica> riga(qint64 id);
     qint64 aggiungiRiga(const RigaRubrica& riga);
     // False when the row is no longer as read.
     bool aggiornaRiga(qint64 id, const RigaRubrica& letta, const RigaRubrica& nuova);
