@@ -375,39 +375,22 @@ void TestSincronia::fusione_data() {
     QTest::addColumn<QString>("libroDopo");
     QTest::addColumn<QString>("schedaDopo");
     QTest::addColumn<bool>("conflitto");
-    const int nessuno = static_cast<int>(Vincitore::Nessuno);
-    QTest::newRow("nessun cambio") << "a"
-                                   << "a"
-                                   << "a" << nessuno << "a"
-                                   << "a" << false;
-    QTest::newRow("cambiata nel libro") << "a"
-                                        << "b"
-                                        << "a" << nessuno << "b"
-                                        << "b" << false;
-    QTest::newRow("cambiata sul server") << "a"
-                                         << "a"
-                                         << "c" << nessuno << "c"
-                                         << "c" << false;
-    QTest::newRow("uguale da entrambe") << "a"
-                                        << "d"
-                                        << "d" << nessuno << "d"
-                                        << "d" << false;
-    QTest::newRow("conflitto") << "a"
-                               << "b"
-                               << "c" << nessuno << "b"
-                               << "c" << true;
-    QTest::newRow("vince locale") << "a"
-                                  << "b"
-                                  << "c" << static_cast<int>(Vincitore::Locale) << "b"
-                                  << "b" << false;
-    QTest::newRow("vince server") << "a"
-                                  << "b"
-                                  << "c" << static_cast<int>(Vincitore::Server) << "c"
-                                  << "c" << false;
-    QTest::newRow("svuotata nel libro") << "a"
-                                        << ""
-                                        << "a" << nessuno << ""
-                                        << "" << false;
+    const auto caso = [](const char* nome, const char* base, const char* libro, const char* scheda,
+                         Vincitore vince, const char* libroDopo, const char* schedaDopo,
+                         bool conflitto) {
+        QTest::newRow(nome) << QString::fromUtf8(base) << QString::fromUtf8(libro)
+                            << QString::fromUtf8(scheda) << static_cast<int>(vince)
+                            << QString::fromUtf8(libroDopo) << QString::fromUtf8(schedaDopo)
+                            << conflitto;
+    };
+    caso("nessun cambio", "a", "a", "a", Vincitore::Nessuno, "a", "a", false);
+    caso("cambiata nel libro", "a", "b", "a", Vincitore::Nessuno, "b", "b", false);
+    caso("cambiata sul server", "a", "a", "c", Vincitore::Nessuno, "c", "c", false);
+    caso("uguale da entrambe", "a", "d", "d", Vincitore::Nessuno, "d", "d", false);
+    caso("conflitto", "a", "b", "c", Vincitore::Nessuno, "b", "c", true);
+    caso("vince locale", "a", "b", "c", Vincitore::Locale, "b", "b", false);
+    caso("vince server", "a", "b", "c", Vincitore::Server, "c", "c", false);
+    caso("svuotata nel libro", "a", "", "a", Vincitore::Nessuno, "", "", false);
 }
 
 void TestSincronia::fusione() {

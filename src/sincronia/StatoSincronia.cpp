@@ -82,6 +82,12 @@ void StatoSincronia::esegui(const char* sql) {
     }
 }
 
+void StatoSincronia::esegui(Istruzione& q) {
+    if (const int rc = sqlite3_step(q.get()); rc != SQLITE_DONE) {
+        FallisciMotore(mDb, mPercorso, rc, QStringLiteral("Rubrica"));
+    }
+}
+
 void StatoSincronia::inizia() {
     esegui("BEGIN IMMEDIATE");
     mInTransazione = true;
@@ -136,9 +142,7 @@ void StatoSincronia::collega(const ContoSincronia& conto) {
     Istruzione q(mDb, QStringLiteral("INSERT INTO SincroniaConto VALUES (?, ?, '')"));
     q.legaTesto(1, conto.url);
     q.legaTesto(2, conto.utente);
-    if (const int rc = sqlite3_step(q.get()); rc != SQLITE_DONE) {
-        FallisciMotore(mDb, mPercorso, rc);
-    }
+    esegui(q);
     conferma();
 }
 
@@ -153,9 +157,7 @@ void StatoSincronia::scollega() {
 void StatoSincronia::salvaToken(const QString& token) {
     Istruzione q(mDb, QStringLiteral("UPDATE SincroniaConto SET token = ?"));
     q.legaTesto(1, token);
-    if (const int rc = sqlite3_step(q.get()); rc != SQLITE_DONE) {
-        FallisciMotore(mDb, mPercorso, rc);
-    }
+    esegui(q);
 }
 
 namespace {
@@ -223,17 +225,13 @@ void StatoSincronia::salvaLegame(const Legame& l) {
     sqlite3_bind_int(q.get(), 6, l.nuova ? 1 : 0);
     legaRiga(q, 7, l.baseLibro);
     legaRiga(q, 7 + NumeroColonneRubrica, l.baseScheda);
-    if (const int rc = sqlite3_step(q.get()); rc != SQLITE_DONE) {
-        FallisciMotore(mDb, mPercorso, rc);
-    }
+    esegui(q);
 }
 
 void StatoSincronia::togliLegame(const QString& href) {
     Istruzione q(mDb, QStringLiteral("DELETE FROM SincroniaLegami WHERE href = ?"));
     q.legaTesto(1, href);
-    if (const int rc = sqlite3_step(q.get()); rc != SQLITE_DONE) {
-        FallisciMotore(mDb, mPercorso, rc);
-    }
+    esegui(q);
 }
 
 namespace {
@@ -280,9 +278,7 @@ qint64 StatoSincronia::aggiungiRiga(const RigaRubrica& riga) {
         // A column without a value stays without, as the windows save it.
         q.legaTesto(c + 1, riga[c], riga[c].isEmpty());
     }
-    if (const int rc = sqlite3_step(q.get()); rc != SQLITE_DONE) {
-        FallisciMotore(mDb, mPercorso, rc, QStringLiteral("Rubrica"));
-    }
+    esegui(q);
     return sqlite3_last_insert_rowid(mDb);
 }
 
@@ -298,9 +294,7 @@ bool StatoSincronia::aggiornaRiga(qint64 id, const RigaRubrica& letta, const Rig
     }
     sqlite3_bind_int64(q.get(), NumeroColonneRubrica + 1, id);
     legaRiga(q, NumeroColonneRubrica + 2, letta);
-    if (const int rc = sqlite3_step(q.get()); rc != SQLITE_DONE) {
-        FallisciMotore(mDb, mPercorso, rc, QStringLiteral("Rubrica"));
-    }
+    esegui(q);
     return sqlite3_changes(mDb) == 1;
 }
 
@@ -308,9 +302,7 @@ bool StatoSincronia::eliminaRiga(qint64 id, const RigaRubrica& letta) {
     Istruzione q(mDb, QStringLiteral("DELETE FROM Rubrica WHERE %1").arg(rigaIntatta()));
     sqlite3_bind_int64(q.get(), 1, id);
     legaRiga(q, 2, letta);
-    if (const int rc = sqlite3_step(q.get()); rc != SQLITE_DONE) {
-        FallisciMotore(mDb, mPercorso, rc, QStringLiteral("Rubrica"));
-    }
+    esegui(q);
     return sqlite3_changes(mDb) == 1;
 }
 
@@ -325,9 +317,7 @@ qint64 StatoSincronia::cestina(const QString& motivo, const QString& href, const
     q.legaTesto(4, uid);
     legaByte(q, 5, scheda);
     legaRiga(q, 6, riga);
-    if (const int rc = sqlite3_step(q.get()); rc != SQLITE_DONE) {
-        FallisciMotore(mDb, mPercorso, rc);
-    }
+    esegui(q);
     return sqlite3_last_insert_rowid(mDb);
 }
 
@@ -357,7 +347,5 @@ QList<VoceCestino> StatoSincronia::cestino() {
 void StatoSincronia::togliDalCestino(qint64 numero) {
     Istruzione q(mDb, QStringLiteral("DELETE FROM SincroniaCestino WHERE numero = ?"));
     sqlite3_bind_int64(q.get(), 1, numero);
-    if (const int rc = sqlite3_step(q.get()); rc != SQLITE_DONE) {
-        FallisciMotore(mDb, mPercorso, rc);
-    }
+    esegui(q);
 }

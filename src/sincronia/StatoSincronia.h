@@ -10,6 +10,7 @@
 #include <optional>
 
 struct sqlite3;
+class Istruzione;
 
 // The server's address book a book is linked to.
 struct ContoSincronia {
@@ -84,6 +85,8 @@ class StatoSincronia final {
 
   private:
     void esegui(const char* sql);
+    // Runs a statement that returns no rows.
+    void esegui(Istruzione& q);
 
     QString mPercorso;
     sqlite3* mDb = nullptr;

@@ -24,6 +24,6 @@ esito=0
 USCITA=$(env PATH="$FINTI" bash "$SORGENTI/scripts/installa-pacchetti.sh" 2>&1) || esito=$?
 [ "$esito" -eq 1 ] || fallisci "uscita $esito invece di 1: $USCITA"
 grep -q "apt-get eseguito" <<<"$USCITA" && fallisci "apt-get eseguito senza sudo: $USCITA"
-ATTESO="  su -c 'apt-get update && apt-get install -y --no-install-recommends g++ cmake ninja-build pkg-config libsqlite3-dev libicu-dev qt6-base-dev libgl-dev libxcb1-dev qt6-translations-l10n libcups2-dev mdbtools-dev libminizip-dev'"
+ATTESO="  su -c 'apt-get update && apt-get install -y --no-install-recommends g++ cmake ninja-build pkg-config libsqlite3-dev libicu-dev qt6-base-dev libgl-dev libxcb1-dev qt6-translations-l10n libcups2-dev mdbtools-dev libminizip-dev qtkeychain-qt6-dev'"
 grep -qxF "$ATTESO" <<<"$USCITA" || fallisci "comando per root diverso: $USCITA"
 echo "senza sudo: il comando per root, e nulla installato"
