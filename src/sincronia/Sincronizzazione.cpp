@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int SchedePerRichiesta = 100;
+constexpr ColonneCambiate Tutte{true, true, true, true, true, true, true, true};
 
 QString nomeDi(const RigaRubrica& riga) {
     return QStringLiteral("\"%1\"").arg(QString(riga[0]).replace(u'`', u'\''));
@@ -29,13 +30,6 @@ QString chiave(const RigaRubrica& riga) {
 }
 
 } // namespace
-
-struct Sincronizzazione::Cambi {
-    QHash<QString, QByteArray> presenti; // changed (or, when `completo`, every card) and ETag
-    QSet<QString> eliminate;
-    bool completo = false;
-    QString token;
-};
 
 QString EsitoSincronia::testo() const {
     QString t;
@@ -347,238 +341,258 @@ bool Sincronizzazione::riprendi(const Invio& invio) {
 EsitoSincronia Sincronizzazione::esegui() {
     mEsito = EsitoSincronia();
     mEsito.prova = mOpzioni.prova;
-    const bool prova = mOpzioni.prova;
+    mGiro = Giro();
+    mInvii.clear();
     const ContoSincronia conto = *mStato.conto();
     mRubrica = QUrl(conto.url);
+
+    leggiServer(conto.token);
+    trovaRighe();
+    mEsito.guardia = !mOpzioni.consentiEliminazioni && troppeEliminazioni();
+    if (!mOpzioni.prova) {
+        mStato.inizia();
+    }
+    for (qsizetype i = 0; i < mGiro.legami.size(); ++i) {
+        allinea(i);
+    }
+    accogliSchedeNuove();
+    preparaRigheNuove();
+    if (!mOpzioni.prova) {
+        mStato.conferma();
+    }
+    // The book's changes to the server, each saved as soon as the server has it. A card changed
+    // there meanwhile is fetched and merged again, once.
+    if (mOpzioni.prova) {
+        for (const Invio& invio : std::as_const(mInvii)) {
+            mEsito.azioni
+                << QStringLiteral("Server: inviare %1").arg(nomeDi(invio.legame.baseLibro));
+            ++mEsito.inviate;
+        }
+    } else {
+        inviaTutte(true);
+    }
+    eliminaSchede();
+    if (!mOpzioni.prova && !mEsito.guardia) {
+        mStato.salvaToken(mGiro.cambi.token);
+    }
+    mEsito.richieste = mServer.richieste();
+    return mEsito;
+}
+
+void Sincronizzazione::leggiServer(const QString& token) {
     const auto percorsoDi = [this](const QString& href) {
         return mServer.risolvi(href).path(QUrl::FullyEncoded);
     };
-
-    // The server's side: what changed since the last token, the changed cards fetched.
-    Cambi grezzi = leggiCambi(conto.token);
-    Cambi cambi;
+    const Cambi grezzi = leggiCambi(token);
+    Cambi& cambi = mGiro.cambi;
     cambi.completo = grezzi.completo;
     cambi.token = grezzi.token;
     for (auto it = grezzi.presenti.cbegin(); it != grezzi.presenti.cend(); ++it) {
         cambi.presenti.insert(percorsoDi(it.key()), it.value());
     }
-    for (const QString& href : std::as_const(grezzi.eliminate)) {
+    for (const QString& href : grezzi.eliminate) {
         cambi.eliminate.insert(percorsoDi(href));
     }
-    QList<Legame> legami = mStato.legami();
-    QHash<QString, qsizetype> perHref;
+    mGiro.legami = mStato.legami();
+    const QList<Legame>& legami = mGiro.legami;
     for (qsizetype i = 0; i < legami.size(); ++i) {
-        perHref.insert(legami[i].href, i);
+        mGiro.perHref.insert(legami[i].href, i);
         if (cambi.completo && !legami[i].nuova && !cambi.presenti.contains(legami[i].href)) {
             cambi.eliminate.insert(legami[i].href);
         }
     }
     QStringList daLeggere;
     for (auto it = cambi.presenti.cbegin(); it != cambi.presenti.cend(); ++it) {
-        const auto legame = perHref.constFind(it.key());
-        if (legame == perHref.cend() || legami[*legame].nuova || it.value().isEmpty() ||
+        const auto legame = mGiro.perHref.constFind(it.key());
+        if (legame == mGiro.perHref.cend() || legami[*legame].nuova || it.value().isEmpty() ||
             legami[*legame].etag != it.value()) {
             daLeggere << it.key();
         }
     }
-    QHash<QString, SchedaServer> lette;
-    {
-        const QHash<QString, SchedaServer> schede = leggiSchede(daLeggere);
-        for (auto it = schede.cbegin(); it != schede.cend(); ++it) {
-            lette.insert(percorsoDi(it.key()), it.value());
-        }
+    const QHash<QString, SchedaServer> schede = leggiSchede(daLeggere);
+    for (auto it = schede.cbegin(); it != schede.cend(); ++it) {
+        mGiro.lette.insert(percorsoDi(it.key()), it.value());
     }
     for (const QString& href : std::as_const(daLeggere)) {
-        if (!lette.contains(href) && perHref.contains(href)) {
+        if (!mGiro.lette.contains(href) && mGiro.perHref.contains(href)) {
             cambi.eliminate.insert(href); // gone between the listing and the fetch
         }
     }
+}
 
-    // The book's side: each link's row found by its last synced texts.
-    const QHash<qint64, RigaRubrica> righe = mStato.righe();
-    QHash<QString, QList<qint64>> perTesto;
+void Sincronizzazione::trovaRighe() {
+    mGiro.righe = mStato.righe();
+    const QHash<qint64, RigaRubrica>& righe = mGiro.righe;
     for (auto it = righe.cbegin(); it != righe.cend(); ++it) {
-        perTesto[chiave(it.value())] << it.key();
+        mGiro.perTesto[chiave(it.value())] << it.key();
     }
-    QSet<qint64> prese;
-    QList<qint64> rigaDi(legami.size(), -1);
-    QList<bool> intatta(legami.size(), false);
+    const QList<Legame>& legami = mGiro.legami;
+    mGiro.rigaDi = QList<qint64>(legami.size(), -1);
+    mGiro.intatta = QList<bool>(legami.size(), false);
     for (qsizetype i = 0; i < legami.size(); ++i) {
         const Legame& l = legami[i];
         if (righe.contains(l.riga) && righe.value(l.riga) == l.baseLibro) {
-            rigaDi[i] = l.riga;
-            intatta[i] = true;
-            prese.insert(l.riga);
+            mGiro.rigaDi[i] = l.riga;
+            mGiro.intatta[i] = true;
+            mGiro.prese.insert(l.riga);
         }
     }
     for (qsizetype i = 0; i < legami.size(); ++i) {
-        if (rigaDi[i] >= 0) {
+        if (mGiro.rigaDi[i] >= 0) {
             continue;
         }
-        for (const qint64 id : perTesto.value(chiave(legami[i].baseLibro))) {
-            if (!prese.contains(id)) { // renumbered by a VACUUM
-                rigaDi[i] = id;
-                intatta[i] = true;
-                prese.insert(id);
+        for (const qint64 id : mGiro.perTesto.value(chiave(legami[i].baseLibro))) {
+            if (!mGiro.prese.contains(id)) { // renumbered by a VACUUM
+                mGiro.rigaDi[i] = id;
+                mGiro.intatta[i] = true;
+                mGiro.prese.insert(id);
                 break;
             }
         }
     }
     for (qsizetype i = 0; i < legami.size(); ++i) {
         const Legame& l = legami[i];
-        if (rigaDi[i] < 0 && righe.contains(l.riga) && !prese.contains(l.riga) &&
+        if (mGiro.rigaDi[i] < 0 && righe.contains(l.riga) && !mGiro.prese.contains(l.riga) &&
             stessaRiga(l.baseLibro, righe.value(l.riga))) {
-            rigaDi[i] = l.riga; // edited
-            prese.insert(l.riga);
+            mGiro.rigaDi[i] = l.riga; // edited
+            mGiro.prese.insert(l.riga);
         }
     }
+}
 
-    // Deletions, held back when they are many.
+bool Sincronizzazione::troppeEliminazioni() const {
+    const Cambi& cambi = mGiro.cambi;
+    const QList<Legame>& legami = mGiro.legami;
     int nelLibro = 0;
     int sulServer = 0;
+    qsizetype collegate = 0;
+    qsizetype restano = 0;
     for (qsizetype i = 0; i < legami.size(); ++i) {
         const Legame& l = legami[i];
         if (l.nuova) {
             continue;
         }
-        if (cambi.eliminate.contains(l.href) && intatta[i]) {
-            ++nelLibro;
-        } else if (!cambi.eliminate.contains(l.href) && !lette.contains(l.href) && rigaDi[i] < 0) {
-            ++sulServer;
-        }
+        const bool eliminata = cambi.eliminate.contains(l.href);
+        nelLibro += eliminata && mGiro.intatta[i] ? 1 : 0;
+        sulServer += !eliminata && !mGiro.lette.contains(l.href) && mGiro.rigaDi[i] < 0 ? 1 : 0;
+        ++collegate;
+        restano += eliminata ? 0 : 1;
+    }
+    for (auto it = cambi.presenti.cbegin(); it != cambi.presenti.cend(); ++it) {
+        restano += mGiro.perHref.contains(it.key()) ? 0 : 1;
     }
     const auto troppe = [](int n, qsizetype totale) { return n >= 5 && n * 10 >= totale; };
     // The address book as it comes back: empty while rows are linked is a server that lost it.
-    qsizetype collegate = 0;
-    qsizetype restano = 0;
-    for (const Legame& l : std::as_const(legami)) {
-        collegate += l.nuova ? 0 : 1;
-        restano += !l.nuova && !cambi.eliminate.contains(l.href) ? 1 : 0;
-    }
-    for (auto it = cambi.presenti.cbegin(); it != cambi.presenti.cend(); ++it) {
-        restano += perHref.contains(it.key()) ? 0 : 1;
-    }
-    const bool svuotata = collegate > 0 && restano == 0;
-    mEsito.guardia =
-        !mOpzioni.consentiEliminazioni &&
-        (troppe(nelLibro, righe.size()) ||
-         troppe(sulServer, cambi.completo ? cambi.presenti.size() : legami.size()) || svuotata);
+    return troppe(nelLibro, mGiro.righe.size()) ||
+           troppe(sulServer, cambi.completo ? cambi.presenti.size() : legami.size()) ||
+           (collegate > 0 && restano == 0);
+}
 
-    mInvii.clear();
-    QList<Legame> eliminazioni;
-    QList<qint64> nuoveRighe;
-    ColonneCambiate tutte;
-    tutte.fill(true);
-
-    if (!prova) {
-        mStato.inizia();
-    }
-    for (qsizetype i = 0; i < legami.size(); ++i) {
-        const Legame& l = legami[i];
-        const qint64 id = rigaDi[i];
-        const auto letta = lette.constFind(l.href);
-        if (cambi.eliminate.contains(l.href) && !l.nuova) {
-            if (mEsito.guardia) {
-                continue;
-            }
-            if (id < 0) {
-                if (!prova) {
-                    mStato.togliLegame(l.href);
-                }
-            } else if (intatta[i]) {
-                mEsito.azioni << QStringLiteral("Rubrica: eliminare %1").arg(nomeDi(righe[id]));
-                if (prova) {
-                    ++mEsito.eliminateNelLibro;
-                } else if (mStato.eliminaRiga(id, righe[id])) {
-                    mStato.cestina(QStringLiteral("eliminata sul server"), l.href, l.uid, l.scheda,
-                                   righe[id]);
-                    mStato.togliLegame(l.href);
-                    ++mEsito.eliminateNelLibro;
-                } else {
-                    mEsito.rimandate << QStringLiteral("%1: cambiata nel frattempo nella rubrica")
-                                            .arg(nomeDi(righe[id]));
-                }
-            } else {
-                // Edited here, deleted there: it goes back as a new card.
-                if (!prova) {
-                    mStato.togliLegame(l.href);
-                }
-                nuoveRighe << id;
-            }
-            continue;
-        }
-        if (letta != lette.cend() && id < 0) {
-            // Deleted here, changed there: the row comes back.
-            const SchedaVCard scheda = SchedaVCard::leggi(letta->testo);
-            if (!scheda.valida()) {
-                mEsito.saltate << QStringLiteral("%1: non è una vCard").arg(l.href);
-                continue;
-            }
-            const RigaRubrica sulServer = scheda.riga();
-            mEsito.azioni << QStringLiteral("Rubrica: ripristinare %1").arg(nomeDi(sulServer));
-            ++mEsito.ricevute;
-            lunghi(sulServer, tutte);
-            if (!prova) {
-                Legame nuovo{l.href, l.uid,     letta->etag, letta->testo,
-                             0,      sulServer, sulServer,   false};
-                nuovo.riga = mStato.aggiungiRiga(sulServer);
-                mStato.salvaLegame(nuovo);
-            }
-            continue;
-        }
-        if (letta != lette.cend()) {
-            unisci(l, id, righe[id], letta->testo, letta->etag);
-            continue;
-        }
-        if (l.nuova && !cambi.presenti.contains(l.href)) {
-            // Chosen and never seen on the server: sent again at the same place.
-            if (id < 0) {
-                if (!prova) {
-                    mStato.togliLegame(l.href);
-                }
-            } else {
-                Legame inviato = l;
-                inviato.riga = id;
-                inviato.nuova = false;
-                inviato.baseLibro = righe[id];
-                const SchedaVCard scheda = SchedaVCard::nuova(righe[id], l.uid);
-                inviato.scheda = scheda.testo();
-                inviato.baseScheda = scheda.riga();
-                mInvii << Invio{inviato, inviato.scheda, {}};
-            }
-            continue;
+void Sincronizzazione::allinea(qsizetype i) {
+    const bool prova = mOpzioni.prova;
+    const Legame& l = mGiro.legami[i];
+    const qint64 id = mGiro.rigaDi[i];
+    const QHash<qint64, RigaRubrica>& righe = mGiro.righe;
+    const auto letta = mGiro.lette.constFind(l.href);
+    if (mGiro.cambi.eliminate.contains(l.href) && !l.nuova) {
+        if (mEsito.guardia) {
+            return;
         }
         if (id < 0) {
-            if (!mEsito.guardia) {
-                eliminazioni << l;
+            if (!prova) {
+                mStato.togliLegame(l.href);
             }
-            continue;
-        }
-        const RigaRubrica& attuale = righe[id];
-        if (intatta[i]) {
-            if (l.riga != id && !prova) {
-                Legame spostato = l;
-                spostato.riga = id;
-                mStato.salvaLegame(spostato);
+        } else if (mGiro.intatta[i]) {
+            mEsito.azioni << QStringLiteral("Rubrica: eliminare %1").arg(nomeDi(righe[id]));
+            if (prova) {
+                ++mEsito.eliminateNelLibro;
+            } else if (mStato.eliminaRiga(id, righe[id])) {
+                mStato.cestina(QStringLiteral("eliminata sul server"), l.href, l.uid, l.scheda,
+                               righe[id]);
+                mStato.togliLegame(l.href);
+                ++mEsito.eliminateNelLibro;
+            } else {
+                mEsito.rimandate << QStringLiteral("%1: cambiata nel frattempo nella rubrica")
+                                        .arg(nomeDi(righe[id]));
             }
-            continue;
+        } else {
+            // Edited here, deleted there: it goes back as a new card.
+            if (!prova) {
+                mStato.togliLegame(l.href);
+            }
+            mGiro.nuoveRighe << id;
         }
-        // Edited in the book only: merged with the card as last fetched.
-        unisci(l, id, attuale, l.scheda, l.etag);
+        return;
     }
+    if (letta != mGiro.lette.cend() && id < 0) {
+        // Deleted here, changed there: the row comes back.
+        const SchedaVCard scheda = SchedaVCard::leggi(letta->testo);
+        if (!scheda.valida()) {
+            mEsito.saltate << QStringLiteral("%1: non è una vCard").arg(l.href);
+            return;
+        }
+        const RigaRubrica sulServer = scheda.riga();
+        mEsito.azioni << QStringLiteral("Rubrica: ripristinare %1").arg(nomeDi(sulServer));
+        ++mEsito.ricevute;
+        lunghi(sulServer, Tutte);
+        if (!prova) {
+            Legame nuovo{l.href, l.uid, letta->etag, letta->testo, 0, sulServer, sulServer, false};
+            nuovo.riga = mStato.aggiungiRiga(sulServer);
+            mStato.salvaLegame(nuovo);
+        }
+        return;
+    }
+    if (letta != mGiro.lette.cend()) {
+        unisci(l, id, righe[id], letta->testo, letta->etag);
+        return;
+    }
+    if (l.nuova && !mGiro.cambi.presenti.contains(l.href)) {
+        // Chosen and never seen on the server: sent again at the same place.
+        if (id < 0) {
+            if (!prova) {
+                mStato.togliLegame(l.href);
+            }
+            return;
+        }
+        Legame inviato = l;
+        inviato.riga = id;
+        inviato.nuova = false;
+        inviato.baseLibro = righe[id];
+        const SchedaVCard scheda = SchedaVCard::nuova(righe[id], l.uid);
+        inviato.scheda = scheda.testo();
+        inviato.baseScheda = scheda.riga();
+        mInvii << Invio{inviato, inviato.scheda, {}};
+        return;
+    }
+    if (id < 0) {
+        if (!mEsito.guardia) {
+            mGiro.eliminazioni << l;
+        }
+        return;
+    }
+    if (mGiro.intatta[i]) {
+        if (l.riga != id && !prova) {
+            Legame spostato = l;
+            spostato.riga = id;
+            mStato.salvaLegame(spostato);
+        }
+        return;
+    }
+    // Edited in the book only: merged with the card as last fetched.
+    unisci(l, id, righe[id], l.scheda, l.etag);
+}
 
-    // Cards new on the server: linked to an equal row, or added.
-    for (qint64 id : righe.keys()) {
-        if (!prese.contains(id)) {
-            nuoveRighe << id;
+void Sincronizzazione::accogliSchedeNuove() {
+    const bool prova = mOpzioni.prova;
+    for (auto it = mGiro.righe.cbegin(); it != mGiro.righe.cend(); ++it) {
+        if (!mGiro.prese.contains(it.key())) {
+            mGiro.nuoveRighe << it.key();
         }
     }
-    std::sort(nuoveRighe.begin(), nuoveRighe.end());
-    QSet<qint64> nuoveLibere(nuoveRighe.cbegin(), nuoveRighe.cend());
-    QHash<QString, QString> nomiNuovi;
-    QHash<QString, QString> telefoniNuovi;
-    for (auto it = lette.cbegin(); it != lette.cend(); ++it) {
-        if (perHref.contains(it.key())) {
+    std::sort(mGiro.nuoveRighe.begin(), mGiro.nuoveRighe.end());
+    QSet<qint64> libere(mGiro.nuoveRighe.cbegin(), mGiro.nuoveRighe.cend());
+    for (auto it = mGiro.lette.cbegin(); it != mGiro.lette.cend(); ++it) {
+        if (mGiro.perHref.contains(it.key())) {
             continue;
         }
         const SchedaVCard scheda = SchedaVCard::leggi(it->testo);
@@ -595,24 +609,24 @@ EsitoSincronia Sincronizzazione::esegui() {
         }
         Legame l{it.key(), scheda.uid(), it->etag, it->testo, 0, riga, riga, false};
         qint64 uguale = -1;
-        for (const qint64 id : perTesto.value(chiave(riga))) {
-            if (nuoveLibere.contains(id)) {
+        for (const qint64 id : mGiro.perTesto.value(chiave(riga))) {
+            if (libere.contains(id)) {
                 uguale = id;
                 break;
             }
         }
         if (uguale >= 0) {
-            nuoveLibere.remove(uguale);
-            nuoveRighe.removeOne(uguale);
+            libere.remove(uguale);
+            mGiro.nuoveRighe.removeOne(uguale);
             ++mEsito.collegate;
             l.riga = uguale;
         } else {
             mEsito.azioni << QStringLiteral("Rubrica: aggiungere %1").arg(nomeDi(riga));
             ++mEsito.ricevute;
-            lunghi(riga, tutte);
-            nomiNuovi.insert(riga[0].toCaseFolded(), riga[0]);
+            lunghi(riga, Tutte);
+            mGiro.nomiNuovi.insert(riga[0].toCaseFolded(), riga[0]);
             if (cifre(riga[2]).size() >= 6) {
-                telefoniNuovi.insert(cifre(riga[2]), riga[0]);
+                mGiro.telefoniNuovi.insert(cifre(riga[2]), riga[0]);
             }
             if (!prova) {
                 l.riga = mStato.aggiungiRiga(riga);
@@ -622,14 +636,16 @@ EsitoSincronia Sincronizzazione::esegui() {
             mStato.salvaLegame(l);
         }
     }
+}
 
-    // Rows new in the book: each gets its place on the server before it is sent, so that a run
-    // stopped after the sending finds it there and makes no second card.
-    for (const qint64 id : std::as_const(nuoveRighe)) {
-        const RigaRubrica& riga = righe[id];
-        if (const QString n = nomiNuovi.value(riga[0].toCaseFolded()); !n.isEmpty()) {
+void Sincronizzazione::preparaRigheNuove() {
+    // Each new row gets its place on the server before it is sent, so that a run stopped after
+    // the sending finds it there and makes no second card.
+    for (const qint64 id : std::as_const(mGiro.nuoveRighe)) {
+        const RigaRubrica& riga = mGiro.righe[id];
+        if (mGiro.nomiNuovi.contains(riga[0].toCaseFolded())) {
             mEsito.doppioni << QStringLiteral("%1 nella rubrica e sul server").arg(nomeDi(riga));
-        } else if (const QString t = telefoniNuovi.value(cifre(riga[2])); !t.isEmpty()) {
+        } else if (const QString t = mGiro.telefoniNuovi.value(cifre(riga[2])); !t.isEmpty()) {
             mEsito.doppioni << QStringLiteral("%1 nella rubrica e \"%2\" sul server, stesso "
                                               "telefono")
                                    .arg(nomeDi(riga), t);
@@ -637,31 +653,19 @@ EsitoSincronia Sincronizzazione::esegui() {
         const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const SchedaVCard scheda = SchedaVCard::nuova(riga, uid);
         Legame l{hrefNuovo(uid), uid, {}, scheda.testo(), id, riga, scheda.riga(), true};
-        if (!prova) {
+        if (!mOpzioni.prova) {
             mStato.salvaLegame(l);
         }
         l.nuova = false;
         mInvii << Invio{l, l.scheda, {}};
     }
-    if (!prova) {
-        mStato.conferma();
-    }
+}
 
-    // The book's changes to the server, each saved as soon as the server has it. A card changed
-    // there meanwhile is fetched and merged again, once.
-    if (prova) {
-        for (const Invio& invio : std::as_const(mInvii)) {
-            mEsito.azioni
-                << QStringLiteral("Server: inviare %1").arg(nomeDi(invio.legame.baseLibro));
-            ++mEsito.inviate;
-        }
-    } else {
-        inviaTutte(true);
-    }
-    for (const Legame& l : std::as_const(eliminazioni)) {
+void Sincronizzazione::eliminaSchede() {
+    for (const Legame& l : std::as_const(mGiro.eliminazioni)) {
         const QString nome = nomeDi(l.baseLibro);
         mEsito.azioni << QStringLiteral("Server: eliminare %1").arg(nome);
-        if (prova) {
+        if (mOpzioni.prova) {
             ++mEsito.eliminateSulServer;
         } else if (eliminaScheda(l.href, l.etag, nome)) {
             mStato.inizia();
@@ -672,9 +676,4 @@ EsitoSincronia Sincronizzazione::esegui() {
             ++mEsito.eliminateSulServer;
         }
     }
-    if (!prova && !mEsito.guardia) {
-        mStato.salvaToken(cambi.token);
-    }
-    mEsito.richieste = mServer.richieste();
-    return mEsito;
 }

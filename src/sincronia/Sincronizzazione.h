@@ -4,6 +4,8 @@
 #include "sincronia/ServerCardDav.h"
 #include "sincronia/StatoSincronia.h"
 
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 
 struct OpzioniSincronia {
@@ -47,11 +49,41 @@ class Sincronizzazione final {
     EsitoSincronia esegui();
 
   private:
-    struct Cambi;
+    struct Cambi {
+        QHash<QString, QByteArray> presenti; // changed (or, when `completo`, every card): ETag
+        QSet<QString> eliminate;
+        bool completo = false;
+        QString token;
+    };
     struct SchedaServer {
         QByteArray etag;
         QByteArray testo;
     };
+    // What one run found on both sides, hrefs as paths.
+    struct Giro {
+        Cambi cambi;
+        QHash<QString, SchedaServer> lette; // the cards fetched
+        QList<Legame> legami;
+        QHash<QString, qsizetype> perHref;
+        QHash<qint64, RigaRubrica> righe;
+        QHash<QString, QList<qint64>> perTesto; // rows by their texts
+        QSet<qint64> prese;                     // rows that have their link
+        QList<qint64> rigaDi;                   // each link's row, or -1
+        QList<bool> intatta;                    // each link's row as last synced
+        QList<qint64> nuoveRighe;
+        QList<Legame> eliminazioni; // cards to delete on the server
+        QHash<QString, QString> nomiNuovi;
+        QHash<QString, QString> telefoniNuovi;
+    };
+
+    // The steps of a run.
+    void leggiServer(const QString& token);
+    void trovaRighe();
+    bool troppeEliminazioni() const;
+    void allinea(qsizetype legame);
+    void accogliSchedeNuove();
+    void preparaRigheNuove();
+    void eliminaSchede();
     Cambi leggiCambi(const QString& token);
     QHash<QString, SchedaServer> leggiSchede(const QStringList& hrefs);
     struct Invio {
@@ -80,5 +112,6 @@ class Sincronizzazione final {
     OpzioniSincronia mOpzioni;
     QUrl mRubrica;
     EsitoSincronia mEsito;
+    Giro mGiro;
     QList<Invio> mInvii;
 };
