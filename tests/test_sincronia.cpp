@@ -800,12 +800,31 @@ void TestSincronia::primaSincronizzazioneCollegaUguali() {
                          {{"If-None-Match", "*"}})
                  .stato,
              201);
+    // A group, a card without a name, and the phone's own "Verdi Anna" with another number.
+    const QList<std::pair<const char*, QByteArray>> altre{
+        {"g.vcf", "BEGIN:VCARD\nVERSION:4.0\nUID:g\nKIND:group\nFN:Amici\nEND:VCARD\n"},
+        {"s.vcf", "BEGIN:VCARD\nVERSION:3.0\nUID:s\nFN:\nTEL:06 9\nEND:VCARD\n"},
+        {"v.vcf", "BEGIN:VCARD\nVERSION:3.0\nUID:v\nFN:Verdi Anna\nTEL:333 7\nEND:VCARD\n"}};
+    for (const auto& [nome, testo] : altre) {
+        QCOMPARE(
+            a.server
+                .chiedi("PUT", Rubrica + QLatin1String(nome), crlf(testo), {{"If-None-Match", "*"}})
+                .stato,
+            201);
+    }
     QCOMPARE(a.configura().codice, 0);
     const Esito e = a.esegui({});
     QVERIFY2(e.codice == 0, qPrintable(e.uscita));
     QVERIFY(e.uscita.contains(QStringLiteral("Collegate (uguali da entrambe le parti): 1")));
-    QCOMPARE(a.server.schede().size(), 3);
-    QCOMPARE(a.libro.righeRubrica().size(), 3);
+    QVERIFY2(e.uscita.contains(QStringLiteral("Schede saltate: 2\n  /anna/rubrica/g.vcf: un "
+                                              "gruppo\n  /anna/rubrica/s.vcf: una scheda senza "
+                                              "nome\n")),
+             qPrintable(e.uscita));
+    QVERIFY2(e.uscita.contains(QStringLiteral("Probabili doppioni (non uniti): 1\n  \"Verdi "
+                                              "Anna\" nella rubrica e sul server\n")),
+             qPrintable(e.uscita));
+    QCOMPARE(a.server.schede().size(), 6);
+    QCOMPARE(a.libro.righeRubrica().size(), 4);
     QVERIFY(a.server.chiedi("GET", Rubrica + QLatin1String("a.vcf")).corpo.contains("EMAIL"));
 }
 

@@ -591,23 +591,27 @@ void Sincronizzazione::accogliSchedeNuove() {
     }
     std::sort(mGiro.nuoveRighe.begin(), mGiro.nuoveRighe.end());
     QSet<qint64> libere(mGiro.nuoveRighe.cbegin(), mGiro.nuoveRighe.cend());
-    for (auto it = mGiro.lette.cbegin(); it != mGiro.lette.cend(); ++it) {
-        if (mGiro.perHref.contains(it.key())) {
+    // In the order of their hrefs, for a report that reads the same each time.
+    QStringList hrefs = mGiro.lette.keys();
+    hrefs.sort();
+    for (const QString& href : std::as_const(hrefs)) {
+        if (mGiro.perHref.contains(href)) {
             continue;
         }
-        const SchedaVCard scheda = SchedaVCard::leggi(it->testo);
+        const SchedaServer& letta = mGiro.lette[href];
+        const SchedaVCard scheda = SchedaVCard::leggi(letta.testo);
         if (!scheda.valida() || scheda.gruppo()) {
             mEsito.saltate << QStringLiteral("%1: %2").arg(
-                it.key(),
+                href,
                 scheda.valida() ? QStringLiteral("un gruppo") : QStringLiteral("non è una vCard"));
             continue;
         }
         const RigaRubrica riga = scheda.riga();
         if (riga[0].trimmed().isEmpty()) {
-            mEsito.saltate << QStringLiteral("%1: una scheda senza nome").arg(it.key());
+            mEsito.saltate << QStringLiteral("%1: una scheda senza nome").arg(href);
             continue;
         }
-        Legame l{it.key(), scheda.uid(), it->etag, it->testo, 0, riga, riga, false};
+        Legame l{href, scheda.uid(), letta.etag, letta.testo, 0, riga, riga, false};
         qint64 uguale = -1;
         for (const qint64 id : mGiro.perTesto.value(chiave(riga))) {
             if (libere.contains(id)) {
