@@ -389,10 +389,7 @@ int cestino(const Opzioni& o) {
     if (voce == voci.cend()) {
         rifiuta(QStringLiteral("Nel cestino non c'è la voce %1.").arg(o.ripristina));
     }
-    const QList<Legame> legami = stato.legami();
-    const auto legato = std::find_if(legami.cbegin(), legami.cend(),
-                                     [&](const Legame& l) { return l.href == voce->href; });
-    if (legato != legami.cend()) {
+    if (const std::optional<Legame> legato = stato.legame(voce->href)) {
         return ripristinaSovrascritta(stato, conto, *voce, *legato);
     }
     // Deleted: the card as it was, with the row's texts; then the row, linked to it.

@@ -138,29 +138,30 @@ Sincronizzazione::Cambi Sincronizzazione::leggiCambi(const QString& token) {
 
 QHash<QString, Sincronizzazione::SchedaServer>
 Sincronizzazione::leggiSchede(const QStringList& hrefs) {
+    QByteArray corpo = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<C:addressbook-multiget "
+                       "xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><D:prop>"
+                       "<D:getetag/><C:address-data/></D:prop>";
+    for (const QString& href : hrefs) {
+        corpo += "<D:href>" + xmlTesto(href) + "</D:href>";
+    }
+    corpo += "</C:addressbook-multiget>";
+    int stato = 0;
+    const Multistato m = mServer.interroga("REPORT", mRubrica, corpo, "1", &stato);
+    if (!m.valido) {
+        Fallisci(CodiceErrore::Generico, QStringLiteral("Sincronizzazione"),
+                 QStringLiteral("Il server non dà le schede chieste (risposta %1).").arg(stato));
+    }
     QHash<QString, SchedaServer> schede;
-    for (qsizetype inizio = 0; inizio < hrefs.size(); inizio += SchedePerRichiesta) {
-        QByteArray corpo = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<C:addressbook-multiget "
-                           "xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><D:prop>"
-                           "<D:getetag/><C:address-data/></D:prop>";
-        for (const QString& href : hrefs.mid(inizio, SchedePerRichiesta)) {
-            corpo += "<D:href>" + xmlTesto(href) + "</D:href>";
-        }
-        corpo += "</C:addressbook-multiget>";
-        int stato = 0;
-        const Multistato m = mServer.interroga("REPORT", mRubrica, corpo, "1", &stato);
-        if (!m.valido) {
-            Fallisci(
-                CodiceErrore::Generico, QStringLiteral("Sincronizzazione"),
-                QStringLiteral("Il server non dà le schede chieste (risposta %1).").arg(stato));
-        }
-        for (const VoceDav& v : m.voci) {
-            if (v.stato / 100 == 2 && !v.dati.isEmpty()) {
-                schede.insert(v.href, {v.etag, v.dati});
-            }
+    for (const VoceDav& v : m.voci) {
+        if (v.stato / 100 == 2 && !v.dati.isEmpty()) {
+            schede.insert(percorso(v.href), {v.etag, v.dati});
         }
     }
     return schede;
+}
+
+QString Sincronizzazione::percorso(const QString& href) const {
+    return mServer.risolvi(href).path(QUrl::FullyEncoded);
 }
 
 QString Sincronizzazione::hrefNuovo(const QString& uid) const {
@@ -295,6 +296,14 @@ void Sincronizzazione::unisci(const Legame& l, qint64 id, const RigaRubrica& att
 
 void Sincronizzazione::inviaTutte(bool ancora) {
     const QList<Invio> invii = std::exchange(mInvii, {});
+    if (mOpzioni.prova) {
+        for (const Invio& invio : invii) {
+            mEsito.azioni
+                << QStringLiteral("Server: inviare %1").arg(nomeDi(invio.legame.baseLibro));
+            ++mEsito.inviate;
+        }
+        return;
+    }
     for (const Invio& invio : invii) {
         const QString nome = nomeDi(invio.legame.baseLibro);
         mEsito.azioni << QStringLiteral("Server: inviare %1").arg(nome);
@@ -349,28 +358,37 @@ EsitoSincronia Sincronizzazione::esegui() {
     leggiServer(conto.token);
     trovaRighe();
     mEsito.guardia = !mOpzioni.consentiEliminazioni && troppeEliminazioni();
-    if (!mOpzioni.prova) {
-        mStato.inizia();
+    // The changed cards, a request at a time, each lot applied with its state in one transaction
+    // and let go: memory does not grow with the address book.
+    for (qsizetype inizio = 0; inizio < mGiro.daLeggere.size(); inizio += SchedePerRichiesta) {
+        const QStringList lotto = mGiro.daLeggere.mid(inizio, SchedePerRichiesta);
+        const QHash<QString, SchedaServer> schede = leggiSchede(lotto);
+        inizia();
+        for (const QString& href : lotto) {
+            const auto scheda = schede.constFind(href);
+            const auto legame = mGiro.perHref.constFind(href);
+            if (legame != mGiro.perHref.cend()) {
+                if (scheda == schede.cend()) {
+                    mGiro.cambi.eliminate.insert(href); // gone between the listing and the fetch
+                }
+                allinea(*legame, scheda == schede.cend() ? nullptr : &*scheda);
+            } else if (scheda != schede.cend()) {
+                accogli(href, *scheda);
+            }
+        }
+        conferma();
     }
+    inizia();
     for (qsizetype i = 0; i < mGiro.legami.size(); ++i) {
-        allinea(i);
+        if (!mGiro.daLeggereSet.contains(mGiro.legami[i].href)) {
+            allinea(i, nullptr);
+        }
     }
-    accogliSchedeNuove();
-    preparaRigheNuove();
-    if (!mOpzioni.prova) {
-        mStato.conferma();
-    }
+    conferma();
     // The book's changes to the server, each saved as soon as the server has it. A card changed
     // there meanwhile is fetched and merged again, once.
-    if (mOpzioni.prova) {
-        for (const Invio& invio : std::as_const(mInvii)) {
-            mEsito.azioni
-                << QStringLiteral("Server: inviare %1").arg(nomeDi(invio.legame.baseLibro));
-            ++mEsito.inviate;
-        }
-    } else {
-        inviaTutte(true);
-    }
+    inviaTutte(true);
+    inviaRigheNuove();
     eliminaSchede();
     if (!mOpzioni.prova && !mEsito.guardia) {
         mStato.salvaToken(mGiro.cambi.token);
@@ -379,19 +397,28 @@ EsitoSincronia Sincronizzazione::esegui() {
     return mEsito;
 }
 
+void Sincronizzazione::inizia() {
+    if (!mOpzioni.prova) {
+        mStato.inizia();
+    }
+}
+
+void Sincronizzazione::conferma() {
+    if (!mOpzioni.prova) {
+        mStato.conferma();
+    }
+}
+
 void Sincronizzazione::leggiServer(const QString& token) {
-    const auto percorsoDi = [this](const QString& href) {
-        return mServer.risolvi(href).path(QUrl::FullyEncoded);
-    };
     const Cambi grezzi = leggiCambi(token);
     Cambi& cambi = mGiro.cambi;
     cambi.completo = grezzi.completo;
     cambi.token = grezzi.token;
     for (auto it = grezzi.presenti.cbegin(); it != grezzi.presenti.cend(); ++it) {
-        cambi.presenti.insert(percorsoDi(it.key()), it.value());
+        cambi.presenti.insert(percorso(it.key()), it.value());
     }
     for (const QString& href : grezzi.eliminate) {
-        cambi.eliminate.insert(percorsoDi(href));
+        cambi.eliminate.insert(percorso(href));
     }
     mGiro.legami = mStato.legami();
     const QList<Legame>& legami = mGiro.legami;
@@ -401,23 +428,17 @@ void Sincronizzazione::leggiServer(const QString& token) {
             cambi.eliminate.insert(legami[i].href);
         }
     }
-    QStringList daLeggere;
     for (auto it = cambi.presenti.cbegin(); it != cambi.presenti.cend(); ++it) {
         const auto legame = mGiro.perHref.constFind(it.key());
         if (legame == mGiro.perHref.cend() || legami[*legame].nuova || it.value().isEmpty() ||
             legami[*legame].etag != it.value()) {
-            daLeggere << it.key();
+            mGiro.daLeggere << it.key();
         }
     }
-    const QHash<QString, SchedaServer> schede = leggiSchede(daLeggere);
-    for (auto it = schede.cbegin(); it != schede.cend(); ++it) {
-        mGiro.lette.insert(percorsoDi(it.key()), it.value());
-    }
-    for (const QString& href : std::as_const(daLeggere)) {
-        if (!mGiro.lette.contains(href) && mGiro.perHref.contains(href)) {
-            cambi.eliminate.insert(href); // gone between the listing and the fetch
-        }
-    }
+    // Cards new to the book in the order of their hrefs, for a report that reads the same each
+    // time.
+    mGiro.daLeggere.sort();
+    mGiro.daLeggereSet = QSet<QString>(mGiro.daLeggere.cbegin(), mGiro.daLeggere.cend());
 }
 
 void Sincronizzazione::trovaRighe() {
@@ -458,6 +479,12 @@ void Sincronizzazione::trovaRighe() {
             mGiro.prese.insert(l.riga);
         }
     }
+    // Rows no link claims: new in the book, to be linked to an equal new card or sent.
+    for (auto it = righe.cbegin(); it != righe.cend(); ++it) {
+        if (!mGiro.prese.contains(it.key())) {
+            mGiro.libere.insert(it.key());
+        }
+    }
 }
 
 bool Sincronizzazione::troppeEliminazioni() const {
@@ -474,7 +501,8 @@ bool Sincronizzazione::troppeEliminazioni() const {
         }
         const bool eliminata = cambi.eliminate.contains(l.href);
         nelLibro += eliminata && mGiro.intatta[i] ? 1 : 0;
-        sulServer += !eliminata && !mGiro.lette.contains(l.href) && mGiro.rigaDi[i] < 0 ? 1 : 0;
+        sulServer +=
+            !eliminata && !mGiro.daLeggereSet.contains(l.href) && mGiro.rigaDi[i] < 0 ? 1 : 0;
         ++collegate;
         restano += eliminata ? 0 : 1;
     }
@@ -488,12 +516,18 @@ bool Sincronizzazione::troppeEliminazioni() const {
            (collegate > 0 && restano == 0);
 }
 
-void Sincronizzazione::allinea(qsizetype i) {
+void Sincronizzazione::allinea(qsizetype i, const SchedaServer* letta) {
     const bool prova = mOpzioni.prova;
-    const Legame& l = mGiro.legami[i];
+    Legame l = mGiro.legami[i];
     const qint64 id = mGiro.rigaDi[i];
     const QHash<qint64, RigaRubrica>& righe = mGiro.righe;
-    const auto letta = mGiro.lette.constFind(l.href);
+    // The card as last synced, read only where it is needed.
+    const auto schedaSalvata = [&]() -> const QByteArray& {
+        if (l.scheda.isEmpty()) {
+            l.scheda = mStato.scheda(l.href);
+        }
+        return l.scheda;
+    };
     if (mGiro.cambi.eliminate.contains(l.href) && !l.nuova) {
         if (mEsito.guardia) {
             return;
@@ -507,8 +541,8 @@ void Sincronizzazione::allinea(qsizetype i) {
             if (prova) {
                 ++mEsito.eliminateNelLibro;
             } else if (mStato.eliminaRiga(id, righe[id])) {
-                mStato.cestina(QStringLiteral("eliminata sul server"), l.href, l.uid, l.scheda,
-                               righe[id]);
+                mStato.cestina(QStringLiteral("eliminata sul server"), l.href, l.uid,
+                               schedaSalvata(), righe[id]);
                 mStato.togliLegame(l.href);
                 ++mEsito.eliminateNelLibro;
             } else {
@@ -520,11 +554,11 @@ void Sincronizzazione::allinea(qsizetype i) {
             if (!prova) {
                 mStato.togliLegame(l.href);
             }
-            mGiro.nuoveRighe << id;
+            mGiro.tornateNuove << id;
         }
         return;
     }
-    if (letta != mGiro.lette.cend() && id < 0) {
+    if (letta && id < 0) {
         // Deleted here, changed there: the row comes back.
         const SchedaVCard scheda = SchedaVCard::leggi(letta->testo);
         if (!scheda.valida()) {
@@ -542,7 +576,7 @@ void Sincronizzazione::allinea(qsizetype i) {
         }
         return;
     }
-    if (letta != mGiro.lette.cend()) {
+    if (letta) {
         unisci(l, id, righe[id], letta->testo, letta->etag);
         return;
     }
@@ -572,96 +606,87 @@ void Sincronizzazione::allinea(qsizetype i) {
     }
     if (mGiro.intatta[i]) {
         if (l.riga != id && !prova) {
-            Legame spostato = l;
-            spostato.riga = id;
-            mStato.salvaLegame(spostato);
+            schedaSalvata();
+            l.riga = id;
+            mStato.salvaLegame(l);
         }
         return;
     }
     // Edited in the book only: merged with the card as last fetched.
-    unisci(l, id, righe[id], l.scheda, l.etag);
+    unisci(l, id, righe[id], schedaSalvata(), l.etag);
 }
 
-void Sincronizzazione::accogliSchedeNuove() {
-    const bool prova = mOpzioni.prova;
-    for (auto it = mGiro.righe.cbegin(); it != mGiro.righe.cend(); ++it) {
-        if (!mGiro.prese.contains(it.key())) {
-            mGiro.nuoveRighe << it.key();
+void Sincronizzazione::accogli(const QString& href, const SchedaServer& letta) {
+    const SchedaVCard scheda = SchedaVCard::leggi(letta.testo);
+    if (!scheda.valida() || scheda.gruppo()) {
+        mEsito.saltate << QStringLiteral("%1: %2").arg(
+            href,
+            scheda.valida() ? QStringLiteral("un gruppo") : QStringLiteral("non è una vCard"));
+        return;
+    }
+    const RigaRubrica riga = scheda.riga();
+    if (riga[0].trimmed().isEmpty()) {
+        mEsito.saltate << QStringLiteral("%1: una scheda senza nome").arg(href);
+        return;
+    }
+    Legame l{href, scheda.uid(), letta.etag, letta.testo, 0, riga, riga, false};
+    qint64 uguale = -1;
+    for (const qint64 id : mGiro.perTesto.value(chiave(riga))) {
+        if (mGiro.libere.contains(id)) {
+            uguale = id;
+            break;
         }
     }
-    std::sort(mGiro.nuoveRighe.begin(), mGiro.nuoveRighe.end());
-    QSet<qint64> libere(mGiro.nuoveRighe.cbegin(), mGiro.nuoveRighe.cend());
-    // In the order of their hrefs, for a report that reads the same each time.
-    QStringList hrefs = mGiro.lette.keys();
-    hrefs.sort();
-    for (const QString& href : std::as_const(hrefs)) {
-        if (mGiro.perHref.contains(href)) {
-            continue;
+    if (uguale >= 0) {
+        mGiro.libere.remove(uguale);
+        ++mEsito.collegate;
+        l.riga = uguale;
+    } else {
+        mEsito.azioni << QStringLiteral("Rubrica: aggiungere %1").arg(nomeDi(riga));
+        ++mEsito.ricevute;
+        lunghi(riga, Tutte);
+        mGiro.nomiNuovi.insert(riga[0].toCaseFolded(), riga[0]);
+        if (cifre(riga[2]).size() >= 6) {
+            mGiro.telefoniNuovi.insert(cifre(riga[2]), riga[0]);
         }
-        const SchedaServer& letta = mGiro.lette[href];
-        const SchedaVCard scheda = SchedaVCard::leggi(letta.testo);
-        if (!scheda.valida() || scheda.gruppo()) {
-            mEsito.saltate << QStringLiteral("%1: %2").arg(
-                href,
-                scheda.valida() ? QStringLiteral("un gruppo") : QStringLiteral("non è una vCard"));
-            continue;
-        }
-        const RigaRubrica riga = scheda.riga();
-        if (riga[0].trimmed().isEmpty()) {
-            mEsito.saltate << QStringLiteral("%1: una scheda senza nome").arg(href);
-            continue;
-        }
-        Legame l{href, scheda.uid(), letta.etag, letta.testo, 0, riga, riga, false};
-        qint64 uguale = -1;
-        for (const qint64 id : mGiro.perTesto.value(chiave(riga))) {
-            if (libere.contains(id)) {
-                uguale = id;
-                break;
-            }
-        }
-        if (uguale >= 0) {
-            libere.remove(uguale);
-            mGiro.nuoveRighe.removeOne(uguale);
-            ++mEsito.collegate;
-            l.riga = uguale;
-        } else {
-            mEsito.azioni << QStringLiteral("Rubrica: aggiungere %1").arg(nomeDi(riga));
-            ++mEsito.ricevute;
-            lunghi(riga, Tutte);
-            mGiro.nomiNuovi.insert(riga[0].toCaseFolded(), riga[0]);
-            if (cifre(riga[2]).size() >= 6) {
-                mGiro.telefoniNuovi.insert(cifre(riga[2]), riga[0]);
-            }
-            if (!prova) {
-                l.riga = mStato.aggiungiRiga(riga);
-            }
-        }
-        if (!prova) {
-            mStato.salvaLegame(l);
-        }
-    }
-}
-
-void Sincronizzazione::preparaRigheNuove() {
-    // Each new row gets its place on the server before it is sent, so that a run stopped after
-    // the sending finds it there and makes no second card.
-    for (const qint64 id : std::as_const(mGiro.nuoveRighe)) {
-        const RigaRubrica& riga = mGiro.righe[id];
-        if (mGiro.nomiNuovi.contains(riga[0].toCaseFolded())) {
-            mEsito.doppioni << QStringLiteral("%1 nella rubrica e sul server").arg(nomeDi(riga));
-        } else if (const QString t = mGiro.telefoniNuovi.value(cifre(riga[2])); !t.isEmpty()) {
-            mEsito.doppioni << QStringLiteral("%1 nella rubrica e \"%2\" sul server, stesso "
-                                              "telefono")
-                                   .arg(nomeDi(riga), t);
-        }
-        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const SchedaVCard scheda = SchedaVCard::nuova(riga, uid);
-        Legame l{hrefNuovo(uid), uid, {}, scheda.testo(), id, riga, scheda.riga(), true};
         if (!mOpzioni.prova) {
-            mStato.salvaLegame(l);
+            l.riga = mStato.aggiungiRiga(riga);
         }
-        l.nuova = false;
-        mInvii << Invio{l, l.scheda, {}};
+    }
+    if (!mOpzioni.prova) {
+        mStato.salvaLegame(l);
+    }
+}
+
+void Sincronizzazione::inviaRigheNuove() {
+    QList<qint64> nuove(mGiro.libere.cbegin(), mGiro.libere.cend());
+    nuove << mGiro.tornateNuove;
+    std::sort(nuove.begin(), nuove.end());
+    // A lot at a time, each row given its place on the server before it is sent, so that a run
+    // stopped after the sending finds it there and makes no second card.
+    for (qsizetype inizio = 0; inizio < nuove.size(); inizio += SchedePerRichiesta) {
+        inizia();
+        for (const qint64 id : nuove.mid(inizio, SchedePerRichiesta)) {
+            const RigaRubrica& riga = mGiro.righe[id];
+            if (mGiro.nomiNuovi.contains(riga[0].toCaseFolded())) {
+                mEsito.doppioni
+                    << QStringLiteral("%1 nella rubrica e sul server").arg(nomeDi(riga));
+            } else if (const QString t = mGiro.telefoniNuovi.value(cifre(riga[2])); !t.isEmpty()) {
+                mEsito.doppioni << QStringLiteral("%1 nella rubrica e \"%2\" sul server, "
+                                                  "stesso telefono")
+                                       .arg(nomeDi(riga), t);
+            }
+            const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            const SchedaVCard scheda = SchedaVCard::nuova(riga, uid);
+            Legame l{hrefNuovo(uid), uid, {}, scheda.testo(), id, riga, scheda.riga(), true};
+            if (!mOpzioni.prova) {
+                mStato.salvaLegame(l);
+            }
+            l.nuova = false;
+            mInvii << Invio{l, l.scheda, {}};
+        }
+        conferma();
+        inviaTutte(false);
     }
 }
 
@@ -673,8 +698,8 @@ void Sincronizzazione::eliminaSchede() {
             ++mEsito.eliminateSulServer;
         } else if (eliminaScheda(l.href, l.etag, nome)) {
             mStato.inizia();
-            mStato.cestina(QStringLiteral("eliminata nella rubrica"), l.href, l.uid, l.scheda,
-                           l.baseLibro);
+            mStato.cestina(QStringLiteral("eliminata nella rubrica"), l.href, l.uid,
+                           mStato.scheda(l.href), l.baseLibro);
             mStato.togliLegame(l.href);
             mStato.conferma();
             ++mEsito.eliminateSulServer;

@@ -62,16 +62,18 @@ class Sincronizzazione final {
     // What one run found on both sides, hrefs as paths.
     struct Giro {
         Cambi cambi;
-        QHash<QString, SchedaServer> lette; // the cards fetched
-        QList<Legame> legami;
+        QStringList daLeggere; // cards to fetch: changed, or new to the book
+        QSet<QString> daLeggereSet;
+        QList<Legame> legami; // without their cards, read when needed
         QHash<QString, qsizetype> perHref;
         QHash<qint64, RigaRubrica> righe;
         QHash<QString, QList<qint64>> perTesto; // rows by their texts
         QSet<qint64> prese;                     // rows that have their link
+        QSet<qint64> libere;                    // rows new in the book
         QList<qint64> rigaDi;                   // each link's row, or -1
         QList<bool> intatta;                    // each link's row as last synced
-        QList<qint64> nuoveRighe;
-        QList<Legame> eliminazioni; // cards to delete on the server
+        QList<qint64> tornateNuove;             // rows edited here whose card went there
+        QList<Legame> eliminazioni;             // cards to delete on the server
         QHash<QString, QString> nomiNuovi;
         QHash<QString, QString> telefoniNuovi;
     };
@@ -80,11 +82,16 @@ class Sincronizzazione final {
     void leggiServer(const QString& token);
     void trovaRighe();
     bool troppeEliminazioni() const;
-    void allinea(qsizetype legame);
-    void accogliSchedeNuove();
-    void preparaRigheNuove();
+    // A link with its card as fetched now, or null when the server did not change it.
+    void allinea(qsizetype legame, const SchedaServer* letta);
+    void accogli(const QString& href, const SchedaServer& letta);
+    void inviaRigheNuove();
     void eliminaSchede();
     Cambi leggiCambi(const QString& token);
+    QString percorso(const QString& href) const;
+    // A transaction, except on a dry run.
+    void inizia();
+    void conferma();
     QHash<QString, SchedaServer> leggiSchede(const QStringList& hrefs);
     struct Invio {
         Legame legame;     // as it will be once the card is on the server

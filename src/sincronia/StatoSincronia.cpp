@@ -185,7 +185,7 @@ QString selezioneLegami() {
 
 QList<Legame> StatoSincronia::legami() {
     QList<Legame> risultato;
-    Istruzione q(mDb, selezioneLegami());
+    Istruzione q(mDb, selezioneLegami().replace(QLatin1String("scheda,"), QLatin1String("NULL,")));
     int rc;
     while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
         risultato << legameDa(q.get());
@@ -194,6 +194,19 @@ QList<Legame> StatoSincronia::legami() {
         FallisciMotore(mDb, mPercorso, rc);
     }
     return risultato;
+}
+
+QByteArray StatoSincronia::scheda(const QString& href) {
+    Istruzione q(mDb, QStringLiteral("SELECT scheda FROM SincroniaLegami WHERE href = ?"));
+    q.legaTesto(1, href);
+    const int rc = sqlite3_step(q.get());
+    if (rc == SQLITE_ROW) {
+        return byteColonna(q.get(), 0);
+    }
+    if (rc != SQLITE_DONE) {
+        FallisciMotore(mDb, mPercorso, rc);
+    }
+    return {};
 }
 
 std::optional<Legame> StatoSincronia::legame(const QString& href) {

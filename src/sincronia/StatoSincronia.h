@@ -61,7 +61,9 @@ class StatoSincronia final {
     void scollega();
     void salvaToken(const QString& token);
 
+    // Every link, its card left out (read it with `scheda`).
     QList<Legame> legami();
+    QByteArray scheda(const QString& href);
     std::optional<Legame> legame(const QString& href);
     void salvaLegame(const Legame& legame);
     void togliLegame(const QString& href);
