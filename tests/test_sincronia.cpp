@@ -229,6 +229,7 @@ class TestSincronia : public QObject {
     void modificheDaEntrambeLeParti();
     void conflittoEVince();
     void eliminazioneECestino();
+    void eliminataDaUnaParteCambiataDallAltra();
     void guardiaEliminazioni_data();
     void guardiaEliminazioni();
     void schedaRifiutata();
@@ -649,6 +650,41 @@ void TestSincronia::eliminazioneECestino() {
     QVERIFY(e.uscita.contains(QStringLiteral("Eliminate sul server (nel cestino): 1")));
     QCOMPARE(a.server.schede().size(), 19);
     QCOMPARE(a.libro.righeRubrica().size(), 19);
+}
+
+// Deleted on one side while edited on the other: the edit wins and nothing is lost.
+void TestSincronia::eliminataDaUnaParteCambiataDallAltra() {
+    Ambiente a;
+    a.libro.aggiungiRighe({{"Rossi", "", "06 1"}, {"Verdi", "", "06 2"}});
+    QCOMPARE(a.configura().codice, 0);
+    QCOMPARE(a.esegui({}).codice, 0);
+    const auto hrefDi = [&](const char* cognome) {
+        return a.libro
+            .leggi(QStringLiteral("SELECT href FROM SincroniaLegami WHERE l0 = '%1'")
+                       .arg(QLatin1String(cognome)))
+            .value(0)
+            .value(0);
+    };
+    const QString rossi = hrefDi("Rossi");
+    const QString verdi = hrefDi("Verdi");
+    // Rossi: the phone deletes the card, the book edits the row.
+    QCOMPARE(a.server.chiedi("DELETE", rossi).stato / 100, 2);
+    a.libro.esegui(QStringLiteral("UPDATE Rubrica SET NOTE = 'tenuta' WHERE COGNOME = 'Rossi'"));
+    // Verdi: the book deletes the row, the phone edits the card.
+    a.libro.esegui(QStringLiteral("DELETE FROM Rubrica WHERE COGNOME = 'Verdi'"));
+    a.server.cambiaScheda(verdi, [](QByteArray t) { return t.replace("06 2", "06 22"); });
+
+    const Esito e = a.esegui({});
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+    QCOMPARE(a.libro.leggi(QStringLiteral("SELECT COGNOME, TELEFONO, NOTE FROM Rubrica ORDER BY "
+                                          "COGNOME")),
+             (QList<QStringList>{{"Rossi", "06 1", "tenuta"}, {"Verdi", "06 22", QString()}}));
+    const QStringList schede = a.server.schede();
+    QCOMPARE(schede.size(), 2);
+    QVERIFY(schede.contains(verdi));
+    QVERIFY(!schede.contains(rossi)); // a new card for Rossi
+    QVERIFY(a.server.chiedi("GET", hrefDi("Rossi")).corpo.contains("NOTE:tenuta"));
+    QCOMPARE(a.esegui({}).uscita.contains(QStringLiteral("Righe inviate: 0")), true);
 }
 
 void TestSincronia::guardiaEliminazioni_data() {
