@@ -1,10 +1,13 @@
-// The windows against plain SQLite on the same file, in one run: list window open, save and
-// delete of an open row, the four searches, entry window open, and the memory the list window
-// adds and gives back. One line a figure, each with its "rapporto" and its limit; exit status 1
-// when one is past its limit.
+// The windows against SQLite doing the same work on the same file, in one run: list window open
+// (to its first screen painted, against SQLite running the window's own query with the same
+// collation), save and delete of an open row, the four searches, entry window open, and the memory
+// the list window adds and gives back. Each figure is the median of paired runs, the two sides
+// alternating which goes first, with the lowest and highest ratio of a pair. One line a figure,
+// with its limit; exit status 1 when one is past it.
 //
 //   bench_elenco             100,000 rows
 //   bench_elenco --milione   1,000,000 rows
+//   bench_elenco --righe N   N rows
 //   bench_elenco [--milione] --solo-libro FILE   only makes the book, into FILE
 
 #include "LibroGrande.h"
@@ -13,6 +16,8 @@
 #include "search/frmRicerca.h"
 #include "shell/Dialoghi.h"
 #include "shell/Modulo1.h"
+#include "store/Confronto.h"
+#include "store/Interrogazione.h"
 #include "store/OrigineRecord.h"
 
 #include <QAbstractItemView>
@@ -28,6 +33,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -40,6 +46,38 @@ namespace {
 
 const char* const QueryElenco = "select * from Rubrica order by cognome";
 
+// What the list window itself asks of SQLite before it draws: the rowids in its order.
+QByteArray QueryChiaviElenco() {
+    return (QStringLiteral("SELECT rowid FROM \"Rubrica\"") +
+            ConConfrontiDelProgramma(QStringLiteral(" order by cognome")))
+        .toUtf8();
+}
+
+// Paired runs of the window and of its baseline: medians, and the spread of the pairs' ratios.
+struct Coppie {
+    std::vector<double> base;
+    std::vector<double> finestra;
+    void aggiungi(double b, double f) {
+        base.push_back(b);
+        finestra.push_back(f);
+    }
+    static double mediana(std::vector<double> v) {
+        if (v.empty()) {
+            return 0;
+        }
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    std::vector<double> rapporti() const {
+        std::vector<double> r;
+        for (size_t i = 0; i < base.size(); ++i) {
+            r.push_back(finestra[i] / base[i]);
+        }
+        return r;
+    }
+};
+
 // Every box answered with its first button: Yes to the save question, OK to the delete.
 class DialoghiSi final : public Dialoghi {
   public:
@@ -51,12 +89,14 @@ class DialoghiSi final : public Dialoghi {
     }
 };
 
-// A plain connection: SQLite's own NOCASE and LIKE. Each measure opens its own, as each window
-// opens its own.
+// A plain connection with the program's collations and LIKE. Each measure opens its own, as
+// each window opens its own.
 class Semplice {
   public:
     explicit Semplice(const std::string& percorso) {
         sqlite3_open_v2(percorso.c_str(), &mDb, SQLITE_OPEN_READWRITE, nullptr);
+        // The program's own comparisons, so that the same query sorts and matches the same way.
+        InstallaConfrontoSenzaMaiuscole(mDb);
     }
     ~Semplice() { sqlite3_close(mDb); }
     // Steps the query, reading every column of every row as text; the number of rows.
@@ -108,16 +148,45 @@ long vmRssKb() {
     return 0;
 }
 
-// The list window as the main window opens it; `tempo` takes the time until its caption is set.
-frmElenc* apriElenco(const QString& percorso, Tempo* tempo = nullptr) {
-    const Cronometro t;
+QAbstractItemView* lista(QWidget* w) {
+    return w->findChild<QAbstractItemView*>(QStringLiteral("List1"));
+}
+
+// The list window as the main window opens it.
+frmElenc* apriElenco(const QString& percorso) {
     auto* w = new frmElenc(percorso);
-    if (tempo) {
-        QObject::connect(w, &QWidget::windowTitleChanged, w, [tempo, &t] { tempo->migliore(t); });
-    }
     w->carica();
-    QObject::disconnect(w, &QWidget::windowTitleChanged, nullptr, nullptr);
     return w;
+}
+
+// Sees the first paint of a widget.
+class PrimoDisegno final : public QObject {
+  public:
+    bool disegnato = false;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* evento) override {
+        disegnato = disegnato || evento->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// The list window opened and shown until its list has painted its first screen: this thread's
+// CPU time, in ms.
+double apriFinoAlPrimoDisegno(const QString& percorso, QPointer<frmElenc>& w) {
+    const Cronometro t;
+    w = new frmElenc(percorso);
+    PrimoDisegno disegno;
+    w->carica();
+    lista(w)->viewport()->installEventFilter(&disegno);
+    w->show();
+    QApplication::setActiveWindow(w);
+    while (!disegno.disegnato) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    const double cpu = t.cpu();
+    lista(w)->viewport()->removeEventFilter(&disegno);
+    return cpu;
 }
 
 void mostra(QWidget* w) {
@@ -175,10 +244,6 @@ MemoriaPrimaApertura primaApertura(const QString& libro, const QString& vuoto) {
     return m;
 }
 
-QAbstractItemView* lista(QWidget* w) {
-    return w->findChild<QAbstractItemView*>(QStringLiteral("List1"));
-}
-
 // Opens the row of the list's first line in the detail panel.
 bool apriPrimaRiga(frmElenc* w) {
     QAbstractItemView* l = lista(w);
@@ -190,17 +255,29 @@ bool apriPrimaRiga(frmElenc* w) {
 
 struct Riga {
     const char* nome;
-    double valore;
+    double valore; // the window's median
     const char* unita;
-    double base; // 0: an absolute limit
+    double base;     // the baseline's median, or an absolute limit when `assoluto`
+    double rapporto; // the median of the pairs' ratios
+    double minimo;   // the lowest and highest of them
+    double massimo;
     double limite;
     bool controllato;
 };
 std::vector<Riga> Righe;
 
-void riga(const char* nome, double valore, const char* unita, double base, double limite,
+void riga(const char* nome, const Coppie& c, double limite) {
+    const std::vector<double> r = c.rapporti();
+    Righe.push_back({nome, Coppie::mediana(c.finestra), "ms", Coppie::mediana(c.base),
+                     Coppie::mediana(r), *std::min_element(r.begin(), r.end()),
+                     *std::max_element(r.begin(), r.end()), limite, true});
+}
+
+// A figure against an absolute limit.
+void riga(const char* nome, double valore, const char* unita, double massimo,
           bool controllato = true) {
-    Righe.push_back({nome, valore, unita, base, limite, controllato});
+    Righe.push_back({nome, valore, unita, massimo, valore / massimo, valore / massimo,
+                     valore / massimo, 1.0, controllato});
 }
 
 } // namespace
@@ -214,6 +291,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--milione") == 0) {
             numeroRighe = 1000000;
             ripetizioni = 3;
+        } else if (std::strcmp(argv[i], "--righe") == 0 && i + 1 < argc) {
+            numeroRighe = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--solo-libro") == 0 && i + 1 < argc) {
             conserva = QString::fromLocal8Bit(argv[++i]);
         } else if (std::strcmp(argv[i], "--prima-apertura") == 0 && i + 2 < argc) {
@@ -221,7 +300,7 @@ int main(int argc, char** argv) {
                             << QString::fromLocal8Bit(argv[i + 2]);
             i += 2;
         } else {
-            std::fprintf(stderr, "uso: %s [--milione] [--solo-libro FILE]\n", argv[0]);
+            std::fprintf(stderr, "uso: %s [--milione | --righe N] [--solo-libro FILE]\n", argv[0]);
             return 2;
         }
     }
@@ -270,47 +349,62 @@ int main(int argc, char** argv) {
         chiudi(l);
     }
 
-    // The list window opening, and the memory it adds and gives back.
-    Tempo base, elenco;
+    // The list window opening to its first screen, against SQLite's own run of the window's
+    // query; and the memory the window adds and gives back.
+    const QByteArray chiavi = QueryChiaviElenco();
+    Coppie elenco;
     const long memoriaPrima = vmRssKb();
     long memoriaAperta = 0;
     long memoriaChiusa = 0;
     for (int i = 0; i < ripetizioni; ++i) {
-        {
+        double base = 0;
+        const auto misuraBase = [&] {
             const Cronometro t;
-            controlla(Semplice(libroStd).leggi(QueryElenco) == numeroRighe, "lettura completa");
-            base.migliore(t);
+            controlla(Semplice(libroStd).leggi(chiavi.constData()) == numeroRighe, "chiavi");
+            base = t.cpu();
+        };
+        if (i % 2) {
+            misuraBase();
         }
-        QPointer<frmElenc> w = apriElenco(libro, &elenco);
+        QPointer<frmElenc> w;
+        const double finestra = apriFinoAlPrimoDisegno(libro, w);
         controlla(lista(w)->model()->rowCount() == numeroRighe, "righe dell'elenco");
         if (i == 0) {
-            mostra(w);
             memoriaAperta = vmRssKb();
         }
         chiudi(w);
         if (i == 0) {
             memoriaChiusa = vmRssKb();
         }
+        if (i % 2 == 0) {
+            misuraBase();
+        }
+        elenco.aggiungi(base, finestra);
     }
 
     // Save and delete of an open row, each until the list is back, against a plain UPDATE or
-    // DELETE and the full read.
-    Tempo baseSalva, salva, baseElimina, elimina;
+    // DELETE and the window's query.
+    Coppie salva, elimina;
     for (int i = 0; i < ripetizioni; ++i) {
-        {
-            const Cronometro t;
-            Semplice s(libroStd);
-            s.esegui("UPDATE Rubrica SET TELEFONO = TELEFONO || '1' WHERE rowid = " +
-                     std::to_string(1 + i));
-            s.leggi(QueryElenco);
-            baseSalva.migliore(t);
-        }
-        {
+        double baseSalva = 0;
+        double baseElimina = 0;
+        const auto misuraBase = [&] {
+            {
+                const Cronometro t;
+                Semplice s(libroStd);
+                s.esegui("UPDATE Rubrica SET TELEFONO = TELEFONO || '1' WHERE rowid = " +
+                         std::to_string(1 + i));
+                s.leggi(chiavi.constData());
+                baseSalva = t.cpu();
+            }
             const Cronometro t;
             Semplice s(libroStd);
             s.esegui("DELETE FROM Rubrica WHERE rowid = " + std::to_string(numeroRighe - i));
-            s.leggi(QueryElenco);
-            baseElimina.migliore(t);
+            s.leggi(chiavi.constData());
+            baseElimina = t.cpu();
+        };
+        if (i % 2) {
+            misuraBase();
         }
         QPointer<frmElenc> w = apriElenco(libro);
         mostra(w);
@@ -320,10 +414,11 @@ int main(int argc, char** argv) {
         }
         auto* telefono = w->findChild<QLineEdit*>(QStringLiteral("DATO(2)"));
         QTest::keyClicks(telefono, QStringLiteral("9"));
+        double finestraSalva = 0;
         {
             const Cronometro t;
             QTest::keyClick(telefono, Qt::Key_Escape);
-            salva.migliore(t);
+            finestraSalva = t.cpu();
         }
         controlla(!w->rigaAperta(), "salvataggio");
         if (!apriPrimaRiga(w)) {
@@ -331,95 +426,117 @@ int main(int argc, char** argv) {
             return 2;
         }
         const long long prima = semplice.numero("SELECT count(*) FROM Rubrica");
+        double finestraElimina = 0;
         {
             const Cronometro t;
             w->findChild<QPushButton*>(QStringLiteral("cmd_canc"))->click();
-            elimina.migliore(t);
+            finestraElimina = t.cpu();
         }
         controlla(semplice.numero("SELECT count(*) FROM Rubrica") == prima - 1, "eliminazione");
         chiudi(w);
+        if (i % 2 == 0) {
+            misuraBase();
+        }
+        salva.aggiungi(baseSalva, finestraSalva);
+        elimina.aggiungi(baseElimina, finestraElimina);
     }
 
-    // The searches, from the window's making to its caption, against SQLite's own LIKE on the
-    // same query and patterns.
+    // The searches, from the window's making to its first screen painted, against SQLite's
+    // run of the window's own query, with the same LIKE and patterns.
     struct Ricerca {
         const char* nome;
         QString testo;
         bool libera;
-        Tempo base, finestra, origine;
+        Coppie coppie;
         long long righe = 0;
     };
     std::array ricerche{
-        Ricerca{"ricerca per cognome \"INI MAR\"", QStringLiteral("INI MAR"), false, {}, {}, {}},
-        Ricerca{"ricerca libera \"INI MAR\"", QStringLiteral("INI MAR"), true, {}, {}, {}},
-        Ricerca{"ricerca libera \"NICCOLÒ MAR\"", QStringLiteral("NICCOLÒ MAR"), true, {}, {}, {}},
-        Ricerca{"ricerca libera, testo vuoto", QString(), true, {}, {}, {}}};
+        Ricerca{"ricerca per cognome \"INI MAR\"", QStringLiteral("INI MAR"), false, {}},
+        Ricerca{"ricerca libera \"INI MAR\"", QStringLiteral("INI MAR"), true, {}},
+        Ricerca{"ricerca libera \"NICCOLÒ MAR\"", QStringLiteral("NICCOLÒ MAR"), true, {}},
+        Ricerca{"ricerca libera, testo vuoto", QString(), true, {}}};
+    const auto queryRicerca = [](const Ricerca& r) {
+        return (QStringLiteral("SELECT rowid FROM \"Rubrica\"") +
+                ConConfrontiDelProgramma(QStringLiteral(" where ") + CriterioPer(r.libera)))
+            .toUtf8();
+    };
+    for (Ricerca& r : ricerche) {
+        r.righe =
+            Semplice(libroStd).leggi(queryRicerca(r).constData(), ParametriPer(r.testo, r.libera));
+    }
     for (int i = 0; i < ripetizioni; ++i) {
         for (Ricerca& r : ricerche) {
-            {
-                const QByteArray sql = QueryRicerca(CriterioPer(r.libera)).toUtf8();
+            double base = 0;
+            const auto misuraBase = [&] {
+                const QByteArray sql = queryRicerca(r);
                 const Cronometro t;
-                r.righe =
-                    Semplice(libroStd).leggi(sql.constData(), ParametriPer(r.testo, r.libera));
-                r.base.migliore(t);
+                Semplice(libroStd).leggi(sql.constData(), ParametriPer(r.testo, r.libera));
+                base = t.cpu();
+            };
+            if (i % 2) {
+                misuraBase();
             }
             Modulo1::TestoRicerca = r.testo;
             Modulo1::RicercaLibera = r.libera;
-            const Cronometro t;
-            frmRicerca w(libro);
-            QObject::connect(&w, &QWidget::windowTitleChanged, &w, [&] { r.finestra.migliore(t); });
-            w.carica();
-            controlla(lista(&w)->model()->rowCount() == r.righe, r.nome);
-            // Of which the record source alone.
-            const Cronometro to;
-            OrigineRecord o(libro);
-            o.ApriOrigine(QueryRicerca(CriterioPer(r.libera)), ParametriPer(r.testo, r.libera));
-            r.origine.migliore(to);
+            double finestra = 0;
+            {
+                const Cronometro t;
+                frmRicerca w(libro);
+                PrimoDisegno disegno;
+                w.carica();
+                lista(&w)->viewport()->installEventFilter(&disegno);
+                w.show();
+                while (!disegno.disegnato) {
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                }
+                finestra = t.cpu();
+                lista(&w)->viewport()->removeEventFilter(&disegno);
+                controlla(lista(&w)->model()->rowCount() == r.righe, r.nome);
+            }
+            if (i % 2 == 0) {
+                misuraBase();
+            }
+            r.coppie.aggiungi(base, finestra);
         }
     }
 
     // The entry window: open, first and last row.
-    Tempo inserimento;
+    std::vector<double> inserimento;
     for (int i = 0; i < ripetizioni; ++i) {
         const Cronometro t;
         frmRub w(libro);
         w.carica();
-        inserimento.migliore(t);
+        inserimento.push_back(t.cpu());
     }
 
     const double byteARiga =
         static_cast<double>(memoriaAperta - memoriaPrima) * 1024.0 / numeroRighe;
     const double mbDopo = static_cast<double>(memoriaChiusa - memoriaPrima) / 1024.0;
-    riga("apertura della finestra Elenco, fino alla didascalia", elenco.cpu, "ms", base.cpu, 0.7);
-    riga("salvataggio di una riga aperta, fino all'elenco", salva.cpu, "ms", baseSalva.cpu, 0.8);
-    riga("eliminazione di una riga aperta, fino all'elenco", elimina.cpu, "ms", baseElimina.cpu,
-         0.8);
+    // The limit a user of a big book feels: the first screen in half of SQLite's own sorted read.
+    riga("apertura della finestra Elenco, fino al primo disegno", elenco, 0.5);
+    riga("salvataggio di una riga aperta, fino all'elenco", salva, 1.0);
+    riga("eliminazione di una riga aperta, fino all'elenco", elimina, 1.0);
     for (const Ricerca& r : ricerche) {
-        riga(r.nome, r.finestra.cpu, "ms", r.base.cpu, 1.0);
+        riga(r.nome, r.coppie, 1.0);
     }
-    riga("apertura della finestra Inserimento (massimo 5 ms)", inserimento.cpu, "ms", 5.0, 1.0);
+    riga("apertura della finestra Inserimento (massimo 5 ms)", Coppie::mediana(inserimento), "ms",
+         5.0);
     // The per-row figure holds at a million rows; at fewer, the connection's fixed page cache
     // weighs more than the rows.
-    riga("memoria della finestra Elenco a riga (massimo 24 B)", byteARiga, "B", 24.0, 1.0,
+    riga("memoria della finestra Elenco a riga (massimo 24 B)", byteARiga, "B", 24.0,
          numeroRighe >= 1000000);
-    riga("memoria trattenuta dopo la chiusura (massimo 10 MB)", mbDopo, "MB", 10.0, 1.0);
+    riga("memoria trattenuta dopo la chiusura (massimo 10 MB)", mbDopo, "MB", 10.0);
     riga("memoria della prima apertura a riga (massimo 24 B)",
-         static_cast<double>(prima.aggiunta) * 1024.0 / numeroRighe, "B", 24.0, 1.0,
+         static_cast<double>(prima.aggiunta) * 1024.0 / numeroRighe, "B", 24.0,
          numeroRighe >= 1000000);
     riga("memoria trattenuta dopo la prima chiusura (massimo 10 MB)",
-         static_cast<double>(prima.trattenuta) / 1024.0, "MB", 10.0, 1.0);
+         static_cast<double>(prima.trattenuta) / 1024.0, "MB", 10.0);
 
-    std::printf("righe: %d; migliore di %d prove; CPU del thread, tra parentesi il tempo reale\n",
+    std::printf("righe: %d; mediana di %d coppie di prove alternate, CPU del thread; tra "
+                "parentesi il rapporto più basso e il più alto di una coppia\n",
                 numeroRighe, ripetizioni);
-    std::printf("SQLite semplice, lettura completa: %.1f ms (%.1f ms)\n", base.cpu, base.parete);
-    std::printf("finestra Elenco: %.1f ms (%.1f ms)\n", elenco.cpu, elenco.parete);
-    for (const Ricerca& r : ricerche) {
-        std::printf(
-            "%s: %lld righe; SQLite semplice %.1f ms (%.1f ms), finestra %.1f ms (%.1f ms), di cui "
-            "origine dei record %.1f ms\n",
-            r.nome, r.righe, r.base.cpu, r.base.parete, r.finestra.cpu, r.finestra.parete,
-            r.origine.cpu);
-    }
+    std::printf("base: SQLite con le stesse interrogazioni della finestra e le stesse "
+                "collazioni\n");
     std::printf("memoria: prima %ld kB, con l'elenco aperto %ld kB, dopo la chiusura %ld kB\n",
                 memoriaPrima, memoriaAperta, memoriaChiusa);
     std::printf("prima apertura in un processo nuovo: %ld kB in piu' aperta, %ld kB dopo la "
@@ -428,11 +545,10 @@ int main(int argc, char** argv) {
 
     bool ok = righeUguali;
     for (const Riga& r : Righe) {
-        const double rapporto = r.valore / r.base;
-        const bool entro = rapporto <= r.limite;
+        const bool entro = r.rapporto <= r.limite;
         ok = ok && (entro || !r.controllato);
-        std::printf("%-58s %9.2f %-2s  base %9.2f  rapporto %5.2f  limite %4.2f%s\n", r.nome,
-                    r.valore, r.unita, r.base, rapporto, r.limite,
+        std::printf("%-58s %9.2f %-2s  base %9.2f  rapporto %5.2f (%4.2f-%4.2f)  limite %4.2f%s\n",
+                    r.nome, r.valore, r.unita, r.base, r.rapporto, r.minimo, r.massimo, r.limite,
                     !r.controllato ? "  (controllato a 1.000.000 righe)"
                                    : (entro ? "" : "  OLTRE IL LIMITE"));
     }
