@@ -197,13 +197,18 @@ struct Esito {
     QString uscita;
 };
 
-// The command as the user runs it, with a home of the test's own for its settings.
-Esito scambio(const QString& casa, const QStringList& argomenti) {
-    QProcess p;
+// The environment with a home of the test's own, for the command's settings.
+QProcessEnvironment ambienteDi(const QString& casa) {
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
     ambiente.insert(QStringLiteral("HOME"), casa);
     ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), casa + QLatin1String("/.config"));
-    p.setProcessEnvironment(ambiente);
+    return ambiente;
+}
+
+// The command as the user runs it.
+Esito scambio(const QString& casa, const QStringList& argomenti) {
+    QProcess p;
+    p.setProcessEnvironment(ambienteDi(casa));
     p.start(comandoScambio(), argomenti);
     p.waitForFinished(120000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
@@ -261,6 +266,12 @@ class TestSincronia : public QObject {
             argomenti.prepend(QStringLiteral("sincronizza"));
             argomenti << QStringLiteral("--archivio") << libro.percorso();
             return scambio(casa.path(), argomenti);
+        }
+        // A sync started and left running.
+        void avvia(QProcess& p) {
+            p.setProcessEnvironment(ambienteDi(casa.path()));
+            p.start(comandoScambio(), {QStringLiteral("sincronizza"), QStringLiteral("--archivio"),
+                                       libro.percorso()});
         }
         Esito configura(const QString& url = {}) {
             return esegui({QStringLiteral("--configura"), url.isEmpty() ? server.url() : url,
@@ -964,12 +975,7 @@ void TestSincronia::interrottaEPoiRipresa() {
     a.libro.aggiungiRighe(righe(300));
     QCOMPARE(a.configura().codice, 0);
     QProcess p;
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert(QStringLiteral("HOME"), a.casa.path());
-    ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), a.casa.path() + QLatin1String("/.config"));
-    p.setProcessEnvironment(ambiente);
-    p.start(comandoScambio(),
-            {QStringLiteral("sincronizza"), QStringLiteral("--archivio"), a.libro.percorso()});
+    a.avvia(p);
     QVERIFY(p.waitForStarted());
     QTest::qWait(dopoMs);
     p.kill();
@@ -987,12 +993,7 @@ void TestSincronia::serverFermatoAMeta() {
     a.libro.aggiungiRighe(righe(300));
     QCOMPARE(a.configura().codice, 0);
     QProcess p;
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert(QStringLiteral("HOME"), a.casa.path());
-    ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), a.casa.path() + QLatin1String("/.config"));
-    p.setProcessEnvironment(ambiente);
-    p.start(comandoScambio(),
-            {QStringLiteral("sincronizza"), QStringLiteral("--archivio"), a.libro.percorso()});
+    a.avvia(p);
     QVERIFY(p.waitForStarted());
     QTest::qWait(500);
     a.server.ferma();
@@ -1141,9 +1142,7 @@ void TestSincronia::passwordNelPortachiavi() {
                      .toUtf8());
     script.close();
     QProcess p;
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert(QStringLiteral("HOME"), casa);
-    ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), casa + QLatin1String("/.config"));
+    QProcessEnvironment ambiente = ambienteDi(casa);
     ambiente.insert(QStringLiteral("XDG_DATA_HOME"), casa + QLatin1String("/.local/share"));
     ambiente.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     p.setProcessEnvironment(ambiente);
@@ -1172,9 +1171,7 @@ void TestSincronia::passwordNelPortachiavi() {
 void TestSincronia::senzaPortachiavi() {
     Ambiente a;
     QProcess p;
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert(QStringLiteral("HOME"), a.casa.path());
-    ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), a.casa.path() + QLatin1String("/.config"));
+    QProcessEnvironment ambiente = ambienteDi(a.casa.path());
     ambiente.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     ambiente.remove(QStringLiteral("DISPLAY"));
     p.setProcessEnvironment(ambiente);
