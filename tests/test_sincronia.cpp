@@ -267,6 +267,14 @@ class TestSincronia : public QObject {
             argomenti << QStringLiteral("--archivio") << libro.percorso();
             return scambio(casa.path(), argomenti);
         }
+        // One row, linked and synced; its card's href.
+        QString primaSincronizzazione(const QStringList& riga) {
+            libro.aggiungiRighe({riga});
+            if (configura().codice != 0 || esegui({}).codice != 0) {
+                return {};
+            }
+            return server.schede().value(0);
+        }
         // A sync started and left running.
         void avvia(QProcess& p) {
             p.setProcessEnvironment(ambienteDi(casa.path()));
@@ -581,10 +589,8 @@ void TestSincronia::modificheDaEntrambeLeParti() {
 
 void TestSincronia::conflittoEVince() {
     Ambiente a;
-    a.libro.aggiungiRighe({{"Rossi Mario", "", "06 1"}});
-    QCOMPARE(a.configura().codice, 0);
-    QCOMPARE(a.esegui({}).codice, 0);
-    const QString href = a.server.schede().value(0);
+    const QString href = a.primaSincronizzazione({"Rossi Mario", "", "06 1"});
+    QVERIFY(!href.isEmpty());
     a.server.cambiaScheda(href, [](QByteArray t) {
         return t.replace("06 1", "06 2").replace("END:VCARD", "NOTE:dal telefono\r\nEND:VCARD");
     });
@@ -765,10 +771,8 @@ void TestSincronia::tokenScaduto() {
 // and sent in the same run. The change is hidden from the listing by a token taken after it.
 void TestSincronia::cambiataPrimaDellInvio() {
     Ambiente a;
-    a.libro.aggiungiRighe({{"Rossi", "", "06 1"}});
-    QCOMPARE(a.configura().codice, 0);
-    QCOMPARE(a.esegui({}).codice, 0);
-    const QString href = a.server.schede().value(0);
+    const QString href = a.primaSincronizzazione({"Rossi", "", "06 1"});
+    QVERIFY(!href.isEmpty());
     a.server.cambiaScheda(href, [](QByteArray t) { return t.replace("06 1", "06 8"); });
     const ServerProva::Risposta r = a.server.chiedi(
         "REPORT", Rubrica,
