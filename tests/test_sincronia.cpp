@@ -16,6 +16,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 // Sync of the book with a CardDAV address book: the card mapping and the merge as tables of
@@ -252,6 +253,7 @@ class TestSincronia : public QObject {
     void certificatoProprio_data();
     void certificatoProprio();
     void inChiaroSoloSuQuestaMacchina();
+    void rinvioAdAltroServer();
     void finestraESincronizzazione();
     void senzaPortachiavi();
 
@@ -1090,6 +1092,34 @@ void TestSincronia::inChiaroSoloSuQuestaMacchina() {
     QCOMPARE(e.codice, 1);
     QVERIFY2(e.uscita.contains(QStringLiteral("la password viaggerebbe in chiaro")),
              qPrintable(e.uscita));
+}
+
+// A server that redirects elsewhere does not get the password sent on.
+void TestSincronia::rinvioAdAltroServer() {
+    ServerFinto altro({});
+    ServerFinto finto({QStringLiteral("HTTP/1.1 301 Spostato\r\nLocation: http://localhost:%1/dav/"
+                                      "\r\nContent-Length: 0\r\n\r\n")
+                           .arg(altro.serverPort())
+                           .toUtf8()});
+    DatabaseProva libro;
+    QTemporaryDir casa;
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(finto.serverPort());
+    const auto esegui = [&] {
+        return scambio(casa.path(),
+                       {QStringLiteral("sincronizza"), QStringLiteral("--configura"), url,
+                        QStringLiteral("--utente"), QStringLiteral("anna"),
+                        QStringLiteral("--comando-password"), QStringLiteral("echo segreta"),
+                        QStringLiteral("--archivio"), libro.percorso()});
+    };
+    // The command runs while this thread serves the fake servers.
+    Esito e;
+    QThread* filo = QThread::create([&] { e = esegui(); });
+    filo->start();
+    QTRY_VERIFY_WITH_TIMEOUT(filo->isFinished(), 60000);
+    delete filo;
+    QCOMPARE(e.codice, 1);
+    QVERIFY2(e.uscita.contains(QStringLiteral("rimanda a un altro server")), qPrintable(e.uscita));
+    QCOMPARE(altro.richieste(), 0);
 }
 
 // A window holding an edit of a row that a sync changes: neither overwrites the other; the

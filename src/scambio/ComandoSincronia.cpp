@@ -212,7 +212,15 @@ Multistato proprieta(ServerCardDav& server, QUrl& url, const QByteArray& corpo,
     for (int rinvii = 0; rinvii < 5; ++rinvii) {
         const RispostaHttp r = server.invia("PROPFIND", url, corpo, {{"Depth", profondita}});
         if (r.stato >= 300 && r.stato < 400 && !r.location.isEmpty()) {
-            url = url.resolved(QUrl(QString::fromUtf8(r.location)));
+            const QUrl verso = url.resolved(QUrl(QString::fromUtf8(r.location)));
+            // The password goes with every request: never to another server.
+            if (verso.scheme() != url.scheme() || verso.host() != url.host() ||
+                verso.port() != url.port()) {
+                rifiuta(QStringLiteral("Il server %1 rimanda a un altro server (%2): indicare a "
+                                       "--configura l'indirizzo di quello.")
+                            .arg(url.host(), verso.toString()));
+            }
+            url = verso;
             continue;
         }
         return r.stato == 207 ? LeggiMultistato(r.corpo) : Multistato();
