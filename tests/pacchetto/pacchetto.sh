@@ -53,6 +53,17 @@ done
 passo "radice di prova"
 RADICE="$LAVORO/radice"
 dpkg -x "$DEB" "$RADICE"
+# Both programs hardened: position independent, relocations read-only and bound at once, the
+# stack protected.
+for programma in taccuvelo taccuvelo-scambio; do
+    binario="$RADICE/usr/bin/$programma"
+    ELF=$(readelf -h -d -lW --dyn-syms "$binario")
+    grep -q "DYN (Position-Independent" <<<"$ELF" ||
+        fallisci "$programma non è indipendente dalla posizione"
+    grep -q "BIND_NOW" <<<"$ELF" || fallisci "$programma senza -z now"
+    grep -q "GNU_RELRO" <<<"$ELF" || fallisci "$programma senza relro"
+    grep -q "__stack_chk_fail" <<<"$ELF" || fallisci "$programma senza protezione della pila"
+done
 desktop-file-validate "$RADICE/usr/share/applications/taccuvelo.desktop" ||
     fallisci "voce desktop non valida"
 # The sync timer's units as systemd reads them, running the packaged command.
