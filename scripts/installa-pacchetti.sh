@@ -34,6 +34,7 @@ PACCHETTI_PROVE=(
     libreoffice-calc-nogui
     xfonts-base netbase
     radicale vdirsyncer gnome-keyring openssl systemd
+    groff-base
 )
 
 if [ "${1:-}" = "--prove" ]; then

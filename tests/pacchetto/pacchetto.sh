@@ -41,7 +41,8 @@ CONTENUTO=$(dpkg-deb -c "$DEB" | awk '{print $6}')
 ATTESI=(./usr/bin/taccuvelo ./usr/bin/taccuvelo-scambio ./usr/share/applications/taccuvelo.desktop
     ./usr/share/taccuvelo/Rubrica.mdb ./usr/share/icons/hicolor/scalable/apps/taccuvelo.svg
     ./usr/share/systemd/user/taccuvelo-sincronia.service
-    ./usr/share/systemd/user/taccuvelo-sincronia.timer)
+    ./usr/share/systemd/user/taccuvelo-sincronia.timer
+    ./usr/share/man/man1/taccuvelo.1.gz ./usr/share/man/man1/taccuvelo-scambio.1.gz)
 for lato in 16 22 24 32 48 64 128 256; do
     ATTESI+=("./usr/share/icons/hicolor/${lato}x${lato}/apps/taccuvelo.png")
 done
@@ -66,6 +67,12 @@ for programma in taccuvelo taccuvelo-scambio; do
 done
 desktop-file-validate "$RADICE/usr/share/applications/taccuvelo.desktop" ||
     fallisci "voce desktop non valida"
+# The manual pages as man draws them, without a warning.
+for pagina in taccuvelo taccuvelo-scambio; do
+    AVVISI=$(zcat "$RADICE/usr/share/man/man1/$pagina.1.gz" |
+        LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z 2>&1)
+    [ -z "$AVVISI" ] || fallisci "pagina di manuale $pagina: $AVVISI"
+done
 # The sync timer's units as systemd reads them, running the packaged command.
 grep -qx "ExecStart=/usr/bin/taccuvelo-scambio sincronizza" \
     "$RADICE/usr/share/systemd/user/taccuvelo-sincronia.service" ||
