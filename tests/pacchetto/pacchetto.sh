@@ -55,7 +55,7 @@ passo "radice di prova"
 RADICE="$LAVORO/radice"
 dpkg -x "$DEB" "$RADICE"
 # Both programs hardened: position independent, relocations read-only and bound at once, the
-# stack protected.
+# stack protected, the C library's copies checked.
 for programma in taccuvelo taccuvelo-scambio; do
     binario="$RADICE/usr/bin/$programma"
     ELF=$(readelf -h -d -lW --dyn-syms "$binario")
@@ -64,6 +64,7 @@ for programma in taccuvelo taccuvelo-scambio; do
     grep -q "BIND_NOW" <<<"$ELF" || fallisci "$programma senza -z now"
     grep -q "GNU_RELRO" <<<"$ELF" || fallisci "$programma senza relro"
     grep -q "__stack_chk_fail" <<<"$ELF" || fallisci "$programma senza protezione della pila"
+    grep -qE "__mem(cpy|set|move)_chk" <<<"$ELF" || fallisci "$programma senza _FORTIFY_SOURCE"
 done
 desktop-file-validate "$RADICE/usr/share/applications/taccuvelo.desktop" ||
     fallisci "voce desktop non valida"
