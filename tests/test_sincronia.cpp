@@ -198,6 +198,15 @@ struct Esito {
     QString uscita;
 };
 
+QList<QStringList> righe(int n) {
+    QList<QStringList> r;
+    for (int i = 0; i < n; ++i) {
+        r << QStringList{QStringLiteral("Persona %1").arg(i, 3, 10, QChar(u'0')), QString(),
+                         QStringLiteral("06 %1").arg(1000 + i)};
+    }
+    return r;
+}
+
 // The environment with a home of the test's own, for the command's settings.
 QProcessEnvironment ambienteDi(const QString& casa) {
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
@@ -276,6 +285,15 @@ class TestSincronia : public QObject {
                 return {};
             }
             return server.schede().value(0);
+        }
+        // A first sync of `n` rows started and left running.
+        bool avviaPrimaSincronizzazione(int n, QProcess& p) {
+            libro.aggiungiRighe(righe(n));
+            if (configura().codice != 0) {
+                return false;
+            }
+            avvia(p);
+            return p.waitForStarted();
         }
         // A sync started and left running.
         void avvia(QProcess& p) {
@@ -439,15 +457,6 @@ void TestSincronia::fusione() {
 namespace {
 
 const QString Rubrica = QStringLiteral("/anna/rubrica/");
-
-QList<QStringList> righe(int n) {
-    QList<QStringList> r;
-    for (int i = 0; i < n; ++i) {
-        r << QStringList{QStringLiteral("Persona %1").arg(i, 3, 10, QChar(u'0')), QString(),
-                         QStringLiteral("06 %1").arg(1000 + i)};
-    }
-    return r;
-}
 
 } // namespace
 
@@ -978,11 +987,8 @@ void TestSincronia::interrottaEPoiRipresa_data() {
 void TestSincronia::interrottaEPoiRipresa() {
     QFETCH(int, dopoMs);
     Ambiente a;
-    a.libro.aggiungiRighe(righe(300));
-    QCOMPARE(a.configura().codice, 0);
     QProcess p;
-    a.avvia(p);
-    QVERIFY(p.waitForStarted());
+    QVERIFY(a.avviaPrimaSincronizzazione(300, p));
     QTest::qWait(dopoMs);
     p.kill();
     p.waitForFinished();
@@ -996,11 +1002,8 @@ void TestSincronia::interrottaEPoiRipresa() {
 
 void TestSincronia::serverFermatoAMeta() {
     Ambiente a;
-    a.libro.aggiungiRighe(righe(300));
-    QCOMPARE(a.configura().codice, 0);
     QProcess p;
-    a.avvia(p);
-    QVERIFY(p.waitForStarted());
+    QVERIFY(a.avviaPrimaSincronizzazione(300, p));
     QTest::qWait(500);
     a.server.ferma();
     QVERIFY(p.waitForFinished(120000));

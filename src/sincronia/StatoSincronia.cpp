@@ -175,17 +175,19 @@ Legame legameDa(sqlite3_stmt* q) {
     return l;
 }
 
-QString selezioneLegami() {
-    return QStringLiteral("SELECT href, uid, etag, scheda, riga, nuova, %1, %2 FROM "
+// The links; `conScheda` false leaves each card out (read as empty).
+QString selezioneLegami(bool conScheda) {
+    return QStringLiteral("SELECT href, uid, etag, %1, riga, nuova, %2, %3 FROM "
                           "SincroniaLegami")
-        .arg(colonne("l"), colonne("s"));
+        .arg(conScheda ? QLatin1String("scheda") : QLatin1String("NULL"), colonne("l"),
+             colonne("s"));
 }
 
 } // namespace
 
 QList<Legame> StatoSincronia::legami() {
     QList<Legame> risultato;
-    Istruzione q(mDb, selezioneLegami().replace(QLatin1String("scheda,"), QLatin1String("NULL,")));
+    Istruzione q(mDb, selezioneLegami(false));
     int rc;
     while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
         risultato << legameDa(q.get());
@@ -210,7 +212,7 @@ QByteArray StatoSincronia::scheda(const QString& href) {
 }
 
 std::optional<Legame> StatoSincronia::legame(const QString& href) {
-    Istruzione q(mDb, selezioneLegami() + QLatin1String(" WHERE href = ?"));
+    Istruzione q(mDb, selezioneLegami(true) + QLatin1String(" WHERE href = ?"));
     q.legaTesto(1, href);
     const int rc = sqlite3_step(q.get());
     if (rc == SQLITE_ROW) {
