@@ -12,6 +12,7 @@
 
 #include "LibroGrande.h"
 #include "entry/frmRub.h"
+#include "finestre/ModelloElenco.h"
 #include "list/frmElenc.h"
 #include "search/frmRicerca.h"
 #include "shell/Dialoghi.h"
@@ -40,6 +41,7 @@
 #include <random>
 #include <sqlite3.h>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -119,6 +121,16 @@ class Semplice {
         }
         sqlite3_finalize(st);
         return byte > 0 || righe == 0 ? righe : -1;
+    }
+    std::vector<qint64> rowid(const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(mDb, sql, -1, &st, nullptr);
+        std::vector<qint64> righe;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            righe.push_back(sqlite3_column_int64(st, 0));
+        }
+        sqlite3_finalize(st);
+        return righe;
     }
     void esegui(const std::string& sql) {
         sqlite3_exec(mDb, sql.c_str(), nullptr, nullptr, nullptr);
@@ -202,6 +214,66 @@ void chiudi(QPointer<frmElenc>& w) {
     QCoreApplication::processEvents();
 }
 
+double cpuProcessoMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// Runs in the child process: the list window's first opening in a fresh process, until its
+// list has painted its first screen. Prints this thread's CPU ms and the whole process's (the
+// order's own thread included) over the same time.
+int misuraPrimoDisegno(const QString& libro) {
+    const double processo = cpuProcessoMs();
+    QPointer<frmElenc> w;
+    const double cpu = apriFinoAlPrimoDisegno(libro, w);
+    std::printf("%.2f %.2f\n", cpu, cpuProcessoMs() - processo);
+    return 0;
+}
+
+struct PrimoDisegnoNuovo {
+    double cpu = -1;
+    double processo = -1;
+};
+
+PrimoDisegnoNuovo primoDisegnoNuovo(const QString& libro) {
+    QProcess figlio;
+    figlio.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--primo-disegno"), libro});
+    PrimoDisegnoNuovo m;
+    if (!figlio.waitForFinished(600000) || figlio.exitCode() != 0) {
+        return m;
+    }
+    const QList<QByteArray> valori = figlio.readAllStandardOutput().trimmed().split(' ');
+    if (valori.size() == 2) {
+        m.cpu = valori[0].toDouble();
+        m.processo = valori[1].toDouble();
+    }
+    return m;
+}
+
+double cpuFigliMs() {
+    rusage uso{};
+    getrusage(RUSAGE_CHILDREN, &uso);
+    const auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(uso.ru_utime) + ms(uso.ru_stime);
+}
+
+// The CPU ms (user and system) of the sqlite3 shell reading every surname once: what a program
+// must at least do before it can know the first surnames.
+double sqliteLeggeICognomi(const QString& libro) {
+    const double prima = cpuFigliMs();
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {libro, QStringLiteral("select sum(length(cognome)) from Rubrica")});
+    if (!sqlite.waitForFinished(600000) || sqlite.exitCode() != 0) {
+        return -1;
+    }
+    return cpuFigliMs() - prima;
+}
+
 // The memory of the list window's first opening, in a process that has shown only an empty list
 // before: what it adds once shown, and what is still held after it closes, in kB.
 struct MemoriaPrimaApertura {
@@ -262,22 +334,24 @@ struct Riga {
     double minimo;   // the lowest and highest of them
     double massimo;
     double limite;
-    bool controllato;
+    // Checked from this many rows on; -1: shown only.
+    int controllatoDa;
 };
+int NumeroRigheProva = 0;
 std::vector<Riga> Righe;
 
-void riga(const char* nome, const Coppie& c, double limite) {
+void riga(const char* nome, const Coppie& c, double limite, int controllatoDa = 0) {
     const std::vector<double> r = c.rapporti();
     Righe.push_back({nome, Coppie::mediana(c.finestra), "ms", Coppie::mediana(c.base),
                      Coppie::mediana(r), *std::min_element(r.begin(), r.end()),
-                     *std::max_element(r.begin(), r.end()), limite, true});
+                     *std::max_element(r.begin(), r.end()), limite, controllatoDa});
 }
 
 // A figure against an absolute limit.
 void riga(const char* nome, double valore, const char* unita, double massimo,
-          bool controllato = true) {
+          int controllatoDa = 0) {
     Righe.push_back({nome, valore, unita, massimo, valore / massimo, valore / massimo,
-                     valore / massimo, 1.0, controllato});
+                     valore / massimo, 1.0, controllatoDa});
 }
 
 } // namespace
@@ -287,6 +361,7 @@ int main(int argc, char** argv) {
     int ripetizioni = 5;
     QString conserva;
     QStringList primaAperturaDi;
+    QString primoDisegnoDi;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--milione") == 0) {
             numeroRighe = 1000000;
@@ -299,6 +374,8 @@ int main(int argc, char** argv) {
             primaAperturaDi << QString::fromLocal8Bit(argv[i + 1])
                             << QString::fromLocal8Bit(argv[i + 2]);
             i += 2;
+        } else if (std::strcmp(argv[i], "--primo-disegno") == 0 && i + 1 < argc) {
+            primoDisegnoDi = QString::fromLocal8Bit(argv[++i]);
         } else {
             std::fprintf(stderr, "uso: %s [--milione | --righe N] [--solo-libro FILE]\n", argv[0]);
             return 2;
@@ -307,11 +384,15 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    NumeroRigheProva = numeroRighe;
     QApplication app(argc, argv);
     DialoghiSi risposte;
     impostaDialoghi(&risposte);
     if (!primaAperturaDi.isEmpty()) {
         return misuraPrimaApertura(primaAperturaDi[0], primaAperturaDi[1]);
+    }
+    if (!primoDisegnoDi.isEmpty()) {
+        return misuraPrimoDisegno(primoDisegnoDi);
     }
     QTemporaryDir cartella;
     const QString vuoto = cartella.filePath(QStringLiteral("vuoto.mdb"));
@@ -370,6 +451,17 @@ int main(int argc, char** argv) {
         const double finestra = apriFinoAlPrimoDisegno(libro, w);
         controlla(lista(w)->model()->rowCount() == numeroRighe, "righe dell'elenco");
         if (i == 0) {
+            // Every line in SQLite's order; reading the last waits for the whole order, so the
+            // memory is what the window holds, not what it holds while sorting.
+            const std::vector<qint64> ordine = semplice.rowid(chiavi.constData());
+            const QAbstractItemModel* modello = lista(w)->model();
+            bool uguale = modello->rowCount() == static_cast<int>(ordine.size());
+            for (int r = modello->rowCount() - 1; uguale && r >= 0; --r) {
+                uguale =
+                    modello->data(modello->index(r, 0), ModelloElenco::RuoloRowid).toLongLong() ==
+                    ordine[static_cast<size_t>(r)];
+            }
+            controlla(uguale, "ordine dell'elenco");
             memoriaAperta = vmRssKb();
         }
         chiudi(w);
@@ -380,6 +472,26 @@ int main(int argc, char** argv) {
             misuraBase();
         }
         elenco.aggiungi(base, finestra);
+    }
+
+    // The first opening in a fresh process, against the sqlite3 shell reading every surname.
+    Coppie primoNuovo;
+    std::vector<double> processoNuovo;
+    for (int i = 0; i < ripetizioni; ++i) {
+        double base = 0;
+        if (i % 2) {
+            base = sqliteLeggeICognomi(libro);
+        }
+        const PrimoDisegnoNuovo p = primoDisegnoNuovo(libro);
+        if (i % 2 == 0) {
+            base = sqliteLeggeICognomi(libro);
+        }
+        if (p.cpu < 0 || base <= 0) {
+            std::fprintf(stderr, "prima apertura in un processo nuovo non misurata\n");
+            return 2;
+        }
+        primoNuovo.aggiungi(base, p.cpu);
+        processoNuovo.push_back(p.processo);
     }
 
     // Save and delete of an open row, each until the list is back, against a plain UPDATE or
@@ -512,8 +624,14 @@ int main(int argc, char** argv) {
     const double byteARiga =
         static_cast<double>(memoriaAperta - memoriaPrima) * 1024.0 / numeroRighe;
     const double mbDopo = static_cast<double>(memoriaChiusa - memoriaPrima) / 1024.0;
-    // The limit a user of a big book feels: the first screen in half of SQLite's own sorted read.
-    riga("apertura della finestra Elenco, fino al primo disegno", elenco, 0.5);
+    // The limits a user of a big book feels: the first screen in half of SQLite's own sorted
+    // read, and in a fresh process within three times what it costs to read every surname.
+    // With fewer rows the window's own making weighs more than the rows.
+    riga("apertura della finestra Elenco, fino al primo disegno", elenco, 0.5, 100000);
+    riga("prima apertura in un processo nuovo (base: sqlite3 legge i cognomi)", primoNuovo, 3.0,
+         1000000);
+    riga("  la stessa, CPU di tutto il processo", Coppie::mediana(processoNuovo), "ms",
+         Coppie::mediana(primoNuovo.base) * 3.0, -1);
     riga("salvataggio di una riga aperta, fino all'elenco", salva, 1.0);
     riga("eliminazione di una riga aperta, fino all'elenco", elimina, 1.0);
     for (const Ricerca& r : ricerche) {
@@ -523,12 +641,10 @@ int main(int argc, char** argv) {
          5.0);
     // The per-row figure holds at a million rows; at fewer, the connection's fixed page cache
     // weighs more than the rows.
-    riga("memoria della finestra Elenco a riga (massimo 24 B)", byteARiga, "B", 24.0,
-         numeroRighe >= 1000000);
+    riga("memoria della finestra Elenco a riga (massimo 24 B)", byteARiga, "B", 24.0, 1000000);
     riga("memoria trattenuta dopo la chiusura (massimo 10 MB)", mbDopo, "MB", 10.0);
     riga("memoria della prima apertura a riga (massimo 24 B)",
-         static_cast<double>(prima.aggiunta) * 1024.0 / numeroRighe, "B", 24.0,
-         numeroRighe >= 1000000);
+         static_cast<double>(prima.aggiunta) * 1024.0 / numeroRighe, "B", 24.0, 1000000);
     riga("memoria trattenuta dopo la prima chiusura (massimo 10 MB)",
          static_cast<double>(prima.trattenuta) / 1024.0, "MB", 10.0);
 
@@ -546,11 +662,15 @@ int main(int argc, char** argv) {
     bool ok = righeUguali;
     for (const Riga& r : Righe) {
         const bool entro = r.rapporto <= r.limite;
-        ok = ok && (entro || !r.controllato);
+        const bool controllato = r.controllatoDa >= 0 && NumeroRigheProva >= r.controllatoDa;
+        ok = ok && (entro || !controllato);
         std::printf("%-58s %9.2f %-2s  base %9.2f  rapporto %5.2f (%4.2f-%4.2f)  limite %4.2f%s\n",
                     r.nome, r.valore, r.unita, r.base, r.rapporto, r.minimo, r.massimo, r.limite,
-                    !r.controllato ? "  (controllato a 1.000.000 righe)"
-                                   : (entro ? "" : "  OLTRE IL LIMITE"));
+                    r.controllatoDa < 0 ? "  (mostrato, non controllato)"
+                    : !controllato
+                        ? (r.controllatoDa >= 1000000 ? "  (controllato da 1.000.000 righe)"
+                                                      : "  (controllato da 100.000 righe)")
+                        : (entro ? "" : "  OLTRE IL LIMITE"));
     }
     if (!righeUguali) {
         std::printf("le finestre non hanno trovato le stesse righe di SQLite\n");

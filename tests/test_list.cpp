@@ -95,6 +95,7 @@ class TestList : public QObject {
     void rigaCambiataAltroveMostraIlNuovoTesto();
     void rigaEliminataAltroveDisegnataVuota();
     void libroVuoto();
+    void libroGrandeSubitoAiTasti();
     void fileMancanteSegnalato();
     void salvataggioFallitoLasciaAperto();
     void ordineDiTabulazione();
@@ -477,6 +478,39 @@ void TestList::libroVuoto() {
     QTest::keyClick(f.lista(), Qt::Key_Return);
     QCOMPARE(dialoghi.boxes.size(), 0);
     QVERIFY(!f.pannello()->isVisible());
+}
+
+// A big book: the keys pressed as soon as the list shows reach the rows past its first screen,
+// in order, and Enter opens the row of the line.
+void TestList::libroGrandeSubitoAiTasti() {
+    constexpr int Righe = 20000;
+    DatabaseProva db;
+    db.esegui(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                             "WHERE i < %1) INSERT INTO Rubrica (COGNOME, TELEFONO) SELECT "
+                             "printf('R%05d', (i * 7919) % %1), i FROM n")
+                  .arg(Righe));
+    DialoghiScriptati dialoghi;
+    Finestra f(db.percorso());
+    QVERIFY(f.w->windowTitle().startsWith(QStringLiteral("Elenco: 20000 records.")));
+    // Sent straight to the list, before the window has shown or laid out its lines.
+    const auto cognome = [&f] { return f.lista()->currentIndex().data().toString().left(6); };
+    QCOMPARE(cognome(), QStringLiteral("R00000"));
+    QTest::keyClick(f.lista(), Qt::Key_End);
+    QCOMPARE(f.rigaCorrente(), Righe - 1);
+    QCOMPARE(cognome(), QStringLiteral("R19999"));
+    QTest::keyClick(f.lista(), Qt::Key_Up);
+    QCOMPARE(cognome(), QStringLiteral("R19998"));
+    QTest::keyClick(f.lista(), Qt::Key_Home);
+    QTest::keyClick(f.lista(), Qt::Key_PageDown);
+    const int pagina = f.rigaCorrente();
+    QVERIFY(pagina > 5);
+    QCOMPARE(cognome(), QStringLiteral("R%1").arg(pagina, 5, 10, QLatin1Char('0')));
+    QVERIFY(f.attiva());
+    QTest::keyClick(f.lista(), Qt::Key_End);
+    QTest::keyClick(f.lista(), Qt::Key_Return);
+    QVERIFY(f.pannello()->isVisible());
+    QCOMPARE(f.dato(0)->text(), QStringLiteral("R19999"));
+    QCOMPARE(dialoghi.boxes.size(), 0);
 }
 
 void TestList::fileMancanteSegnalato() {

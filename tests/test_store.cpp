@@ -106,6 +106,9 @@ class TestStore : public QObject {
     void rigaCambiataDopoLaLettura();
     void rigaEliminataDopoLaLettura();
     void insiemeInOrdineDiRowid();
+    void ordineDiUnLibroGrande_data();
+    void ordineDiUnLibroGrande();
+    void insiemeLasciatoMentreSiOrdina();
     void ugualeSenzaMaiuscole_data();
     void ugualeSenzaMaiuscole();
     void corrispondeLike_data();
@@ -1014,6 +1017,103 @@ void TestStore::insiemeInOrdineDiRowid() {
     QCOMPARE(o.Campo(0), QStringLiteral("Neri"));
     o.Riesegui();
     QCOMPARE(cognomi(o), QStringList({"Verdi", "Bianchi", "Neri"}));
+}
+
+// Texts made from a row's number: letters, accents, blanks and signs, with many surnames
+// alike; `altro` replaces every n-th.
+QString cognomeDiProva(const QString& altro = QStringLiteral("'Rossi'")) {
+    return QStringLiteral(
+               "CASE WHEN i %% 9 = 0 THEN %1 ELSE "
+               "substr('ABCDEÈÉFGHIÌLMNOÒPQRSTUÙVZabcèòàù `''-', 1 + (i * 7919) %% 37, 1) || "
+               "substr('aeiouàèìòù', 1 + (i * 104729) %% 10, 1) || "
+               "substr('RSSNCCLLTTnn ', 1 + (i * 31) %% 13, 2) || "
+               "CASE WHEN i %% 4 = 0 THEN 'I' ELSE 'i' END END")
+        .arg(altro);
+}
+
+void TestStore::ordineDiUnLibroGrande_data() {
+    QTest::addColumn<int>("righe");
+    QTest::addColumn<QString>("cognome");
+
+    QTest::newRow("testi, accenti e omonimi") << 5000 << cognomeDiProva();
+    QTest::newRow("senza valore e vuoti")
+        << 3000 << cognomeDiProva(QStringLiteral("CASE WHEN i % 2 = 0 THEN NULL ELSE '' END"));
+    QTest::newRow("meno righe di una schermata") << 12 << cognomeDiProva();
+    QTest::newRow("tutti uguali ma gli ultimi")
+        << 900 << QStringLiteral("CASE WHEN i > 880 THEN 'Abate' ELSE 'ROSSI' END");
+    QTest::newRow("più righe senza valore di una schermata")
+        << 1000 << QStringLiteral("CASE WHEN i < 700 THEN NULL ELSE 'Rossi' || i END");
+    // Another program's book: a value that is no text sorts as SQLite sorts the types.
+    QTest::newRow("un valore non di testo")
+        << 2000 << cognomeDiProva(QStringLiteral("CASE WHEN i = 900 THEN x'41' ELSE 'R' END"));
+}
+
+// A book of many rows lists in the order SQLite gives with the program's collation, ties in
+// rowid order, whether a row is among the first ones or past them.
+void TestStore::ordineDiUnLibroGrande() {
+    QFETCH(int, righe);
+    QFETCH(QString, cognome);
+    DatabaseProva db;
+    db.esegui(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                             "WHERE i < %1) INSERT INTO Rubrica (COGNOME, NOTE) SELECT %2, i "
+                             "FROM n")
+                  .arg(righe)
+                  .arg(cognome.replace(QStringLiteral("%%"), QStringLiteral("%"))));
+
+    sqlite3* plain = nullptr;
+    QCOMPARE(
+        sqlite3_open_v2(db.percorso().toUtf8().constData(), &plain, SQLITE_OPEN_READONLY, nullptr),
+        SQLITE_OK);
+    InstallaConfrontoSenzaMaiuscole(plain);
+    sqlite3_stmt* st = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(plain,
+                                "SELECT rowid FROM Rubrica ORDER BY cognome COLLATE ITALIANO, "
+                                "rowid",
+                                -1, &st, nullptr),
+             SQLITE_OK);
+    QList<qint64> attesi;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        attesi << sqlite3_column_int64(st, 0);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(plain);
+    QCOMPARE(attesi.size(), righe);
+
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QueryElenco);
+    QCOMPARE(o.Conteggio(), righe);
+    QCOMPARE(o.RowidCorrente(), attesi.front());
+    QList<qint64> trovati;
+    for (int p = 0; p < o.Conteggio(); ++p) {
+        trovati << o.RowidIn(p);
+    }
+    QCOMPARE(trovati, attesi);
+    // The last row is found, and a walk ends there.
+    o.MuoviUltimo();
+    QCOMPARE(o.RowidCorrente(), attesi.back());
+    o.MuoviSuccessivo();
+    QVERIFY(o.FineRecord());
+}
+
+// A set left while its order is still being made: closed, or run again with other rows.
+void TestStore::insiemeLasciatoMentreSiOrdina() {
+    DatabaseProva db;
+    db.esegui(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                             "WHERE i < 200000) INSERT INTO Rubrica (COGNOME) SELECT "
+                             "printf('R%06d', (i * 7919) % 200000) FROM n"));
+    for (int volta = 0; volta < 3; ++volta) {
+        OrigineRecord o(db.percorso());
+        o.ApriOrigine(QueryElenco);
+        QCOMPARE(o.Campo(0), QStringLiteral("R000000"));
+    }
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QueryElenco);
+    db.esegui(QStringLiteral("DELETE FROM Rubrica WHERE rowid > 10"));
+    o.Riesegui();
+    QCOMPARE(o.Conteggio(), 10);
+    QCOMPARE(o.RowidIn(9), o.RowidIn(9));
+    o.MuoviUltimo();
+    QCOMPARE(o.Campo(0), QStringLiteral("R079190"));
 }
 
 void TestStore::ugualeSenzaMaiuscole_data() {

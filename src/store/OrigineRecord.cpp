@@ -18,6 +18,8 @@
 namespace {
 
 constexpr size_t RigheDiUnSetGrande = 65536;
+// More rows than any screen of a list shows.
+constexpr size_t PrimeRighe = 256;
 
 // A large set is kept at its exact size; what its growth and the sort left free in the heap
 // goes back to the system, so that a window holds its rowids and little more.
@@ -33,6 +35,7 @@ void liberaDopoUnSetGrande(std::vector<qint64>& chiavi) {
 OrigineRecord::OrigineRecord(QString percorsoFile) : mPercorso(std::move(percorsoFile)) {}
 
 OrigineRecord::~OrigineRecord() {
+    mOrdine.reset();
     mLettore.chiudi();
     sqlite3_close_v2(mDb);
     const bool grande = mChiavi.capacity() >= RigheDiUnSetGrande;
@@ -58,6 +61,7 @@ void OrigineRecord::ApriOrigine(const QString& query, const QStringList& paramet
 }
 
 void OrigineRecord::Apri() {
+    mOrdine.reset();
     mLettore.chiudi();
     sqlite3_close_v2(mDb);
     mDb = nullptr;
@@ -84,6 +88,9 @@ void OrigineRecord::ImpostaQuery(const QString& query, const QStringList& parame
         QStringLiteral(R"(^\s*select\s+\*\s+from\s+([A-Za-z_][A-Za-z0-9_]*)(\s.*)?$)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression tabella(QStringLiteral(R"(^\s*([A-Za-z_][A-Za-z0-9_]*)\s*$)"));
+    static const QRegularExpression ordine(
+        QStringLiteral(R"(^\s*order\s+by\s+([A-Za-z_][A-Za-z0-9_]*)\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
     QString resto;
     if (const auto m = selezione.match(query); m.hasMatch()) {
         mTabella = m.captured(1);
@@ -95,6 +102,8 @@ void OrigineRecord::ImpostaQuery(const QString& query, const QStringList& parame
                          QStringLiteral("Interrogazione non valida: %1").arg(query));
     }
     mDifferita = resto.trimmed().isEmpty();
+    const auto m = ordine.match(resto);
+    mColonnaOrdine = m.hasMatch() ? m.captured(1) : QString();
     mSqlChiavi = QStringLiteral("SELECT rowid FROM ") + Virgolette(mTabella) +
                  ConConfrontiDelProgramma(resto);
     mParametri = parametri;
@@ -146,24 +155,21 @@ void OrigineRecord::eseguiQuery() {
         sqlite3_finalize(lettura);
         throw;
     }
+    mOrdine.reset();
     std::vector<qint64> chiavi;
-    if (!mDifferita) {
-        Istruzione q(mDb, mSqlChiavi);
-        if (q.rc() != SQLITE_OK) {
-            sqlite3_finalize(lettura);
-            fallisci(q.rc(), mTabella);
+    std::unique_ptr<OrdineInDueTempi> ordine;
+    try {
+        if (!mDifferita && !mColonnaOrdine.isEmpty()) {
+            ordine = leggiPerOrdinare();
         }
-        for (int i = 0; i < mParametri.size(); ++i) {
-            q.legaTesto(i + 1, mParametri[i]);
+        if (ordine) {
+            chiavi = ordine->avvia(PrimeRighe);
+        } else if (!mDifferita) {
+            chiavi = leggiChiavi();
         }
-        chiavi.reserve(mChiavi.size());
-        while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
-            chiavi.push_back(sqlite3_column_int64(q.get(), 0));
-        }
-        if (rc != SQLITE_DONE) {
-            sqlite3_finalize(lettura);
-            fallisci(rc, mTabella);
-        }
+    } catch (...) {
+        sqlite3_finalize(lettura);
+        throw;
     }
     if (chiavi.size() >= RigheDiUnSetGrande) {
         liberaDopoUnSetGrande(chiavi);
@@ -176,6 +182,7 @@ void OrigineRecord::eseguiQuery() {
     mLettore.usa(lettura, mTabella, colonne);
     mScrittore.usa(mDb, mPercorso, mTabella, mNomiColonne);
     mChiavi = std::move(chiavi);
+    mOrdine = std::move(ordine);
     mChiaviPronte = !mDifferita;
     mModo = ModoScrittura::Nessuno;
     if (mDifferita) {
@@ -191,6 +198,68 @@ void OrigineRecord::eseguiQuery() {
     } else {
         vaiA(0);
     }
+}
+
+// The set as SQLite sorts it.
+std::vector<qint64> OrigineRecord::leggiChiavi() const {
+    Istruzione q(mDb, mSqlChiavi);
+    if (q.rc() != SQLITE_OK) {
+        fallisci(q.rc(), mTabella);
+    }
+    for (int i = 0; i < mParametri.size(); ++i) {
+        q.legaTesto(i + 1, mParametri[i]);
+    }
+    std::vector<qint64> chiavi;
+    chiavi.reserve(mChiavi.size());
+    int rc;
+    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
+        chiavi.push_back(sqlite3_column_int64(q.get(), 0));
+    }
+    if (rc != SQLITE_DONE) {
+        fallisci(rc, mTabella);
+    }
+    return chiavi;
+}
+
+// The rows and the texts of the ordering column, in rowid order, for an order made here; null
+// when a value is not a text (numbers and blobs are left to SQLite's own order of types).
+std::unique_ptr<OrdineInDueTempi> OrigineRecord::leggiPerOrdinare() const {
+    // The name bare: SQLite takes a quoted name that is no column for a text.
+    Istruzione q(
+        mDb, QStringLiteral("SELECT rowid, %1 FROM %2").arg(mColonnaOrdine, Virgolette(mTabella)));
+    if (q.rc() != SQLITE_OK) {
+        fallisci(q.rc(), mTabella);
+    }
+    auto ordine = std::make_unique<OrdineInDueTempi>();
+    // The highest rowid is the number of rows of a table whose rows were never deleted, and is
+    // found without reading them.
+    constexpr qint64 MassimoRiservato = 1 << 22;
+    if (const auto ultimo = rowidEstremo(true)) {
+        ordine->riserva(static_cast<size_t>(std::clamp<qint64>(*ultimo, 0, MassimoRiservato)));
+    }
+    int rc;
+    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
+        const qint64 rowid = sqlite3_column_int64(q.get(), 0);
+        switch (sqlite3_column_type(q.get(), 1)) {
+        case SQLITE_NULL:
+            ordine->aggiungiSenzaValore(rowid);
+            break;
+        case SQLITE_TEXT: {
+            const auto* testo = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 1));
+            const auto byte = static_cast<size_t>(sqlite3_column_bytes(q.get(), 1));
+            if (!ordine->aggiungi(rowid, std::string_view(testo, byte))) {
+                return nullptr;
+            }
+            break;
+        }
+        default:
+            return nullptr;
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        fallisci(rc, mTabella);
+    }
+    return ordine;
 }
 
 // The first or last rowid of the table, for a set in rowid order whose keys are not read yet.
@@ -213,6 +282,14 @@ std::optional<qint64> OrigineRecord::rowidEstremo(bool ultimo) const {
 // A set in rowid order reads its keys when a step first needs places in it. The current row
 // keeps its place even if it was deleted elsewhere meanwhile.
 void OrigineRecord::caricaChiavi() const {
+    if (mOrdine) {
+        mChiavi = mOrdine->completo();
+        mOrdine.reset();
+        if (mChiavi.size() >= RigheDiUnSetGrande) {
+            liberaDopoUnSetGrande(mChiavi);
+        }
+        return;
+    }
     if (mChiaviPronte) {
         return;
     }
@@ -268,6 +345,7 @@ void OrigineRecord::MuoviUltimo() {
         vaiARowid(*ultimo, PosizioneDaTrovare);
         return;
     }
+    caricaChiavi();
     if (mChiavi.empty()) {
         richiediCorrente();
     }
@@ -312,6 +390,9 @@ bool OrigineRecord::HaRecordCorrente() const {
 }
 
 int OrigineRecord::Conteggio() const {
+    if (mOrdine) {
+        return static_cast<int>(mOrdine->conteggio());
+    }
     if (mDb && !mGuasto) {
         caricaChiavi();
     }
@@ -457,6 +538,7 @@ void OrigineRecord::ScriviCampi() {
                           mBuffer, mBufferNullo, nullptr);
         // A set in rowid order that is not read yet finds the new row when it is.
         if (mChiaviPronte) {
+            caricaChiavi();
             mChiavi.push_back(sqlite3_last_insert_rowid(mDb));
             if (mCorrente == -1 && mFine) {
                 mProssimo = static_cast<int>(mChiavi.size()) - 1;
@@ -625,7 +707,10 @@ void OrigineRecord::richiediColonna(int n) const {
 }
 
 void OrigineRecord::richiediPosizione(int posizione) const {
-    caricaChiavi();
+    // The first rows of an order still being made are known already.
+    if (posizione < 0 || posizione >= static_cast<int>(mChiavi.size())) {
+        caricaChiavi();
+    }
     if (posizione < 0 || posizione >= static_cast<int>(mChiavi.size())) {
         FallisciArchivio(CodiceErrore::NessunRecordCorrente,
                          QStringLiteral("Nessun record corrente."));

@@ -3,12 +3,14 @@
 #include "store/EditorLegato.h"
 #include "store/Errore.h"
 #include "store/LettoreRighe.h"
+#include "store/OrdineInDueTempi.h"
 #include "store/PercorsoLibro.h"
 #include "store/ScrittoreRiga.h"
 
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,7 +28,9 @@ struct sqlite3_stmt;
 //
 // The query is one of the windows' texts: "select * from <table> ..." or a bare table name. A
 // query with no condition and no order is the table in rowid order, read only as far as it is
-// walked: its first and last rows are found without reading the others.
+// walked: its first and last rows are found without reading the others. A query ordered by one
+// column and nothing else has its first rows at once and the rest of its order a moment later
+// (OrdineInDueTempi): a step that needs a row past them waits for the whole order.
 // User text never goes into it: it is passed in `parametri` and bound to the `?` marks.
 class OrigineRecord final {
   public:
@@ -104,6 +108,8 @@ class OrigineRecord final {
     void richiediPosizione(int posizione) const;
     void eseguiQuery();
     void caricaChiavi() const;
+    std::vector<qint64> leggiChiavi() const;
+    std::unique_ptr<OrdineInDueTempi> leggiPerOrdinare() const;
     std::optional<qint64> rowidEstremo(bool ultimo) const;
     const Riga& rigaIn(int posizione) const;
     void vaiA(int posizione);
@@ -123,6 +129,10 @@ class OrigineRecord final {
     QStringList mParametri;
     bool mQueryImpostata = false;
     bool mDifferita = false;
+    // The one column of a query ordered by nothing else; empty for any other query.
+    QString mColonnaOrdine;
+    // The order still being made, while mChiavi holds only its first rows.
+    mutable std::unique_ptr<OrdineInDueTempi> mOrdine;
     int mColonne = 0;
     QStringList mNomiColonne;
     LettoreRighe mLettore;
