@@ -274,6 +274,13 @@ double sqliteLeggeICognomi(const QString& libro) {
     return cpuFigliMs() - prima;
 }
 
+// The list's last line waits for the whole order, so that the memory read then is what the
+// window holds once sorted.
+void aspettaLOrdine(QWidget* w) {
+    const QAbstractItemModel* modello = lista(w)->model();
+    modello->data(modello->index(modello->rowCount() - 1, 0), ModelloElenco::RuoloRowid);
+}
+
 // The memory of the list window's first opening, in a process that has shown only an empty list
 // before: what it adds once shown, and what is still held after it closes, in kB.
 struct MemoriaPrimaApertura {
@@ -293,6 +300,7 @@ int misuraPrimaApertura(const QString& libro, const QString& vuoto) {
     QPointer<frmElenc> w = new frmElenc(libro);
     w->carica();
     mostra(w);
+    aspettaLOrdine(w);
     const long aperta = vmRssKb();
     chiudi(w);
     const long chiusa = vmRssKb();
@@ -334,7 +342,7 @@ struct Riga {
     double minimo;   // the lowest and highest of them
     double massimo;
     double limite;
-    // Checked from this many rows on; -1: shown only.
+    // Checked from this many rows on.
     int controllatoDa;
 };
 int NumeroRigheProva = 0;
@@ -427,6 +435,16 @@ int main(int argc, char** argv) {
         semplice.leggi(QueryElenco);
         QPointer<frmElenc> l = apriElenco(libro);
         mostra(l);
+        // Every line in SQLite's order, ties in rowid order.
+        const std::vector<qint64> ordine =
+            semplice.rowid((QueryChiaviElenco() + ", rowid").constData());
+        const QAbstractItemModel* modello = lista(l)->model();
+        bool uguale = modello->rowCount() == static_cast<int>(ordine.size());
+        for (int r = 0; uguale && r < modello->rowCount(); ++r) {
+            uguale = modello->data(modello->index(r, 0), ModelloElenco::RuoloRowid).toLongLong() ==
+                     ordine[static_cast<size_t>(r)];
+        }
+        controlla(uguale, "ordine dell'elenco");
         chiudi(l);
     }
 
@@ -451,17 +469,7 @@ int main(int argc, char** argv) {
         const double finestra = apriFinoAlPrimoDisegno(libro, w);
         controlla(lista(w)->model()->rowCount() == numeroRighe, "righe dell'elenco");
         if (i == 0) {
-            // Every line in SQLite's order; reading the last waits for the whole order, so the
-            // memory is what the window holds, not what it holds while sorting.
-            const std::vector<qint64> ordine = semplice.rowid(chiavi.constData());
-            const QAbstractItemModel* modello = lista(w)->model();
-            bool uguale = modello->rowCount() == static_cast<int>(ordine.size());
-            for (int r = modello->rowCount() - 1; uguale && r >= 0; --r) {
-                uguale =
-                    modello->data(modello->index(r, 0), ModelloElenco::RuoloRowid).toLongLong() ==
-                    ordine[static_cast<size_t>(r)];
-            }
-            controlla(uguale, "ordine dell'elenco");
+            aspettaLOrdine(w);
             memoriaAperta = vmRssKb();
         }
         chiudi(w);
@@ -628,10 +636,8 @@ int main(int argc, char** argv) {
     // read, and in a fresh process within three times what it costs to read every surname.
     // With fewer rows the window's own making weighs more than the rows.
     riga("apertura della finestra Elenco, fino al primo disegno", elenco, 0.5, 100000);
-    riga("prima apertura in un processo nuovo (base: sqlite3 legge i cognomi)", primoNuovo, 3.0,
+    riga("prima apertura, processo nuovo (base: sqlite3 legge i cognomi)", primoNuovo, 3.0,
          1000000);
-    riga("  la stessa, CPU di tutto il processo", Coppie::mediana(processoNuovo), "ms",
-         Coppie::mediana(primoNuovo.base) * 3.0, -1);
     riga("salvataggio di una riga aperta, fino all'elenco", salva, 1.0);
     riga("eliminazione di una riga aperta, fino all'elenco", elimina, 1.0);
     for (const Ricerca& r : ricerche) {
@@ -653,6 +659,9 @@ int main(int argc, char** argv) {
                 numeroRighe, ripetizioni);
     std::printf("base: SQLite con le stesse interrogazioni della finestra e le stesse "
                 "collazioni\n");
+    std::printf("prima apertura in un processo nuovo: %.2f ms di CPU di tutto il processo (il "
+                "thread che finisce l'ordine compreso)\n",
+                Coppie::mediana(processoNuovo));
     std::printf("memoria: prima %ld kB, con l'elenco aperto %ld kB, dopo la chiusura %ld kB\n",
                 memoriaPrima, memoriaAperta, memoriaChiusa);
     std::printf("prima apertura in un processo nuovo: %ld kB in piu' aperta, %ld kB dopo la "
@@ -662,15 +671,15 @@ int main(int argc, char** argv) {
     bool ok = righeUguali;
     for (const Riga& r : Righe) {
         const bool entro = r.rapporto <= r.limite;
-        const bool controllato = r.controllatoDa >= 0 && NumeroRigheProva >= r.controllatoDa;
+        const bool controllato = NumeroRigheProva >= r.controllatoDa;
         ok = ok && (entro || !controllato);
-        std::printf("%-58s %9.2f %-2s  base %9.2f  rapporto %5.2f (%4.2f-%4.2f)  limite %4.2f%s\n",
+        const QByteArray nota =
+            !controllato
+                ? QStringLiteral("  (controllato da %1 righe)").arg(r.controllatoDa).toUtf8()
+                : QByteArray(entro ? "" : "  OLTRE IL LIMITE");
+        std::printf("%-64s %9.2f %-2s  base %9.2f  rapporto %5.2f (%4.2f-%4.2f)  limite %4.2f%s\n",
                     r.nome, r.valore, r.unita, r.base, r.rapporto, r.minimo, r.massimo, r.limite,
-                    r.controllatoDa < 0 ? "  (mostrato, non controllato)"
-                    : !controllato
-                        ? (r.controllatoDa >= 1000000 ? "  (controllato da 1.000.000 righe)"
-                                                      : "  (controllato da 100.000 righe)")
-                        : (entro ? "" : "  OLTRE IL LIMITE"));
+                    nota.constData());
     }
     if (!righeUguali) {
         std::printf("le finestre non hanno trovato le stesse righe di SQLite\n");

@@ -499,6 +499,7 @@ void TestPrinting::guastoANuovoDocumentoAnnullato() {
 // The real print system, looked for where no server listens: a clear failure, nothing printed.
 void TestPrinting::nessunaStampante() {
     QTemporaryDir cartella;
+    impostaCartellaModuli(QStringLiteral(CARTELLA_MODULO));
     cupsSetServer(cartella.filePath(QStringLiteral("nessuno.sock")).toUtf8().constData());
     DatabaseProva db;
     db.aggiungiRighe(righeNumerate(1));
@@ -508,6 +509,7 @@ void TestPrinting::nessunaStampante() {
     origine.ApriOrigine(QueryElenco);
     const bool fatta = EseguiStampaBusta(origine, FormaBusta::Elenco);
     cupsSetServer(nullptr);
+    impostaCartellaModuli(QString());
     QVERIFY(!fatta);
     QCOMPARE(dialoghi.boxes.size(), 2);
     QCOMPARE(dialoghi.boxes[1].titolo, QStringLiteral("Errore"));

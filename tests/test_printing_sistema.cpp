@@ -4,7 +4,7 @@
 #include "comune/DialoghiScriptati.h"
 #include "comune/LetturaPdf.h"
 #include "comune/SistemaStampaFinto.h"
-#include "printing/SistemaStampaCups.h"
+#include "cups/SistemaStampaCups.h"
 #include "printing/Stampe.h"
 #include "printing/SuperficieRegistrata.h"
 #include "shell/Modulo1.h"
@@ -112,6 +112,9 @@ struct TurniDelCiclo {
 class TestPrintingSistema : public QObject {
     Q_OBJECT
   private slots:
+    // First: once the module is loaded, a process keeps it.
+    void moduloMancante();
+    void servizioDalModulo();
     void statiDelSistema_data();
     void statiDelSistema();
     void invioRifiutato_data();
@@ -252,6 +255,34 @@ void TestPrintingSistema::servizioNonInstallato() {
                  "Il servizio di stampa del sistema (CUPS) non è installato: la stampa non è "
                  "stata inviata. Installare il pacchetto cups (sudo apt install cups), aggiungere "
                  "la stampante nelle impostazioni di stampa del sistema e ripetere la stampa.")));
+}
+
+// Without the program's print module nothing is sent, and the user is told to reinstall.
+void TestPrintingSistema::moduloMancante() {
+    const QTemporaryDir vuota;
+    impostaCartellaModuli(vuota.path());
+    DialoghiScriptati dialoghi;
+    const bool stampato = esegui(Mittente);
+    impostaCartellaModuli(QString());
+    QVERIFY(!stampato);
+    QCOMPARE(dialoghi.boxes.last().testo,
+             testoErrore(QStringLiteral(
+                 "Impossibile caricare libtaccuvelo-cups.so, la parte del programma che parla "
+                 "con il servizio di stampa: la stampa non è stata inviata. Reinstallare il "
+                 "programma.")));
+}
+
+// The print service the printouts ask is the module's: it sees the same print system as
+// libcups itself.
+void TestPrintingSistema::servizioDalModulo() {
+    impostaCartellaModuli(QStringLiteral(CARTELLA_MODULO));
+    const StatoSistemaStampa modulo = sistemaStampa().Stato();
+    impostaCartellaModuli(QString());
+    const StatoSistemaStampa diretto = SistemaStampaCups().Stato();
+    QCOMPARE(modulo.servizioAttivo, diretto.servizioAttivo);
+    QCOMPARE(modulo.servizioInstallato, diretto.servizioInstallato);
+    QCOMPARE(modulo.stampanti, diretto.stampanti);
+    QCOMPARE(modulo.predefinita, diretto.predefinita);
 }
 
 // A book whose sender table another tool left empty: the box says so, nothing is sent.

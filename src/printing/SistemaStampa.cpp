@@ -1,9 +1,11 @@
 #include "printing/SistemaStampa.h"
 
 #include "printing/EntroIlLimite.h"
-#include "printing/SistemaStampaCups.h"
 #include "printing/SuperficieStampa.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QLibrary>
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -11,6 +13,37 @@ using namespace std::chrono_literals;
 namespace {
 SistemaStampa* installato = nullptr;
 double fattoreAttesa = 1;
+QString cartellaModuli;
+
+constexpr char NomeModulo[] = "libtaccuvelo-cups.so";
+
+// The module beside the program (the build, a copy in one folder), else where a system install
+// puts it.
+QStringList cartelleModulo() {
+    if (!cartellaModuli.isEmpty()) {
+        return {cartellaModuli};
+    }
+    const QString programma = QCoreApplication::applicationDirPath();
+    return {programma, programma + QStringLiteral("/../lib/taccuvelo")};
+}
+
+// The print service of the module, kept once loaded (the module is never unloaded); null when
+// it cannot be loaded, and tried again at the next printout.
+SistemaStampa* sistemaDelModulo() {
+    static SistemaStampa* sistema = nullptr;
+    for (const QString& cartella : cartelleModulo()) {
+        const QString file = cartella + QLatin1Char('/') + QLatin1String(NomeModulo);
+        if (sistema || !QFile::exists(file)) {
+            continue;
+        }
+        using Fabbrica = SistemaStampa* (*)();
+        if (auto fabbrica =
+                reinterpret_cast<Fabbrica>(QLibrary(file).resolve("taccuvelo_sistema_stampa"))) {
+            sistema = fabbrica();
+        }
+    }
+    return sistema;
+}
 
 // Beyond libcups' own wait for an answer; a document also gets its first seconds watched.
 constexpr std::chrono::milliseconds AttesaStato = 5s;
@@ -174,8 +207,19 @@ SistemaStampa& sistemaStampa() {
     if (installato) {
         return *installato;
     }
-    static SistemaStampaCups cups;
-    return cups;
+    SistemaStampa* sistema = sistemaDelModulo();
+    if (!sistema) {
+        FallisciStampante(
+            QStringLiteral("Impossibile caricare %1, la parte del programma che parla con il "
+                           "servizio di stampa: la stampa non è stata inviata. Reinstallare il "
+                           "programma.")
+                .arg(QLatin1String(NomeModulo)));
+    }
+    return *sistema;
+}
+
+void impostaCartellaModuli(const QString& cartella) {
+    cartellaModuli = cartella;
 }
 
 void impostaSistemaStampa(SistemaStampa* sistema) {

@@ -69,8 +69,11 @@ StampantePronta VerificaPredefinita(const StatoSistemaStampa& stato);
 // Throws the printer's failure when `esito` is a refusal of the document sent to `stampante`.
 void VerificaInvio(const EsitoInvio& esito, const QString& stampante);
 
-// The system's print service, or what a test installed.
+// The system's print service, or what a test installed. The real one lives in a module of its
+// own, loaded at the first printout; throws the printer's failure when it cannot be loaded.
 SistemaStampa& sistemaStampa();
+// Where the module is looked for instead of beside the program; empty puts that back.
+void impostaCartellaModuli(const QString& cartella);
 // Installs `sistema` (not owned) in place of the real one; nullptr puts the real one back.
 void impostaSistemaStampa(SistemaStampa* sistema);
 // How long the windows wait for the print system: `fattore` times the usual; 1 puts it back.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <system_error>
 
 OrdineInDueTempi::~OrdineInDueTempi() {
     mInterrompi = true;
@@ -76,7 +77,12 @@ std::vector<qint64> OrdineInDueTempi::avvia(size_t quanti) {
             primi.push_back(mRowid[i]);
         }
     }
-    mTutto = std::async(std::launch::async, [this] { return ordinaTutto(); });
+    try {
+        mTutto = std::async(std::launch::async, [this] { return ordinaTutto(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the order is made when it is first needed.
+        mTutto = std::async(std::launch::deferred, [this] { return ordinaTutto(); });
+    }
     return primi;
 }
 

@@ -32,7 +32,8 @@ export HOME="$LAVORO/home"      # no user settings or printer choices leak in
 export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HOME="$HOME/.local/share"
 export XDG_RUNTIME_DIR="$LAVORO/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-cp "$COSTRUZIONE/taccuvelo" "$COSTRUZIONE/Rubrica.mdb" "$LAVORO/"
+# The program with its print module, as an install puts them.
+cp "$COSTRUZIONE/taccuvelo" "$COSTRUZIONE/libtaccuvelo-cups.so" "$COSTRUZIONE/Rubrica.mdb" "$LAVORO/"
 DB="$LAVORO/Rubrica.mdb"
 
 PID_PROGRAMMA=""

@@ -42,14 +42,17 @@ ATTESI=(./usr/bin/taccuvelo ./usr/bin/taccuvelo-scambio ./usr/share/applications
     ./usr/share/taccuvelo/Rubrica.mdb ./usr/share/icons/hicolor/scalable/apps/taccuvelo.svg
     ./usr/share/systemd/user/taccuvelo-sincronia.service
     ./usr/share/systemd/user/taccuvelo-sincronia.timer
-    ./usr/share/man/man1/taccuvelo.1.gz ./usr/share/man/man1/taccuvelo-scambio.1.gz)
+    ./usr/share/man/man1/taccuvelo.1.gz ./usr/share/man/man1/taccuvelo-scambio.1.gz
+    ./usr/lib/taccuvelo/libtaccuvelo-cups.so)
 for lato in 16 22 24 32 48 64 128 256; do
     ATTESI+=("./usr/share/icons/hicolor/${lato}x${lato}/apps/taccuvelo.png")
 done
 for f in "${ATTESI[@]}"; do
     grep -qx "$f" <<<"$CONTENUTO" || fallisci "manca $f nel pacchetto"
 done
-! grep -q "^./usr/lib/" <<<"$CONTENUTO" || fallisci "file sotto /usr/lib: $CONTENUTO"
+# Under /usr/lib only the print module, where the program looks for it.
+! grep "^./usr/lib/.*[^/]$" <<<"$CONTENUTO" | grep -qvx "./usr/lib/taccuvelo/libtaccuvelo-cups.so" ||
+    fallisci "file sotto /usr/lib: $CONTENUTO"
 
 passo "radice di prova"
 RADICE="$LAVORO/radice"
@@ -66,6 +69,13 @@ for programma in taccuvelo taccuvelo-scambio; do
     grep -q "__stack_chk_fail" <<<"$ELF" || fallisci "$programma senza protezione della pila"
     grep -qE "__mem(cpy|set|move)_chk" <<<"$ELF" || fallisci "$programma senza _FORTIFY_SOURCE"
 done
+# libcups only in the print module, loaded at the first printout.
+MODULO="$RADICE/usr/lib/taccuvelo/libtaccuvelo-cups.so"
+readelf -d "$RADICE/usr/bin/taccuvelo" | grep -q "libcups" && fallisci "il programma carica libcups all'avvio"
+readelf -d "$MODULO" | grep -q "NEEDED.*libcups.so" || fallisci "il modulo di stampa senza libcups"
+readelf -d "$MODULO" | grep -q "BIND_NOW" || fallisci "il modulo di stampa senza -z now"
+readelf -lW "$MODULO" | grep -q "GNU_RELRO" || fallisci "il modulo di stampa senza relro"
+! ldd "$MODULO" | grep -q "not found" || fallisci "il modulo di stampa non trova: $(ldd "$MODULO")"
 desktop-file-validate "$RADICE/usr/share/applications/taccuvelo.desktop" ||
     fallisci "voce desktop non valida"
 # The manual pages as man draws them, without a warning.

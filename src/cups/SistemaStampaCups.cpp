@@ -1,4 +1,4 @@
-#include "printing/SistemaStampaCups.h"
+#include "cups/SistemaStampaCups.h"
 
 #include <QFile>
 #include <QSizeF>
