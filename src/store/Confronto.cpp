@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <algorithm>
+#include <memory>
 #include <sqlite3.h>
 #include <string_view>
 #include <unicode/ucol.h>
@@ -269,14 +270,25 @@ void funzioneLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
                        corrisponde(*modello, std::string_view(t, sqlite3_value_bytes(argv[1]))));
 }
 
-int collazioneItaliana(void* collatore, int lungA, const void* a, int lungB, const void* b) {
-    return static_cast<const CollatoreItaliano*>(collatore)->confronta(
+// A connection's collator, opened at its first comparison: most connections (the sender's, an
+// entry window's) never sort, and ICU's collation data need not be read for them. SQLite calls
+// a connection's collation from one thread at a time.
+struct CollatoreDellaConnessione {
+    std::unique_ptr<CollatoreItaliano> collatore;
+};
+
+int collazioneItaliana(void* dati, int lungA, const void* a, int lungB, const void* b) {
+    auto* c = static_cast<CollatoreDellaConnessione*>(dati);
+    if (!c->collatore) {
+        c->collatore = std::make_unique<CollatoreItaliano>();
+    }
+    return c->collatore->confronta(
         std::string_view(static_cast<const char*>(a), static_cast<size_t>(lungA)),
         std::string_view(static_cast<const char*>(b), static_cast<size_t>(lungB)));
 }
 
-void chiudiCollatore(void* collatore) {
-    delete static_cast<CollatoreItaliano*>(collatore);
+void chiudiCollatore(void* dati) {
+    delete static_cast<CollatoreDellaConnessione*>(dati);
 }
 
 const CollatoreItaliano& collatoreDelProgramma() {
@@ -289,7 +301,7 @@ const CollatoreItaliano& collatoreDelProgramma() {
 void InstallaConfrontoSenzaMaiuscole(sqlite3* db) {
     sqlite3_create_collation_v2(db, CollazioneSenzaMaiuscole, SQLITE_UTF8, nullptr, collazione,
                                 nullptr);
-    sqlite3_create_collation_v2(db, CollazioneItaliana, SQLITE_UTF8, new CollatoreItaliano,
+    sqlite3_create_collation_v2(db, CollazioneItaliana, SQLITE_UTF8, new CollatoreDellaConnessione,
                                 collazioneItaliana, chiudiCollatore);
     // Harmless: it only compares, so a book's own CHECK or index may use it with an untrusted
     // schema, as it used SQLite's own LIKE.
