@@ -8,6 +8,9 @@
 #include <limits>
 #include <new>
 #include <system_error>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 OrdineInDueTempi::~OrdineInDueTempi() {
     mInterrompi = true;
@@ -86,7 +89,23 @@ std::vector<qint64> OrdineInDueTempi::avvia(size_t quanti) {
     return primi;
 }
 
+void OrdineInDueTempi::liberaTesti() {
+    std::vector<qint64>().swap(mSenzaValore);
+    std::vector<qint64>().swap(mRowid);
+    std::vector<uint32_t>().swap(mInizio);
+    std::string().swap(mTesti);
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 std::vector<qint64> OrdineInDueTempi::ordinaTutto() {
+    // Done, stopped or failed, the texts are not needed any more: a window left on its first
+    // screen does not keep them.
+    struct Libera {
+        OrdineInDueTempi& ordine;
+        ~Libera() { ordine.liberaTesti(); }
+    } libera{*this};
     std::vector<qint64> ordine;
     try {
         const CollatoreItaliano collatore;
@@ -119,10 +138,5 @@ std::vector<qint64> OrdineInDueTempi::completo() {
         FallisciArchivio(CodiceErrore::Generico,
                          QStringLiteral("Memoria insufficiente per ordinare l'elenco."));
     }
-    // The texts are not needed any more.
-    std::vector<qint64>().swap(mRowid);
-    std::vector<uint32_t>().swap(mInizio);
-    std::string().swap(mTesti);
-    std::vector<qint64>().swap(mSenzaValore);
     return ordine;
 }

@@ -41,6 +41,7 @@ class OrdineInDueTempi final {
     std::string_view testo(uint32_t i) const;
     bool prima(const CollatoreItaliano& collatore, uint32_t a, uint32_t b) const;
     std::vector<qint64> ordinaTutto();
+    void liberaTesti();
 
     size_t mConteggio = 0;
     std::vector<qint64> mSenzaValore;
