@@ -236,16 +236,22 @@ struct PrimoDisegnoNuovo {
     double processo = -1;
 };
 
-PrimoDisegnoNuovo primoDisegnoNuovo(const QString& libro) {
+// The two numbers a fresh process of the benchmark's own prints; none when it failed.
+QList<QByteArray> dueNumeriDaUnFiglio(const QStringList& argomenti) {
     QProcess figlio;
-    figlio.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--primo-disegno"), libro});
-    PrimoDisegnoNuovo m;
+    figlio.start(QCoreApplication::applicationFilePath(), argomenti);
     if (!figlio.waitForFinished(600000) || figlio.exitCode() != 0) {
-        return m;
+        return {};
     }
     const QList<QByteArray> valori = figlio.readAllStandardOutput().trimmed().split(' ');
-    if (valori.size() == 2) {
+    return valori.size() == 2 ? valori : QList<QByteArray>();
+}
+
+PrimoDisegnoNuovo primoDisegnoNuovo(const QString& libro) {
+    PrimoDisegnoNuovo m;
+    const QList<QByteArray> valori =
+        dueNumeriDaUnFiglio({QStringLiteral("--primo-disegno"), libro});
+    if (!valori.isEmpty()) {
         m.cpu = valori[0].toDouble();
         m.processo = valori[1].toDouble();
     }
@@ -309,15 +315,10 @@ int misuraPrimaApertura(const QString& libro, const QString& vuoto) {
 }
 
 MemoriaPrimaApertura primaApertura(const QString& libro, const QString& vuoto) {
-    QProcess figlio;
-    figlio.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--prima-apertura"), libro, vuoto});
     MemoriaPrimaApertura m;
-    if (!figlio.waitForFinished(600000) || figlio.exitCode() != 0) {
-        return m;
-    }
-    const QList<QByteArray> valori = figlio.readAllStandardOutput().trimmed().split(' ');
-    if (valori.size() == 2) {
+    const QList<QByteArray> valori =
+        dueNumeriDaUnFiglio({QStringLiteral("--prima-apertura"), libro, vuoto});
+    if (!valori.isEmpty()) {
         m.aggiunta = valori[0].toLong();
         m.trattenuta = valori[1].toLong();
     }
