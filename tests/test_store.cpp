@@ -1111,7 +1111,7 @@ void TestStore::insiemeLasciatoMentreSiOrdina() {
     db.esegui(QStringLiteral("DELETE FROM Rubrica WHERE rowid > 10"));
     o.Riesegui();
     QCOMPARE(o.Conteggio(), 10);
-    QCOMPARE(o.RowidIn(9), o.RowidIn(9));
+    QCOMPARE(o.Campo(0), QStringLiteral("R007919"));
     o.MuoviUltimo();
     QCOMPARE(o.Campo(0), QStringLiteral("R079190"));
 }
