@@ -1034,18 +1034,23 @@ QString cognomeDiProva(const QString& altro = QStringLiteral("'Rossi'")) {
 void TestStore::ordineDiUnLibroGrande_data() {
     QTest::addColumn<int>("righe");
     QTest::addColumn<QString>("cognome");
+    QTest::addColumn<bool>("indice");
 
-    QTest::newRow("testi, accenti e omonimi") << 5000 << cognomeDiProva();
+    QTest::newRow("testi, accenti e omonimi") << 5000 << cognomeDiProva() << false;
+    // An index another program made: SQLite could read the surnames from it, in its order.
+    QTest::newRow("con l'indice di un altro programma") << 5000 << cognomeDiProva() << true;
     QTest::newRow("senza valore e vuoti")
-        << 3000 << cognomeDiProva(QStringLiteral("CASE WHEN i % 2 = 0 THEN NULL ELSE '' END"));
-    QTest::newRow("meno righe di una schermata") << 12 << cognomeDiProva();
+        << 3000 << cognomeDiProva(QStringLiteral("CASE WHEN i % 2 = 0 THEN NULL ELSE '' END"))
+        << false;
+    QTest::newRow("meno righe di una schermata") << 12 << cognomeDiProva() << false;
     QTest::newRow("tutti uguali ma gli ultimi")
-        << 900 << QStringLiteral("CASE WHEN i > 880 THEN 'Abate' ELSE 'ROSSI' END");
+        << 900 << QStringLiteral("CASE WHEN i > 880 THEN 'Abate' ELSE 'ROSSI' END") << false;
     QTest::newRow("più righe senza valore di una schermata")
-        << 1000 << QStringLiteral("CASE WHEN i < 700 THEN NULL ELSE 'Rossi' || i END");
+        << 1000 << QStringLiteral("CASE WHEN i < 700 THEN NULL ELSE 'Rossi' || i END") << false;
     // Another program's book: a value that is no text sorts as SQLite sorts the types.
     QTest::newRow("un valore non di testo")
-        << 2000 << cognomeDiProva(QStringLiteral("CASE WHEN i = 900 THEN x'41' ELSE 'R' END"));
+        << 2000 << cognomeDiProva(QStringLiteral("CASE WHEN i = 900 THEN x'41' ELSE 'R' END"))
+        << false;
 }
 
 // A book of many rows lists in the order SQLite gives with the program's collation, ties in
@@ -1053,7 +1058,11 @@ void TestStore::ordineDiUnLibroGrande_data() {
 void TestStore::ordineDiUnLibroGrande() {
     QFETCH(int, righe);
     QFETCH(QString, cognome);
+    QFETCH(bool, indice);
     DatabaseProva db;
+    if (indice) {
+        db.esegui(QStringLiteral("CREATE INDEX PerCognome ON Rubrica (COGNOME)"));
+    }
     db.esegui(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                              "WHERE i < %1) INSERT INTO Rubrica (COGNOME, NOTE) SELECT %2, i "
                              "FROM n")

@@ -224,9 +224,10 @@ std::vector<qint64> OrigineRecord::leggiChiavi() const {
 // The rows and the texts of the ordering column, in rowid order, for an order made here; null
 // when a value is not a text (numbers and blobs are left to SQLite's own order of types).
 std::unique_ptr<OrdineInDueTempi> OrigineRecord::leggiPerOrdinare() const {
-    // The name bare: SQLite takes a quoted name that is no column for a text.
-    Istruzione q(
-        mDb, QStringLiteral("SELECT rowid, %1 FROM %2").arg(mColonnaOrdine, Virgolette(mTabella)));
+    // The name bare: SQLite takes a quoted name that is no column for a text. In rowid order
+    // even where an index of the column would give the texts in its own.
+    Istruzione q(mDb, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
+                          .arg(mColonnaOrdine, Virgolette(mTabella)));
     if (q.rc() != SQLITE_OK) {
         fallisci(q.rc(), mTabella);
     }
