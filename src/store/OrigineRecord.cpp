@@ -232,12 +232,7 @@ std::unique_ptr<OrdineInDueTempi> OrigineRecord::leggiPerOrdinare() const {
         fallisci(q.rc(), mTabella);
     }
     auto ordine = std::make_unique<OrdineInDueTempi>();
-    // The highest rowid is the number of rows of a table whose rows were never deleted, and is
-    // found without reading them.
-    constexpr qint64 MassimoRiservato = 1 << 22;
-    if (const auto ultimo = rowidEstremo(true)) {
-        ordine->riserva(static_cast<size_t>(std::clamp<qint64>(*ultimo, 0, MassimoRiservato)));
-    }
+    ordine->riserva(righeStimate());
     int rc;
     while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
         const qint64 rowid = sqlite3_column_int64(q.get(), 0);
@@ -261,6 +256,15 @@ std::unique_ptr<OrdineInDueTempi> OrigineRecord::leggiPerOrdinare() const {
         fallisci(rc, mTabella);
     }
     return ordine;
+}
+
+// About how many rows the table has, for room made before reading them: the highest rowid is
+// the number of rows of a table whose rows were never deleted, and is found without reading
+// them.
+size_t OrigineRecord::righeStimate() const {
+    constexpr qint64 MassimoRiservato = 1 << 22;
+    const auto ultimo = rowidEstremo(true);
+    return ultimo ? static_cast<size_t>(std::clamp<qint64>(*ultimo, 0, MassimoRiservato)) : 0;
 }
 
 // The first or last rowid of the table, for a set in rowid order whose keys are not read yet.
@@ -300,12 +304,17 @@ void OrigineRecord::caricaChiavi() const {
         fallisci(q.rc(), mTabella);
     }
     std::vector<qint64> chiavi;
+    chiavi.reserve(righeStimate());
     int rc;
     while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
         chiavi.push_back(sqlite3_column_int64(q.get(), 0));
     }
     if (rc != SQLITE_DONE) {
         fallisci(rc, mTabella);
+    }
+    // Rows deleted since they were numbered leave room unused.
+    if (chiavi.capacity() > 2 * chiavi.size()) {
+        chiavi.shrink_to_fit();
     }
     if (mCorrente != -1) {
         auto it = std::lower_bound(chiavi.begin(), chiavi.end(), mRiga.rowid);

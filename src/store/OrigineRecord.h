@@ -111,6 +111,7 @@ class OrigineRecord final {
     std::vector<qint64> leggiChiavi() const;
     std::unique_ptr<OrdineInDueTempi> leggiPerOrdinare() const;
     std::optional<qint64> rowidEstremo(bool ultimo) const;
+    size_t righeStimate() const;
     const Riga& rigaIn(int posizione) const;
     void vaiA(int posizione);
     void vaiARowid(qint64 rowid, int posizione);
