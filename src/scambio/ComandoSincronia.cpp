@@ -1,5 +1,7 @@
 #include "scambio/ComandoSincronia.h"
 
+#include "scambio/UscitaComando.h"
+
 #include "sincronia/Portachiavi.h"
 #include "sincronia/ServerCardDav.h"
 #include "sincronia/Sincronizzazione.h"
@@ -18,19 +20,9 @@
 
 namespace {
 
-constexpr int Fatto = 0;
-constexpr int Rifiutato = 1;
-constexpr int UsoErrato = 2;
-
 struct UsoSbagliato {
     QString messaggio;
 };
-
-void scrivi(std::FILE* dove, const QString& testo) {
-    const QByteArray utf8 = testo.toUtf8();
-    std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), dove);
-    std::fflush(dove);
-}
 
 [[noreturn]] void rifiuta(const QString& descrizione) {
     Fallisci(CodiceErrore::Generico, QStringLiteral("Sincronizzazione"), descrizione);
@@ -176,7 +168,7 @@ QString passwordDaComando(const QString& comando) {
 
 // Asked once on the terminal, without echo (or read as a line when the input is no terminal).
 QString passwordDaTerminale(const QString& domanda) {
-    scrivi(stderr, domanda);
+    Scrivi(stderr, domanda);
     termios prima{};
     const bool terminale = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &prima) == 0;
     if (terminale) {
@@ -188,7 +180,7 @@ QString passwordDaTerminale(const QString& domanda) {
     std::getline(std::cin, riga);
     if (terminale) {
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &prima);
-        scrivi(stderr, QStringLiteral("\n"));
+        Scrivi(stderr, QStringLiteral("\n"));
     }
     return QString::fromStdString(riga).remove(u'\r');
 }
@@ -301,7 +293,7 @@ int configura(const Opzioni& o) {
     }
     stato.collega({rubrica.toString(), o.utente, {}});
     accesso.salva(o.comandoPassword, o.impronta);
-    scrivi(stdout, QStringLiteral("Rubrica collegata: %1 (utente %2).\nLa prima "
+    Scrivi(stdout, QStringLiteral("Rubrica collegata: %1 (utente %2).\nLa prima "
                                   "sincronizzazione: taccuvelo-scambio sincronizza\n")
                        .arg(rubrica.toString(), o.utente));
     return Fatto;
@@ -371,7 +363,7 @@ int ripristinaSovrascritta(StatoSincronia& stato, const ContoSincronia& conto,
     stato.salvaLegame(l);
     stato.togliDalCestino(voce.numero);
     stato.conferma();
-    scrivi(stdout, QStringLiteral("Ripristinato \"%1\" nella rubrica e sul server.\n")
+    Scrivi(stdout, QStringLiteral("Ripristinato \"%1\" nella rubrica e sul server.\n")
                        .arg(QString(voce.riga[0]).replace(u'`', u'\'')));
     return Fatto;
 }
@@ -382,10 +374,10 @@ int cestino(const Opzioni& o) {
     const QList<VoceCestino> voci = stato.cestino();
     if (o.ripristina == 0) {
         if (voci.isEmpty()) {
-            scrivi(stdout, QStringLiteral("Il cestino è vuoto.\n"));
+            Scrivi(stdout, QStringLiteral("Il cestino è vuoto.\n"));
         }
         for (const VoceCestino& v : voci) {
-            scrivi(stdout, QStringLiteral("%1  %2  %3  \"%4\"\n")
+            Scrivi(stdout, QStringLiteral("%1  %2  %3  \"%4\"\n")
                                .arg(v.numero)
                                .arg(v.quando.toString(QStringLiteral("dd/MM/yyyy HH:mm")), v.motivo,
                                     QString(v.riga[0]).replace(u'`', u'\'')));
@@ -422,7 +414,7 @@ int cestino(const Opzioni& o) {
     stato.salvaLegame(l);
     stato.togliDalCestino(voce->numero);
     stato.conferma();
-    scrivi(stdout, QStringLiteral("Ripristinato \"%1\" nella rubrica e sul server.\n")
+    Scrivi(stdout, QStringLiteral("Ripristinato \"%1\" nella rubrica e sul server.\n")
                        .arg(QString(voce->riga[0]).replace(u'`', u'\'')));
     return Fatto;
 }
@@ -437,7 +429,7 @@ int scollega(const Opzioni& o) {
         accesso.dimentica();
     }
     stato.scollega();
-    scrivi(stdout, QStringLiteral("La rubrica non è più collegata al server; i suoi indirizzi "
+    Scrivi(stdout, QStringLiteral("La rubrica non è più collegata al server; i suoi indirizzi "
                                   "restano come sono.\n"));
     return Fatto;
 }
@@ -447,7 +439,7 @@ int sincronizza(const Opzioni& o) {
     const ContoSincronia conto = contoDi(stato);
     ServerCardDav server = serverDi(conto);
     const EsitoSincronia esito = Sincronizzazione(stato, server, o.sincronia).esegui();
-    scrivi(stdout, esito.testo());
+    Scrivi(stdout, esito.testo());
     return esito.codice();
 }
 
@@ -458,10 +450,7 @@ int EseguiSincronizza(const QStringList& argomenti, const QString& archivioPrede
     try {
         o = leggiOpzioni(argomenti);
     } catch (const UsoSbagliato& e) {
-        scrivi(stderr, QStringLiteral("taccuvelo-scambio: %1\nPer l'aiuto: taccuvelo-scambio "
-                                      "--help\n")
-                           .arg(e.messaggio));
-        return UsoErrato;
+        return UsoSbagliatoDetto(e.messaggio);
     }
     if (o.archivio.isEmpty()) {
         o.archivio = archivioPredefinito;
@@ -470,7 +459,7 @@ int EseguiSincronizza(const QStringList& argomenti, const QString& archivioPrede
     QLockFile blocco(o.archivio + QLatin1String(".sincronia.lock"));
     blocco.setStaleLockTime(0);
     if (!blocco.tryLock(0)) {
-        scrivi(stderr, QStringLiteral("taccuvelo-scambio: un'altra sincronizzazione di questa "
+        Scrivi(stderr, QStringLiteral("taccuvelo-scambio: un'altra sincronizzazione di questa "
                                       "rubrica è in corso.\n"));
         return Rifiutato;
     }
@@ -486,10 +475,10 @@ int EseguiSincronizza(const QStringList& argomenti, const QString& archivioPrede
         }
         return sincronizza(o);
     } catch (const UsoSbagliato& e) {
-        scrivi(stderr, QStringLiteral("taccuvelo-scambio: %1\n").arg(e.messaggio));
+        Scrivi(stderr, QStringLiteral("taccuvelo-scambio: %1\n").arg(e.messaggio));
         return UsoErrato;
     } catch (const ErroreTaccuvelo& e) {
-        scrivi(stderr, QStringLiteral("taccuvelo-scambio: %1\n").arg(e.record().descrizione));
+        Scrivi(stderr, QStringLiteral("taccuvelo-scambio: %1\n").arg(e.record().descrizione));
         return Rifiutato;
     }
 }

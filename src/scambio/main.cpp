@@ -12,6 +12,7 @@
 #include "scambio/LettoreTabella.h"
 #include "scambio/LettoreVCard.h"
 #include "scambio/TabellaAccess.h"
+#include "scambio/UscitaComando.h"
 #include "store/ArchivioScambio.h"
 #include "store/CopiaLibro.h"
 #include "store/OrigineRecord.h"
@@ -31,9 +32,6 @@
 
 namespace {
 
-constexpr int Fatto = 0;
-constexpr int Rifiutato = 1;
-constexpr int UsoErrato = 2;
 // Files with more records than this show a progress bar, when standard error is a terminal.
 constexpr int RecordPerAvanzamento = 5000;
 
@@ -92,12 +90,6 @@ mai quella indicata con --archivio. La tabella del mittente non viene mai toccat
 Codici di uscita: 0 fatto, 1 file non valido o operazione rifiutata, 2 uso errato;
 per sincronizza, 3 al passo tranne i conflitti elencati.
 )";
-
-void stampa(std::FILE* dove, const QString& testo) {
-    const QByteArray utf8 = testo.toUtf8();
-    std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), dove);
-    std::fflush(dove);
-}
 
 struct Comando {
     QString azione;
@@ -279,7 +271,7 @@ void controllaDestinazione(const Comando& c, const QString& cosa) {
 int copia(const Comando& c) {
     controllaDestinazione(c, QStringLiteral("la copia"));
     const qint64 righe = CopiaLibro(c.archivio, c.file);
-    stampa(stdout,
+    Scrivi(stdout,
            QStringLiteral("Copiata la rubrica (%1 indirizzi) in '%2'.\n").arg(righe).arg(c.file));
     return Fatto;
 }
@@ -316,7 +308,7 @@ int esporta(const Comando& c) {
     if (!uscita.commit()) {
         FallisciScrittura(errno);
     }
-    stampa(stderr, QStringLiteral("Esportati %1 indirizzi in '%2'.\n").arg(righe).arg(c.file));
+    Scrivi(stderr, QStringLiteral("Esportati %1 indirizzi in '%2'.\n").arg(righe).arg(c.file));
     return Fatto;
 }
 
@@ -342,7 +334,7 @@ FormatoScambio formatoDelFile(const QString& file, const QByteArray& dati) {
 void barra(int percento) {
     constexpr int Larghezza = 40;
     const int pieni = std::clamp(percento, 0, 100) * Larghezza / 100;
-    stampa(stderr, QStringLiteral("\rImportazione [%1%2] %3%")
+    Scrivi(stderr, QStringLiteral("\rImportazione [%1%2] %3%")
                            .arg(QString(pieni, u'#'), QString(Larghezza - pieni, u' '))
                            .arg(percento, 3) +
                        (percento >= 100 ? QStringLiteral("\n") : QString()));
@@ -389,7 +381,7 @@ int importa(const Comando& c) {
         avanzamento = barra;
     }
     const Resoconto r = Importazione::esegui(*lettore, archivio, c.prova, avanzamento);
-    stampa(stdout, r.testo());
+    Scrivi(stdout, r.testo());
     return Fatto;
 }
 
@@ -410,7 +402,7 @@ int main(int argc, char** argv) {
     ImpostazioniLettoreAccess().comando = QCoreApplication::applicationFilePath();
     const QStringList argomenti = QCoreApplication::arguments();
     if (argomenti.contains(QLatin1String("--help")) || argomenti.contains(QLatin1String("-h"))) {
-        stampa(stdout, QString::fromUtf8(Aiuto));
+        Scrivi(stdout, QString::fromUtf8(Aiuto));
         return Fatto;
     }
     if (argomenti.value(1) == QLatin1String("sincronizza")) {
@@ -419,7 +411,7 @@ int main(int argc, char** argv) {
                 PreparaLibroUtente();
             }
         } catch (const ErroreTaccuvelo& e) {
-            stampa(stderr, QStringLiteral("taccuvelo-scambio: %1\n").arg(e.record().descrizione));
+            Scrivi(stderr, QStringLiteral("taccuvelo-scambio: %1\n").arg(e.record().descrizione));
             return Rifiutato;
         }
         return EseguiSincronizza(argomenti.mid(2), PercorsoDatabase());
@@ -428,10 +420,7 @@ int main(int argc, char** argv) {
     try {
         comando = leggiComando(argomenti);
     } catch (const UsoNonValido& e) {
-        stampa(stderr, QStringLiteral("taccuvelo-scambio: %1\nPer l'aiuto: taccuvelo-scambio "
-                                      "--help\n")
-                           .arg(e.messaggio));
-        return UsoErrato;
+        return UsoSbagliatoDetto(e.messaggio);
     }
     try {
         if (comando.archivio == PercorsoDatabase()) {
@@ -442,10 +431,10 @@ int main(int argc, char** argv) {
         }
         return comando.azione == QLatin1String("esporta") ? esporta(comando) : importa(comando);
     } catch (const UsoNonValido& e) {
-        stampa(stderr, QStringLiteral("taccuvelo-scambio: %1\n").arg(e.messaggio));
+        Scrivi(stderr, QStringLiteral("taccuvelo-scambio: %1\n").arg(e.messaggio));
         return UsoErrato;
     } catch (const ErroreTaccuvelo& e) {
-        stampa(stderr, QStringLiteral("taccuvelo-scambio: %1\n").arg(e.record().descrizione));
+        Scrivi(stderr, QStringLiteral("taccuvelo-scambio: %1\n").arg(e.record().descrizione));
         return Rifiutato;
     }
 }
