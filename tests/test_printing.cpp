@@ -528,12 +528,11 @@ void TestPrinting::pdfBustaEdElenco() {
     }
     QTemporaryDir cartella;
     QList<QString> file;
-    std::vector<std::unique_ptr<QPrinter>> stampanti;
+    std::vector<std::unique_ptr<QPdfWriter>> stampanti;
     impostaFabbricaSuperficie([&]() -> std::unique_ptr<SuperficieStampa> {
-        auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        p->setOutputFormat(QPrinter::PdfFormat);
         file << cartella.filePath(QStringLiteral("stampa%1.pdf").arg(file.size()));
-        p->setOutputFileName(file.last());
+        auto p = std::make_unique<QPdfWriter>(file.last());
+        p->setResolution(1200);
         p->setPageSize(QPageSize(QPageSize::A4));
         p->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
         stampanti.push_back(std::move(p));
@@ -589,9 +588,7 @@ void TestPrinting::pdfBustaEdElenco() {
 void TestPrinting::pdfGuastoAMetaNonEsceNulla() {
     QTemporaryDir cartella;
     const QString pdf = cartella.filePath(QStringLiteral("busta.pdf"));
-    QPrinter stampante(QPrinter::HighResolution);
-    stampante.setOutputFormat(QPrinter::PdfFormat);
-    stampante.setOutputFileName(pdf);
+    QPdfWriter stampante(pdf);
     impostaFabbricaSuperficie([&]() -> std::unique_ptr<SuperficieStampa> {
         return std::make_unique<SuperficieStampante>(&stampante);
     });
@@ -610,9 +607,7 @@ void TestPrinting::pdfGuastoAMetaNonEsceNulla() {
 
 void TestPrinting::pdfStampanteCheNonParte() {
     QTemporaryDir cartella;
-    QPrinter stampante(QPrinter::HighResolution);
-    stampante.setOutputFormat(QPrinter::PdfFormat);
-    stampante.setOutputFileName(cartella.filePath(QStringLiteral("manca/busta.pdf")));
+    QPdfWriter stampante(cartella.filePath(QStringLiteral("manca/busta.pdf")));
     SuperficieStampante s(&stampante);
     s.ScalaPollici();
     s.StampaRiga(QStringLiteral("PROVA"));

@@ -1,24 +1,29 @@
 #include "printing/SuperficieStampante.h"
 
+#include <QFile>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
 #include <QTemporaryDir>
 
+namespace {
+// Dots an inch of the page, as a printer at its best.
+constexpr int Risoluzione = 1200;
+} // namespace
+
 SuperficieStampante::SuperficieStampante()
     : mPronta(std::make_unique<StampantePronta>(VerificaPredefinita(ChiediStato()))) {
     // Painted into a PDF file of the printer's paper, edge to edge; the print system takes it.
-    mPropria = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    mPropria->setOutputFormat(QPrinter::PdfFormat);
+    mPropria = std::make_unique<QPdfWriter>(QString());
+    mPropria->setResolution(Risoluzione);
     const QPageSize carta = mPronta->carta.isValid() ? mPronta->carta : QPageSize(QPageSize::A4);
     mPropria->setPageLayout(
         QPageLayout(carta, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
-    mPropria->setFullPage(true);
     mStampante = mPropria.get();
     ImpostaCarta(carta, mPronta->margini);
 }
 
-SuperficieStampante::SuperficieStampante(QPrinter* stampante) : mStampante(stampante) {}
+SuperficieStampante::SuperficieStampante(QPdfWriter* documento) : mStampante(documento) {}
 
 SuperficieStampante::~SuperficieStampante() = default;
 
@@ -56,7 +61,7 @@ void SuperficieStampante::FineDocumento() {
     mAperto = false;
     mPagine.clear();
     if (!mPronta) {
-        dipingi(pagine);
+        dipingi(*mStampante, pagine);
         return;
     }
     QTemporaryDir cartella;
@@ -65,9 +70,25 @@ void SuperficieStampante::FineDocumento() {
                                          "temporanei non è scrivibile."));
     }
     const QString pdf = cartella.filePath(QStringLiteral("stampa.pdf"));
-    mStampante->setOutputFileName(pdf);
-    mStampante->setDocName(NomeLavoro());
-    dipingi(pagine);
+    QFile file(pdf);
+    if (!file.open(QIODevice::WriteOnly)) {
+        FallisciStampante(QStringLiteral("Impossibile preparare la stampa: la cartella dei file "
+                                         "temporanei non è scrivibile."));
+    }
+    {
+        QPdfWriter documento(&file);
+        documento.setResolution(mStampante->resolution());
+        documento.setPageLayout(mStampante->pageLayout());
+        documento.setTitle(NomeLavoro());
+        dipingi(documento, pagine);
+    }
+    // A disk filled half way leaves a document the printer cannot read: none is sent.
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        FallisciStampante(QStringLiteral("Impossibile preparare la stampa: il documento non è "
+                                         "stato scritto (%1).")
+                              .arg(file.errorString()));
+    }
+    file.close();
     VerificaInvio(ConsegnaDocumento(mPronta->nome, pdf, NomeLavoro()), mPronta->nome);
 }
 
@@ -91,47 +112,40 @@ void SuperficieStampante::Annulla() {
     mPagine.clear();
 }
 
-void SuperficieStampante::dipingi(const std::vector<Pagina>& pagine) {
+void SuperficieStampante::dipingi(QPdfWriter& documento, const std::vector<Pagina>& pagine) {
     // Only landscape is ever asked for; otherwise the printer's orientation stays.
-    auto orienta = [this](const Pagina& p) {
+    auto orienta = [&documento](const Pagina& p) {
         if (p.orizzontale) {
-            mStampante->setPageOrientation(QPageLayout::Landscape);
+            documento.setPageOrientation(QPageLayout::Landscape);
         }
     };
     orienta(pagine.front());
     QPainter pittore;
-    if (!pittore.begin(mStampante)) {
+    if (!pittore.begin(&documento)) {
         FallisciStampante(QStringLiteral("Impossibile avviare la stampa: la stampante non "
                                          "risponde."));
     }
-    auto interrompi = [&](const QString& descrizione) {
-        mStampante->abort();
-        pittore.end();
-        FallisciStampante(descrizione);
-    };
-    const double dpiX = mStampante->logicalDpiX();
-    const double dpiY = mStampante->logicalDpiY();
+    const double dpiX = documento.logicalDpiX();
+    const double dpiY = documento.logicalDpiY();
     for (std::size_t i = 0; i < pagine.size(); ++i) {
         if (i > 0) {
             orienta(pagine[i]);
-            if (!mStampante->newPage()) {
-                interrompi(QStringLiteral("Errore della stampante durante il cambio pagina: "
-                                          "stampa annullata."));
+            if (!documento.newPage()) {
+                pittore.end();
+                FallisciStampante(QStringLiteral("Errore della stampante durante il cambio "
+                                                 "pagina: stampa annullata."));
             }
         }
         const QPointF o = origine(pagine[i].orizzontale);
         for (const Voce& v : pagine[i].voci) {
             pittore.setFont(v.font);
             // The top-left corner at the position: the baseline one ascent below it.
-            const QFontMetricsF metriche(v.font, mStampante);
+            const QFontMetricsF metriche(v.font, &documento);
             pittore.drawText(
                 QPointF((o.x() + v.x) * dpiX, (o.y() + v.y) * dpiY + metriche.ascent()), v.testo);
         }
-        if (mStampante->printerState() == QPrinter::Error) {
-            interrompi(QStringLiteral("Errore della stampante: stampa annullata."));
-        }
     }
-    if (!pittore.end() || mStampante->printerState() == QPrinter::Error) {
+    if (!pittore.end()) {
         FallisciStampante(QStringLiteral("Errore della stampante: il documento non è stato "
                                          "stampato."));
     }

@@ -4,8 +4,8 @@
 #include "printing/SuperficieStampa.h"
 
 #include <QList>
+#include <QPdfWriter>
 #include <QPointF>
-#include <QPrinter>
 #include <memory>
 #include <vector>
 
@@ -16,9 +16,8 @@ class SuperficieStampante final : public SuperficieStampa {
     // The default printer of the print system, on its default paper, with (0, 0) at the corner
     // of its printable area. Throws the printer's failure when it cannot take a printout now.
     SuperficieStampante();
-    // A printer set up by the caller (not owned), e.g. one writing a PDF file; (0, 0) is the
-    // corner of its page rectangle.
-    explicit SuperficieStampante(QPrinter* stampante);
+    // A PDF file set up by the caller (not owned); (0, 0) is the corner of its page rectangle.
+    explicit SuperficieStampante(QPdfWriter* documento);
     ~SuperficieStampante() override;
     SuperficieStampante(const SuperficieStampante&) = delete;
     SuperficieStampante& operator=(const SuperficieStampante&) = delete;
@@ -45,12 +44,14 @@ class SuperficieStampante final : public SuperficieStampa {
     };
 
     void apriSeChiuso();
-    void dipingi(const std::vector<Pagina>& pagine);
+    void dipingi(QPdfWriter& documento, const std::vector<Pagina>& pagine);
     // Corner of the printable area on the paper, in inches, for a page so turned.
     QPointF origine(bool orizzontale) const;
 
-    std::unique_ptr<QPrinter> mPropria;
-    QPrinter* mStampante = nullptr;
+    // The printer's page, measured for the layout; the file the print system takes is written
+    // only at the end, on the same page.
+    std::unique_ptr<QPdfWriter> mPropria;
+    QPdfWriter* mStampante = nullptr;
     std::unique_ptr<StampantePronta> mPronta; // the print system's printer, when it is that
     bool mAperto = false;
     std::vector<Pagina> mPagine;

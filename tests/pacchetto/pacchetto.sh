@@ -31,7 +31,7 @@ for voce in "Package: taccuvelo" "Architecture: amd64" "Recommends: cups"; do
 done
 DIPENDE=$(grep "^ Depends:" <<<"$INFO")
 # Told by the libraries themselves, and what they do not tell.
-for d in libqt6widgets6 libqt6printsupport6 libsqlite3-0 libcups2 libmdb3 libminizip1 libicu \
+for d in libqt6widgets6 libsqlite3-0 libcups2 libmdb3 libminizip1 libicu \
     qt6-qpa-plugins fonts-liberation qt6-translations-l10n; do
     grep -q "$d" <<<"$DIPENDE" || fallisci "Depends senza $d: $DIPENDE"
 done
@@ -72,6 +72,8 @@ done
 # libcups only in the print module, loaded at the first printout.
 MODULO="$RADICE/usr/lib/taccuvelo/libtaccuvelo-cups.so"
 readelf -d "$RADICE/usr/bin/taccuvelo" | grep -q "libcups" && fallisci "il programma carica libcups all'avvio"
+# Printouts are PDF files painted by Qt's own Gui library: no print support library to load.
+readelf -d "$RADICE/usr/bin/taccuvelo" | grep -q "PrintSupport" && fallisci "il programma carica Qt PrintSupport"
 readelf -d "$MODULO" | grep -q "NEEDED.*libcups.so" || fallisci "il modulo di stampa senza libcups"
 readelf -d "$MODULO" | grep -q "BIND_NOW" || fallisci "il modulo di stampa senza -z now"
 readelf -lW "$MODULO" | grep -q "GNU_RELRO" || fallisci "il modulo di stampa senza relro"
