@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -420,9 +421,12 @@ void TestInputGuasti::casellaRicercaPulita() {
     w.carica();
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto* menu = w.findChild<QListWidget*>(QStringLiteral("List1"));
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
     auto* casella = w.findChild<QLineEdit*>(QStringLiteral("testoricerche"));
-    casella->show();
-    casella->setFocus();
+    QVERIFY(casella);
     QTRY_COMPARE(fuoco(), casella);
     incolla(casella, QStringLiteral("ROSSI\tMARIO\r\n"));
     QCOMPARE(casella->text(), QStringLiteral("ROSSI MARIO"));

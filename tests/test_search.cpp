@@ -206,12 +206,15 @@ QLineEdit* sceltaDalMenu(frm_Avvio& avvio, int voce) {
         return nullptr;
     }
     auto* menu = avvio.findChild<QListWidget*>(QStringLiteral("List1"));
-    auto* box = avvio.findChild<QLineEdit*>(QStringLiteral("testoricerche"));
     QTest::keyClick(menu, Qt::Key_Home);
     for (int i = 0; i < voce; ++i) {
         QTest::keyClick(menu, Qt::Key_Down);
     }
     QTest::keyClick(menu, Qt::Key_Return);
+    auto* box = avvio.findChild<QLineEdit*>(QStringLiteral("testoricerche"));
+    if (!box) {
+        return nullptr;
+    }
     return QTest::qWaitFor([box] { return box->hasFocus(); }) ? box : nullptr;
 }
 

@@ -55,7 +55,6 @@ struct Avvio {
         w.carica();
         w.show();
         lista = w.findChild<QListWidget*>(QStringLiteral("List1"));
-        box = w.findChild<QLineEdit*>(QStringLiteral("testoricerche"));
         etichetta = w.findChild<QLabel*>(QStringLiteral("LblRicerca"));
     }
     // Selects a menu line with the arrow keys.
@@ -73,7 +72,9 @@ struct Avvio {
     }
     frm_Avvio w;
     QListWidget* lista;
-    QLineEdit* box;
+    // The search box, made when a search item is first chosen.
+    QLineEdit* box() const { return w.findChild<QLineEdit*>(QStringLiteral("testoricerche")); }
+    bool boxVisibile() const { return box() && box()->isVisible(); }
     QLabel* etichetta;
 };
 
@@ -394,8 +395,8 @@ void TestShell::ordineTabulazione() {
     a.scegli(RicercaCognome);
     QVERIFY(a.lista->hasFocus());
     QTest::keyClick(a.lista, Qt::Key_Tab);
-    QTRY_VERIFY(a.box->hasFocus());
-    QTest::keyClick(a.box, Qt::Key_Tab);
+    QTRY_VERIFY(a.box()->hasFocus());
+    QTest::keyClick(a.box(), Qt::Key_Tab);
     QTRY_VERIFY(a.lista->hasFocus());
 }
 
@@ -407,12 +408,12 @@ void TestShell::menuESceltaRicerca() {
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     auto* lista = w.findChild<QListWidget*>(QStringLiteral("List1"));
-    auto* box = w.findChild<QLineEdit*>(QStringLiteral("testoricerche"));
     QCOMPARE(lista->count(), 7);
     QVERIFY(lista->hasFocus());
     QTest::keyClick(lista, Qt::Key_Down);
     QTest::keyClick(lista, Qt::Key_Down);
-    QVERIFY(box->isVisible());
+    auto* box = w.findChild<QLineEdit*>(QStringLiteral("testoricerche"));
+    QVERIFY(box && box->isVisible());
     QTest::keyClick(lista, Qt::Key_Return);
     QVERIFY(box->hasFocus());
     QCOMPARE(Modulo1::RicercaLibera, false);
@@ -439,11 +440,12 @@ void TestShell::menuCompleto() {
     QCOMPARE(a.w.windowTitle(), QStringLiteral("Taccuvelo (prova)"));
     QCOMPARE(a.lista->currentRow(), 0);
     QVERIFY(a.lista->hasFocus());
-    QVERIFY(!a.box->isVisible());
+    QVERIFY(!a.boxVisibile());
     QVERIFY(!a.etichetta->isVisible());
     QCOMPARE(a.etichetta->text(),
              QStringLiteral("Inserire testo e Invio oppure Esc per annullare"));
-    QCOMPARE(a.box->toolTip(), QStringLiteral("Inserire il testo da ricercare"));
+    a.scegli(RicercaCognome);
+    QCOMPARE(a.box()->toolTip(), QStringLiteral("Inserire il testo da ricercare"));
     QCOMPARE(dialoghi.boxes.size(), 0);
     // The sender source stands on its one row.
     QCOMPARE(a.w.origine().Conteggio(), 1);
@@ -470,6 +472,7 @@ void TestShell::disposizione() {
     QCOMPARE(a.w.size(), QSize(328, 360));
     QCOMPARE(a.w.minimumSize(), a.w.maximumSize());
     QCOMPARE(a.w.palette().color(a.w.backgroundRole()), QColor(192, 192, 192));
+    a.scegli(RicercaCognome); // the search box shown with the rest
     auto* controllo = a.w.findChild<QWidget*>(nome);
     QVERIFY(controllo);
     QCOMPARE(controllo->geometry(), rettangolo);
@@ -543,13 +546,13 @@ void TestShell::selezioneMostraRicerca() {
     } else {
         a.scegli(riga);
     }
-    QCOMPARE(a.box->isVisible(), mostrata);
+    QCOMPARE(a.boxVisibile(), mostrata);
     QCOMPARE(a.etichetta->isVisible(), mostrata);
     QVERIFY(a.lista->hasFocus());
     QCOMPARE(Modulo1::RicercaLibera, true);
     // Back to the first line hides them again.
     a.scegli(Inserimento);
-    QVERIFY(!a.box->isVisible());
+    QVERIFY(!a.boxVisibile());
     QVERIFY(!a.etichetta->isVisible());
     QCOMPARE(dialoghi.boxes.size(), 0);
 }
@@ -570,15 +573,15 @@ void TestShell::invioSuRicerca() {
     QVERIFY(QTest::qWaitForWindowActive(&a.w));
     Modulo1::RicercaLibera = !libera;
     a.scegli(riga);
-    a.box->setText(QStringLiteral("avanzo"));
-    QCOMPARE(sfondo(a.box), Bianco);
+    a.box()->setText(QStringLiteral("avanzo"));
+    QCOMPARE(sfondo(a.box()), Bianco);
     QTest::keyClick(a.lista, Qt::Key_Return);
     QCOMPARE(Modulo1::RicercaLibera, libera);
-    QVERIFY(a.box->isVisible());
+    QVERIFY(a.boxVisibile());
     QVERIFY(a.etichetta->isVisible());
-    QCOMPARE(sfondo(a.box), Ciano);
-    QCOMPARE(a.box->text(), QString());
-    QTRY_VERIFY(a.box->hasFocus());
+    QCOMPARE(sfondo(a.box()), Ciano);
+    QCOMPARE(a.box()->text(), QString());
+    QTRY_VERIFY(a.box()->hasFocus());
     QCOMPARE(dialoghi.boxes.size(), 0);
 }
 
@@ -589,30 +592,30 @@ void TestShell::selezioneTieneLoSfondo() {
     QVERIFY(QTest::qWaitForWindowActive(&a.w));
     a.scegli(RicercaLibera);
     QTest::keyClick(a.lista, Qt::Key_Return);
-    QCOMPARE(sfondo(a.box), Ciano);
+    QCOMPARE(sfondo(a.box()), Ciano);
     QCOMPARE(Modulo1::RicercaLibera, true);
 
     // Mouse and arrows show and hide the box; its background and the mode stay.
     a.clicca(Elenco);
-    QVERIFY(!a.box->isVisible());
+    QVERIFY(!a.boxVisibile());
     a.clicca(RicercaCognome);
-    QVERIFY(a.box->isVisible());
-    QCOMPARE(sfondo(a.box), Ciano);
+    QVERIFY(a.boxVisibile());
+    QCOMPARE(sfondo(a.box()), Ciano);
     QCOMPARE(Modulo1::RicercaLibera, true);
     a.scegli(InserisciMittente);
     a.scegli(RicercaCognome);
-    QCOMPARE(sfondo(a.box), Ciano);
+    QCOMPARE(sfondo(a.box()), Ciano);
     QCOMPARE(Modulo1::RicercaLibera, true);
 
     // After an Esc in the box has whitened it, it comes back white.
     QTest::keyClick(a.lista, Qt::Key_Return);
-    QTRY_VERIFY(a.box->hasFocus());
+    QTRY_VERIFY(a.box()->hasFocus());
     QCOMPARE(Modulo1::RicercaLibera, false);
-    QTest::keyClick(a.box, Qt::Key_Escape);
+    QTest::keyClick(a.box(), Qt::Key_Escape);
     a.scegli(Elenco);
     a.scegli(RicercaLibera);
-    QVERIFY(a.box->isVisible());
-    QCOMPARE(sfondo(a.box), Bianco);
+    QVERIFY(a.boxVisibile());
+    QCOMPARE(sfondo(a.box()), Bianco);
     QCOMPARE(Modulo1::RicercaLibera, false);
     QCOMPARE(dialoghi.boxes.size(), 0);
 }
@@ -625,13 +628,13 @@ void TestShell::escNellaCasella() {
     QSignalSpy fine(&a.w, &frm_Avvio::fineProgramma);
     a.scegli(RicercaCognome);
     QTest::keyClick(a.lista, Qt::Key_Return);
-    QTRY_VERIFY(a.box->hasFocus());
-    QTest::keyClicks(a.box, QStringLiteral("rossi"));
-    QCOMPARE(a.box->text(), QStringLiteral("rossi"));
-    QTest::keyClick(a.box, Qt::Key_Escape);
-    QCOMPARE(a.box->text(), QString());
-    QCOMPARE(sfondo(a.box), Bianco);
-    QVERIFY(!a.box->isVisible());
+    QTRY_VERIFY(a.box()->hasFocus());
+    QTest::keyClicks(a.box(), QStringLiteral("rossi"));
+    QCOMPARE(a.box()->text(), QStringLiteral("rossi"));
+    QTest::keyClick(a.box(), Qt::Key_Escape);
+    QCOMPARE(a.box()->text(), QString());
+    QCOMPARE(sfondo(a.box()), Bianco);
+    QVERIFY(!a.boxVisibile());
     QVERIFY(!a.etichetta->isVisible());
     QTRY_VERIFY(a.lista->hasFocus());
     QCOMPARE(fine.count(), 0);
@@ -646,17 +649,17 @@ void TestShell::escDellaFinestra() {
     QSignalSpy fine(&a.w, &frm_Avvio::fineProgramma);
     a.scegli(RicercaLibera);
     QTest::keyClick(a.lista, Qt::Key_Return);
-    QTRY_VERIFY(a.box->hasFocus());
+    QTRY_VERIFY(a.box()->hasFocus());
     // Back to the menu with the mouse: the box stays shown, cyan, with its text.
     a.clicca(RicercaLibera);
     QVERIFY(a.lista->hasFocus());
-    a.box->setText(QStringLiteral("resta"));
+    a.box()->setText(QStringLiteral("resta"));
     QTest::keyClick(a.lista, Qt::Key_Escape);
-    QVERIFY(!a.box->isVisible());
+    QVERIFY(!a.boxVisibile());
     QVERIFY(!a.etichetta->isVisible());
     QCOMPARE(fine.count(), 0);
-    QCOMPARE(sfondo(a.box), Ciano);
-    QCOMPARE(a.box->text(), QStringLiteral("resta"));
+    QCOMPARE(sfondo(a.box()), Ciano);
+    QCOMPARE(a.box()->text(), QStringLiteral("resta"));
     QTest::keyClick(a.lista, Qt::Key_Escape);
     QCOMPARE(fine.count(), 1);
 }
@@ -701,9 +704,9 @@ void TestShell::invioNellaCasella() {
     Modulo1::TestoRicerca = QStringLiteral("precedente");
     a.scegli(riga);
     QTest::keyClick(a.lista, Qt::Key_Return);
-    QTRY_VERIFY(a.box->hasFocus());
-    QTest::keyClicks(a.box, digitato);
-    QCOMPARE(a.box->text(), digitato);
+    QTRY_VERIFY(a.box()->hasFocus());
+    QTest::keyClicks(a.box(), digitato);
+    QCOMPARE(a.box()->text(), digitato);
     // The search window opens on the text as it was taken; Esc brings the menu back.
     QString letto;
     QString finestra;
@@ -712,14 +715,14 @@ void TestShell::invioNellaCasella() {
         letto = Modulo1::TestoRicerca;
         QTest::keyClick(modale->focusWidget(), Qt::Key_Escape);
     });
-    QTest::keyClick(a.box, Qt::Key_Return);
+    QTest::keyClick(a.box(), Qt::Key_Return);
     QCOMPARE(finestra, QStringLiteral("frmRicerca"));
     QCOMPARE(letto, atteso);
     QCOMPARE(Modulo1::TestoRicerca, QString());
-    QCOMPARE(a.box->text(), QString());
-    QCOMPARE(sfondo(a.box), Bianco);
+    QCOMPARE(a.box()->text(), QString());
+    QCOMPARE(sfondo(a.box()), Bianco);
     QCOMPARE(a.w.focusWidget(), a.lista);
-    QVERIFY(a.box->isVisible());
+    QVERIFY(a.boxVisibile());
     QVERIFY(a.etichetta->isVisible());
 }
 
@@ -759,13 +762,13 @@ void TestShell::caricamentoFallito() {
     QCOMPARE(dialoghi.boxes[0].titolo, QStringLiteral("Errore"));
     QCOMPARE(a.lista->count(), 7);
     QCOMPARE(a.lista->currentRow(), 0);
-    QVERIFY(!a.box->isVisible());
+    QVERIFY(!a.boxVisibile());
     QVERIFY(!a.w.origine().HaRecordCorrente());
     // The window still works.
     a.scegli(RicercaLibera);
     QTest::keyClick(a.lista, Qt::Key_Return);
     QCOMPARE(Modulo1::RicercaLibera, true);
-    QCOMPARE(sfondo(a.box), Ciano);
+    QCOMPARE(sfondo(a.box()), Ciano);
 }
 
 void TestShell::stampaMittenteAvvisa() {

@@ -67,20 +67,12 @@ frm_Avvio::frm_Avvio(const QString& fileDatabase, QWidget* parent)
     PosizionaTwip(LblRicerca, 0, 4200, 4935, 495);
     LblRicerca->hide();
 
-    testoricerche = new CasellaRiga(0, this);
-    testoricerche->setObjectName(QStringLiteral("testoricerche"));
-    PosizionaTwip(testoricerche, 120, 4680, 4695, 375);
-    testoricerche->setToolTip(QStringLiteral("Inserire il testo da ricercare"));
-    ImpostaSfondo(testoricerche, Colori::Bianco);
-    testoricerche->hide();
-
     Label1 = new QLabel(QStringLiteral("© 2026 T.V."), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     PosizionaTwip(Label1, 3480, 5160, 1335, 255);
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ImpostaColoreTesto(Label1, Colori::Bianco);
 
-    setTabOrder(List1, testoricerche);
     List1->setFocus();
 
     connect(List1, &QListWidget::currentRowChanged, this, [this] { selezioneCambiata(); });
@@ -107,7 +99,7 @@ void frm_Avvio::carica() {
 bool frm_Avvio::tasto(QKeyEvent* e) {
     switch (CodiceTasto(*e)) {
     case TastoEsc:
-        if (testoricerche->isVisible()) {
+        if (testoricerche && testoricerche->isVisible()) {
             if (testoricerche->hasFocus()) {
                 escInRicerca();
             }
@@ -121,7 +113,7 @@ bool frm_Avvio::tasto(QKeyEvent* e) {
             ConGestioneErrori([this] { eseguiVoce(); });
             return true;
         }
-        if (testoricerche->hasFocus()) {
+        if (testoricerche && testoricerche->hasFocus()) {
             ConGestioneErrori([this] { invioInRicerca(); });
             return true;
         }
@@ -232,6 +224,22 @@ void frm_Avvio::escInRicerca() {
 }
 
 void frm_Avvio::mostraRicerca(bool visibile) {
-    testoricerche->setVisible(visibile);
+    if (visibile && !testoricerche) {
+        creaCasellaRicerca();
+    }
+    if (testoricerche) {
+        testoricerche->setVisible(visibile);
+    }
     LblRicerca->setVisible(visibile);
+}
+
+// Made when a search item is first chosen: a line box lays out its empty text in the
+// system's font at once, a font nothing else on the first screen uses.
+void frm_Avvio::creaCasellaRicerca() {
+    testoricerche = new CasellaRiga(0, this);
+    testoricerche->setObjectName(QStringLiteral("testoricerche"));
+    PosizionaTwip(testoricerche, 120, 4680, 4695, 375);
+    testoricerche->setToolTip(QStringLiteral("Inserire il testo da ricercare"));
+    ImpostaSfondo(testoricerche, Colori::Bianco);
+    setTabOrder(List1, testoricerche);
 }

@@ -42,6 +42,7 @@ class frm_Avvio final : public QWidget {
     void invioInRicerca();
     void escInRicerca();
     void mostraRicerca(bool visibile);
+    void creaCasellaRicerca();
     void riprendiTastiera();
 
     QString mFileDatabase;
@@ -49,7 +50,7 @@ class frm_Avvio final : public QWidget {
     QListWidget* List1;
     BarraOrigine* Data1;
     QLabel* LblRicerca;
-    QLineEdit* testoricerche;
+    QLineEdit* testoricerche = nullptr; // made when first shown
     QLabel* Label1;
     QPointer<frmElenc> mElenco;
 };
