@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -120,6 +122,7 @@ class TestPrintingSistema : public QObject {
     void invioRifiutato_data();
     void invioRifiutato();
     void mittenteVuoto();
+    void documentoNonScritto();
     void servizioNonInstallato();
     void servizioTrattenuto_data();
     void servizioTrattenuto();
@@ -240,6 +243,33 @@ void TestPrintingSistema::invioRifiutato() {
     QCOMPARE(sistema.lavori.size(), 1);
     QCOMPARE(dialoghi.titoli(), QStringList({"", "Errore"}));
     QCOMPARE(dialoghi.boxes.last().testo, testoErrore(descrizione));
+}
+
+// The disk takes only the first kilobyte of the document: a cut document is not handed to the
+// printer, and the user is told why.
+void TestPrintingSistema::documentoNonScritto() {
+    SistemaStampaFinto sistema;
+    DatabaseProva db;
+    db.esegui(QStringLiteral("UPDATE Mittente SET Mittente='STUDIO BIANCHI'"));
+    OrigineRecord origine(db.percorso());
+    origine.ApriOrigine(QStringLiteral("select * from Mittente"));
+    origine.MuoviPrimo();
+    DialoghiScriptati dialoghi;
+    rlimit prima{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &prima), 0);
+    const auto segnale = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit piccolo = prima;
+    piccolo.rlim_cur = 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &piccolo), 0);
+    const bool fatta = EseguiStampaMittente(origine);
+    setrlimit(RLIMIT_FSIZE, &prima);
+    std::signal(SIGXFSZ, segnale);
+    QVERIFY(!fatta);
+    QVERIFY(sistema.lavori.isEmpty());
+    QVERIFY2(dialoghi.boxes.last().testo.contains(
+                 QStringLiteral("Impossibile preparare la stampa: il documento non è stato "
+                                "scritto (")),
+             qPrintable(dialoghi.boxes.last().testo));
 }
 
 // A machine without the print server: the box names the package to install.
