@@ -6,6 +6,7 @@
 #include "finestre/ModelloElenco.h"
 #include "finestre/PannelloDettaglio.h"
 #include "finestre/PassiElenco.h"
+#include "finestre/VistaRighe.h"
 #include "shell/AnteprimaTasti.h"
 #include "shell/Aspetto.h"
 #include "shell/CorniceFinestra.h"
@@ -37,11 +38,10 @@ frmElenc::frmElenc(const QString& fileDatabase, QWidget* parent)
     ImpostaSfondo(this, Colori::CianoChiaro);
 
     mModello = new ModelloElenco(RigaElencoIn, this);
-    List1 = new QListView(this);
+    List1 = new VistaRighe(this);
     List1->setObjectName(QStringLiteral("List1"));
     PosizionaTwip(List1, 0, 0, 10815, 6150);
     List1->setFont(Carattere(QStringLiteral("Courier New"), 8.25));
-    List1->setUniformItemSizes(true);
     List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setModel(mModello);

@@ -3,6 +3,7 @@
 #include "finestre/BarraOrigine.h"
 #include "finestre/PannelloDettaglio.h"
 #include "finestre/PassiElenco.h"
+#include "finestre/VistaRighe.h"
 #include "printing/Stampe.h"
 #include "shell/Adattamento.h"
 #include "shell/AnteprimaTasti.h"
@@ -98,10 +99,9 @@ frmRicerca::frmRicerca(const QString& fileDatabase, QWidget* parent)
     ImpostaSfondo(this, Colori::Verdeacqua);
 
     mModello = new ModelloElenco(RigaRicercaIn, this);
-    List1 = new QListView(this);
+    List1 = new VistaRighe(this);
     List1->setObjectName(QStringLiteral("List1"));
     PosizionaTwip(List1, 0, 0, 8400, 4155);
-    List1->setUniformItemSizes(true);
     List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setModel(mModello);
