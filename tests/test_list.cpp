@@ -1,14 +1,18 @@
 #include "comune/DatabaseProva.h"
 #include "comune/DialoghiScriptati.h"
+#include "finestre/VistaRighe.h"
 #include "list/frmElenc.h"
 #include "printing/SuperficieRegistrata.h"
 #include "shell/Geometria.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStringListModel>
 #include <QtTest>
 
 namespace {
@@ -72,6 +76,37 @@ struct Finestra {
     QPointer<frmElenc> w;
 };
 
+// The list view alone over `righe` lines "Riga 0", "Riga 1"..., the first one `prima` if given,
+// shown with its first line current.
+struct Vista {
+    explicit Vista(int righe, const QString& prima = QString()) {
+        QStringList testi;
+        testi.reserve(righe);
+        for (int i = 0; i < righe; ++i) {
+            testi << QStringLiteral("Riga %1").arg(i);
+        }
+        if (!prima.isEmpty() && righe > 0) {
+            testi[0] = prima;
+        }
+        modello.setStringList(testi);
+        vista.setModel(&modello);
+        vista.setSelectionMode(QAbstractItemView::SingleSelection);
+        vista.resize(300, 200);
+        vista.show();
+        vista.setCurrentIndex(modello.index(0));
+    }
+    int riga() const { return vista.currentIndex().row(); }
+    int cima() const { return vista.indexAt(QPoint(1, 1)).row(); }
+    // The current line wholly in the view, found again at its middle.
+    bool correnteInVista() const {
+        const QRect r = vista.visualRect(vista.currentIndex());
+        return vista.viewport()->rect().contains(r.adjusted(0, 0, -r.width() + 1, 0)) &&
+               vista.indexAt(r.center()) == vista.currentIndex();
+    }
+    QStringListModel modello;
+    VistaRighe vista;
+};
+
 } // namespace
 
 class TestList : public QObject {
@@ -96,6 +131,12 @@ class TestList : public QObject {
     void rigaEliminataAltroveDisegnataVuota();
     void libroVuoto();
     void libroGrandeSubitoAiTasti();
+    void vistaAiTasti_data();
+    void vistaAiTasti();
+    void vistaAlMouseEAllaRotella();
+    void vistaLargaComeLaPrimaRiga();
+    void vistaDisegnaLaRigaScelta();
+    void vistaAccessibile();
     void fileMancanteSegnalato();
     void salvataggioFallitoLasciaAperto();
     void ordineDiTabulazione();
@@ -511,6 +552,111 @@ void TestList::libroGrandeSubitoAiTasti() {
     QVERIFY(f.pannello()->isVisible());
     QCOMPARE(f.dato(0)->text(), QStringLiteral("R19999"));
     QCOMPARE(dialoghi.boxes.size(), 0);
+}
+
+void TestList::vistaAiTasti_data() {
+    QTest::addColumn<int>("righe");
+    QTest::addColumn<QList<int>>("tasti");
+    QTest::addColumn<int>("attesa"); // the current row after them; -1 for the last one
+    const int giu = Qt::Key_Down, su = Qt::Key_Up, pgGiu = Qt::Key_PageDown;
+    const int pgSu = Qt::Key_PageUp, fine = Qt::Key_End, inizio = Qt::Key_Home;
+    QTest::newRow("giù") << 100 << QList<int>{giu, giu, giu} << 3;
+    QTest::newRow("su dalla prima") << 100 << QList<int>{su} << 0;
+    QTest::newRow("fine") << 100 << QList<int>{fine} << -1;
+    QTest::newRow("giù dall'ultima") << 100 << QList<int>{fine, giu} << -1;
+    QTest::newRow("fine e inizio") << 100 << QList<int>{fine, inizio} << 0;
+    QTest::newRow("pagina su oltre l'inizio") << 100 << QList<int>{giu, giu, pgSu} << 0;
+    QTest::newRow("pagina giù oltre la fine") << 5 << QList<int>{pgGiu} << 4;
+    QTest::newRow("un milione, fine") << 1000000 << QList<int>{fine} << -1;
+    QTest::newRow("un milione, fine e su") << 1000000 << QList<int>{fine, su, su} << 999997;
+}
+
+void TestList::vistaAiTasti() {
+    QFETCH(int, righe);
+    QFETCH(QList<int>, tasti);
+    QFETCH(int, attesa);
+    Vista v(righe);
+    for (const int t : tasti) {
+        QTest::keyClick(&v.vista, static_cast<Qt::Key>(t));
+    }
+    QCOMPARE(v.riga(), attesa < 0 ? righe - 1 : attesa);
+    QVERIFY(v.correnteInVista());
+    QCOMPARE(v.vista.selectionModel()->selectedIndexes(), QModelIndexList{v.vista.currentIndex()});
+}
+
+// A page down moves by the lines the view shows whole; the wheel scrolls three lines.
+void TestList::vistaAlMouseEAllaRotella() {
+    Vista v(100);
+    const int altezza = v.vista.visualRect(v.modello.index(0)).height();
+    QVERIFY(altezza > 0);
+    const int pagina = v.vista.viewport()->height() / altezza;
+    QTest::keyClick(&v.vista, Qt::Key_PageDown);
+    QCOMPARE(v.riga(), pagina);
+    QVERIFY(v.correnteInVista());
+    QTest::keyClick(&v.vista, Qt::Key_Home);
+
+    QTest::mouseClick(v.vista.viewport(), Qt::LeftButton, {}, QPoint(20, altezza * 2 + 1));
+    QCOMPARE(v.riga(), 2);
+    QVERIFY(v.vista.selectionModel()->isSelected(v.modello.index(2)));
+
+    QWheelEvent rotella(QPointF(20, 20), v.vista.viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
+                        QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(v.vista.viewport(), &rotella);
+    QCOMPARE(v.cima(), 3);
+    // The clicked line is now the third line up... and a click there finds the same row.
+    QTest::mouseClick(v.vista.viewport(), Qt::LeftButton, {}, QPoint(20, 1));
+    QCOMPARE(v.riga(), 3);
+
+    // Below the last line of a short list nothing is chosen.
+    Vista corta(3);
+    QTest::mouseClick(corta.vista.viewport(), Qt::LeftButton, {},
+                      QPoint(20, corta.vista.viewport()->height() - 2));
+    QVERIFY(corta.vista.selectionModel()->selectedIndexes().isEmpty());
+}
+
+// As QListView with lines of one size: as wide as its first line, or the view.
+void TestList::vistaLargaComeLaPrimaRiga() {
+    Vista stretta(10);
+    QCOMPARE(stretta.vista.horizontalScrollBar()->maximum(), 0);
+    Vista larga(10, QString(200, QLatin1Char('W')));
+    QVERIFY(larga.vista.horizontalScrollBar()->maximum() > 0);
+    larga.vista.horizontalScrollBar()->setValue(50);
+    QCOMPARE(larga.vista.visualRect(larga.modello.index(1)).left(), -50);
+}
+
+// The chosen line is drawn in the selection colour where it stands, after a jump to the end
+// too; the other lines are not.
+void TestList::vistaDisegnaLaRigaScelta() {
+    Vista v(1000);
+    QVERIFY(QTest::qWaitForWindowActive(&v.vista));
+    QTest::keyClick(&v.vista, Qt::Key_End);
+    QTest::keyClick(&v.vista, Qt::Key_Up);
+    const QImage immagine = v.vista.viewport()->grab().toImage();
+    const QColor evidenza = v.vista.palette().color(QPalette::Active, QPalette::Highlight);
+    const auto dipinta = [&](int riga) {
+        const QRect r = v.vista.visualRect(v.modello.index(riga));
+        const QColor c = immagine.pixelColor(r.right() - 3, r.center().y());
+        // The style shades the colour a little.
+        return std::abs(c.red() - evidenza.red()) < 8 &&
+               std::abs(c.green() - evidenza.green()) < 8 &&
+               std::abs(c.blue() - evidenza.blue()) < 8;
+    };
+    QVERIFY(dipinta(998));
+    QVERIFY(!dipinta(999));
+    QVERIFY(!dipinta(997));
+}
+
+// Screen readers find the current line, its text and where it is drawn.
+void TestList::vistaAccessibile() {
+    Vista v(100);
+    QTest::keyClick(&v.vista, Qt::Key_End);
+    QAccessibleInterface* lista = QAccessible::queryAccessibleInterface(&v.vista);
+    QVERIFY(lista);
+    QAccessibleInterface* riga = lista->focusChild();
+    QVERIFY(riga);
+    QCOMPARE(riga->text(QAccessible::Name), QStringLiteral("Riga 99"));
+    const QRect r = v.vista.visualRect(v.modello.index(99));
+    QCOMPARE(riga->rect(), QRect(v.vista.viewport()->mapToGlobal(r.topLeft()), r.size()));
 }
 
 void TestList::fileMancanteSegnalato() {
