@@ -137,6 +137,9 @@ class TestList : public QObject {
     void vistaLargaComeLaPrimaRiga();
     void vistaDisegnaLaRigaScelta();
     void vistaAccessibile();
+    void letteraDigitata_data();
+    void letteraDigitata();
+    void letteraDigitataSpostaLaRiga();
     void fileMancanteSegnalato();
     void salvataggioFallitoLasciaAperto();
     void ordineDiTabulazione();
@@ -657,6 +660,61 @@ void TestList::vistaAccessibile() {
     QCOMPARE(riga->text(QAccessible::Name), QStringLiteral("Riga 99"));
     const QRect r = v.vista.visualRect(v.modello.index(99));
     QCOMPARE(riga->rect(), QRect(v.vista.viewport()->mapToGlobal(r.topLeft()), r.size()));
+}
+
+namespace {
+// Surnames that try the keyboard search: case, accents, blanks, a backquote, one long enough to
+// fill the line's surname column, one without a value.
+const QList<QStringList> LibroDaDigitare{
+    {"ROSSI MARIO", "", "1"}, {"rossi anna", "", "2"},
+    {"ÈLIA", "", "3"},        {"ELIA", "", "4"},
+    {"élia", "", "5"},        {"D`AMICO", "", "6"},
+    {"DE LUCA", "", "7"},     {"ROSSI", "", "8"},
+    {"VERDI", "", "9"},       {QString(32, 'Z'), "", "10"},
+    {"", "", "11"},
+};
+} // namespace
+
+// What a typed text finds from each line is what Qt's own search of the lines finds.
+void TestList::letteraDigitata_data() {
+    QTest::addColumn<QString>("testo");
+    for (const char* t :
+         {"r", "R", "ro", "rossi ", "ROSSI A", "rossi", "è", "E", "él", "EL", "d`", "de l", "v",
+          "zz", "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ ~", "~", "ROSSI  ", " ", "x"}) {
+        QTest::newRow(t) << QString::fromUtf8(t);
+    }
+}
+
+void TestList::letteraDigitata() {
+    QFETCH(QString, testo);
+    DatabaseProva db;
+    db.aggiungiRighe(LibroDaDigitare);
+    DialoghiScriptati dialoghi;
+    Finestra f(db.percorso());
+    const QAbstractItemModel* m = f.lista()->model();
+    QCOMPARE(m->rowCount(), LibroDaDigitare.size());
+    const Qt::MatchFlags modo = Qt::MatchStartsWith | Qt::MatchWrap;
+    for (int da = 0; da < m->rowCount(); ++da) {
+        const QModelIndex inizio = m->index(da, 0);
+        QCOMPARE(m->match(inizio, Qt::DisplayRole, testo, 1, modo),
+                 m->QAbstractItemModel::match(inizio, Qt::DisplayRole, testo, 1, modo));
+    }
+}
+
+// Letters typed in the list move to the line they begin; the same letter again, to the next.
+void TestList::letteraDigitataSpostaLaRiga() {
+    DatabaseProva db;
+    db.aggiungiRighe(LibroDaDigitare);
+    DialoghiScriptati dialoghi;
+    Finestra f(db.percorso());
+    QVERIFY(f.attiva());
+    const auto riga = [&f] { return f.lista()->currentIndex().data().toString().left(10); };
+    QTest::keyClicks(f.lista(), QStringLiteral("ros"));
+    QCOMPARE(riga(), QStringLiteral("ROSSI     "));
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    QTest::keyClick(f.lista(), Qt::Key_R);
+    QCOMPARE(riga(), QStringLiteral("rossi anna"));
+    QCOMPARE(dialoghi.boxes.size(), 0);
 }
 
 void TestList::fileMancanteSegnalato() {

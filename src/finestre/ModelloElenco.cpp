@@ -7,6 +7,7 @@
 #include "store/OrigineRecord.h"
 
 #include <QStringBuilder>
+#include <algorithm>
 
 namespace {
 constexpr int LarghezzaCognome = 32;
@@ -41,6 +42,34 @@ QVariant ModelloElenco::data(const QModelIndex& indice, int ruolo) const {
     default:
         return {};
     }
+}
+
+QModelIndexList ModelloElenco::match(const QModelIndex& da, int ruolo, const QVariant& valore,
+                                     int quante, Qt::MatchFlags modo) const {
+    const QString inizio = valore.toString();
+    // A line starts with its surname; past the surname come blanks and '~', and a text that
+    // reaches them, or holds surrogate pairs, is looked for line by line as Qt does.
+    const bool soloCognome =
+        !inizio.isEmpty() && !inizio.front().isSpace() && !inizio.back().isSpace() &&
+        !inizio.contains(u'~') &&
+        std::none_of(inizio.begin(), inizio.end(), [](QChar c) { return c.isSurrogate(); });
+    if (!mOrigine || !da.isValid() || ruolo != Qt::DisplayRole || quante != 1 ||
+        modo != (Qt::MatchStartsWith | Qt::MatchWrap) || !soloCognome) {
+        return QAbstractListModel::match(da, ruolo, valore, quante, modo);
+    }
+    try {
+        const std::unordered_set<qint64> candidate = mOrigine->RowidConInizio(Cognome, inizio);
+        for (int k = 0; k < mRighe && !candidate.empty(); ++k) {
+            const int riga = (da.row() + k) % mRighe;
+            if (candidate.count(mOrigine->RowidIn(riga)) &&
+                testo(riga).startsWith(inizio, Qt::CaseInsensitive)) {
+                return {index(riga)};
+            }
+        }
+    } catch (const ErroreTaccuvelo&) {
+        // A file that cannot be read shows empty lines: nothing starts with the text.
+    }
+    return {};
 }
 
 // A line that cannot be read (its row deleted elsewhere, the file gone) draws empty.

@@ -26,6 +26,11 @@ class ModelloElenco final : public QAbstractListModel {
 
     int rowCount(const QModelIndex& genitore = QModelIndex()) const override;
     QVariant data(const QModelIndex& indice, int ruolo = Qt::DisplayRole) const override;
+    // A letter typed in the list goes to the next line starting with what was typed (Qt's
+    // keyboard search). The rows whose surname starts so are asked of the file at once, rather
+    // than every line read in turn: at a million rows a letter took a minute and a half.
+    QModelIndexList match(const QModelIndex& da, int ruolo, const QVariant& valore, int quante,
+                          Qt::MatchFlags modo) const override;
 
     // One line a row of the source, as many as it counts now.
     void imposta(const OrigineRecord& origine);

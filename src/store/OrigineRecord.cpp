@@ -431,9 +431,37 @@ bool OrigineRecord::TrovaPrimo(int colonna, const QString& valore) {
     richiediColonna(colonna);
     caricaChiavi();
     // The rows of the file that meet the criteria, then the first of them in the set's order.
-    Istruzione q(mDb, QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ? COLLATE %3")
-                          .arg(Virgolette(mTabella), Virgolette(mNomiColonne[colonna]),
-                               QLatin1String(CollazioneSenzaMaiuscole)));
+    const std::unordered_set<qint64> trovate = rowidDove(
+        colonna, QStringLiteral("%1 = ? COLLATE ") + QLatin1String(CollazioneSenzaMaiuscole),
+        valore);
+    if (!trovate.empty()) {
+        for (size_t i = 0; i < mChiavi.size(); ++i) {
+            if (trovate.count(mChiavi[i])) {
+                mNessunaCorrispondenza = false;
+                vaiA(static_cast<int>(i));
+                return true;
+            }
+        }
+    }
+    mNessunaCorrispondenza = true;
+    return false;
+}
+
+std::unordered_set<qint64> OrigineRecord::RowidConInizio(int colonna, const QString& inizio) const {
+    richiediConnessione();
+    richiediColonna(colonna);
+    // substr counts characters as Qt does for text without surrogate pairs.
+    return rowidDove(colonna,
+                     QStringLiteral("substr(%1, 1, ") + QString::number(inizio.size()) +
+                         QStringLiteral(") = ? COLLATE ") + QLatin1String(CollazioneSenzaMaiuscole),
+                     inizio);
+}
+
+std::unordered_set<qint64> OrigineRecord::rowidDove(int colonna, const QString& condizione,
+                                                    const QString& valore) const {
+    Istruzione q(mDb, QStringLiteral("SELECT rowid FROM ") + Virgolette(mTabella) +
+                          QStringLiteral(" WHERE ") +
+                          condizione.arg(Virgolette(mNomiColonne[colonna])));
     if (q.rc() != SQLITE_OK) {
         fallisci(q.rc(), mTabella);
     }
@@ -446,17 +474,7 @@ bool OrigineRecord::TrovaPrimo(int colonna, const QString& valore) {
     if (rc != SQLITE_DONE) {
         fallisci(rc, mTabella);
     }
-    if (!trovate.empty()) {
-        for (size_t i = 0; i < mChiavi.size(); ++i) {
-            if (trovate.count(mChiavi[i])) {
-                mNessunaCorrispondenza = false;
-                vaiA(static_cast<int>(i));
-                return true;
-            }
-        }
-    }
-    mNessunaCorrispondenza = true;
-    return false;
+    return trovate;
 }
 
 qint64 OrigineRecord::RowidCorrente() const {

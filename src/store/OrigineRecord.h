@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 struct sqlite3;
@@ -66,6 +67,9 @@ class OrigineRecord final {
     // Makes current the first row, in the set's order, whose column equals `valore`
     // (letter case ignored). Returns false, and leaves the current row, when none does.
     bool TrovaPrimo(int colonna, const QString& valore);
+    // The rowids of the file's rows whose column starts with `inizio`, letter case ignored as
+    // Qt ignores it; the set's other rows may be among them.
+    std::unordered_set<qint64> RowidConInizio(int colonna, const QString& inizio) const;
     bool NessunaCorrispondenza() const { return mNessunaCorrispondenza; }
 
     // Row identity: position in the set and the row's rowid in the file.
@@ -108,6 +112,10 @@ class OrigineRecord final {
     void richiediPosizione(int posizione) const;
     void eseguiQuery();
     void caricaChiavi() const;
+    // The rowids of the file's rows where `condizione` holds: SQL over the column written as %1,
+    // with one text parameter, `valore`.
+    std::unordered_set<qint64> rowidDove(int colonna, const QString& condizione,
+                                         const QString& valore) const;
     std::vector<qint64> leggiChiavi() const;
     std::unique_ptr<OrdineInDueTempi> leggiPerOrdinare() const;
     std::optional<qint64> rowidEstremo(bool ultimo) const;
