@@ -18,16 +18,16 @@ PACCHETTI=(
     fonts-liberation
 )
 
-# Test tools: an X server (with its core fonts) and two window managers (openbox; xfwm4 with a
-# session bus) driven by keys, a private print system with a PDF queue, readers of the printed
-# pages, of the database and of Access files, a terminal for a command, what makes and checks the
-# Debian package, LibreOffice Calc to open the exports, and a CardDAV server, a second client
+# Test tools: an X server (with its core fonts) and three window managers (openbox; xfwm4 and
+# GNOME's mutter with a session bus) driven by keys, a private print system with a PDF queue,
+# readers of the printed pages, of the database and of Access files, a terminal for a command,
+# what makes and checks the Debian package, LibreOffice Calc to open the exports, and a CardDAV server, a second client
 # and a keyring for sync.
 PACCHETTI_PROVE=(
     sqlite3 bsdutils
     poppler-utils
     xvfb xauth xdotool imagemagick openbox x11-utils wmctrl
-    xfwm4 dbus-daemon
+    xfwm4 dbus-daemon mutter
     cups printer-driver-cups-pdf
     mdbtools python3-vobject
     dpkg-dev file desktop-file-utils

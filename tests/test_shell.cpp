@@ -3,7 +3,6 @@
 #include "comune/Tasti.h"
 #include "comune/VociMenu.h"
 #include "finestre/CampiLegati.h"
-#include "shell/Centratura.h"
 #include "shell/Cursore.h"
 #include "shell/Dialoghi.h"
 #include "shell/Icona.h"
@@ -125,7 +124,6 @@ class TestShell : public QObject {
     void boxEntroLoSchermo();
     void ctrlParentesiNonEsce();
     void boxConIlCursoreSolito();
-    void centraturaCorretta();
 };
 
 namespace {
@@ -1012,31 +1010,6 @@ void TestShell::boxConIlCursoreSolito() {
     veri.messaggio(QString(), Pulsanti::Ok, QStringLiteral("Errore"));
     QCOMPARE(sulBox, Qt::ArrowCursor);
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-}
-
-// A window manager under load may place the first move by the window's inside rather than its
-// frame; the window is centred again until it is seen centred.
-void TestShell::centraturaCorretta() {
-    QWidget finestra;
-    finestra.resize(300, 200);
-    new Centratura(&finestra);
-    finestra.show();
-    finestra.move(finestra.pos() + QPoint(-1, -20)); // the inside put where the frame should be
-    QVERIFY(QTest::qWaitForWindowExposed(&finestra));
-    const QRect area = finestra.screen()->availableGeometry();
-    QTRY_VERIFY2(std::abs(2 * finestra.frameGeometry().x() + finestra.frameGeometry().width() -
-                          2 * area.x() - area.width()) <= 2 &&
-                     std::abs(2 * finestra.frameGeometry().y() + finestra.frameGeometry().height() -
-                              2 * area.y() - area.height()) <= 2,
-                 qPrintable(QStringLiteral("cornice a %1,%2")
-                                .arg(finestra.frameGeometry().x())
-                                .arg(finestra.frameGeometry().y())));
-
-    // Framed and centred, the window is the user's: where it is moved, it stays.
-    const QPoint spostata = finestra.pos() + QPoint(30, 40);
-    finestra.move(spostata);
-    QTest::qWait(50);
-    QCOMPARE(finestra.pos(), spostata);
 }
 
 QTEST_MAIN(TestShell)

@@ -9,6 +9,7 @@
 #include "finestre/VistaRighe.h"
 #include "shell/AnteprimaTasti.h"
 #include "shell/Aspetto.h"
+#include "shell/Centratura.h"
 #include "shell/CorniceFinestra.h"
 #include "shell/Cursore.h"
 #include "shell/Dialoghi.h"
@@ -79,6 +80,7 @@ frmElenc::frmElenc(const QString& fileDatabase, QWidget* parent)
     connect(Data1, &BarraOrigine::errore, this, &GestisciErrore);
     new AnteprimaTasti(this, [this](QKeyEvent* e) { return tasto(e); });
     mCornice = new CorniceFinestra(this, CorniceFinestra::Chiusura::Nessuna);
+    new Centratura(this, Centratura::Posto::InAlto);
 }
 
 frmElenc::~frmElenc() = default;
@@ -90,7 +92,6 @@ bool frmElenc::rigaAperta() const {
 void frmElenc::carica() {
     ConGestioneErrori([this] {
         const CursoreAttesa attesa;
-        InAltoAlCentro(this);
         LarghezzaElenco = static_cast<float>(width());
         AltezzaElenco = static_cast<float>(height());
         mData1->ApriOrigine(QueryElenco);

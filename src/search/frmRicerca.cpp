@@ -8,6 +8,7 @@
 #include "shell/Adattamento.h"
 #include "shell/AnteprimaTasti.h"
 #include "shell/Aspetto.h"
+#include "shell/Centratura.h"
 #include "shell/CorniceFinestra.h"
 #include "shell/Cursore.h"
 #include "shell/Geometria.h"
@@ -158,16 +159,14 @@ frmRicerca::frmRicerca(const QString& fileDatabase, QWidget* parent)
     connect(Data1, &BarraOrigine::errore, this, &GestisciErrore);
     new AnteprimaTasti(this, [this](QKeyEvent* e) { return tasto(e); });
     new CorniceFinestra(this, CorniceFinestra::Chiusura::Nessuna);
+    new Centratura(this, Centratura::Posto::InAlto);
 }
 
 frmRicerca::~frmRicerca() = default;
 
 void frmRicerca::carica() {
     const CursoreAttesa attesa;
-    const bool aperta = ConGestioneErrori([this] {
-        InAltoAlCentro(this);
-        mData1->Apri();
-    });
+    const bool aperta = ConGestioneErrori([this] { mData1->Apri(); });
     if (!aperta) {
         return;
     }

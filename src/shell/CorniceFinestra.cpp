@@ -1,7 +1,8 @@
 #include "shell/CorniceFinestra.h"
 
+#include "shell/FinestraX.h"
+
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QMetaObject>
 #include <QWidget>
 #include <QWindow>
@@ -21,22 +22,6 @@ enum : quint32 {
     DecorazioneMenu = 1u << 4,
 };
 
-xcb_atom_t atomo(xcb_connection_t* connessione, const char* nome) {
-    const xcb_intern_atom_cookie_t richiesta =
-        xcb_intern_atom(connessione, 0, static_cast<uint16_t>(strlen(nome)), nome);
-    xcb_intern_atom_reply_t* risposta = xcb_intern_atom_reply(connessione, richiesta, nullptr);
-    const xcb_atom_t a = risposta ? risposta->atom : xcb_atom_t{XCB_ATOM_NONE};
-    free(risposta);
-    return a;
-}
-
-// The X server's connection, or none off X11.
-xcb_connection_t* connessioneX() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return QGuiApplication::platformName() == QLatin1String("xcb") && x11 ? x11->connection()
-                                                                          : nullptr;
-}
-
 } // namespace
 
 void SvuotaDidascalia(QWidget* finestra) {
@@ -46,16 +31,16 @@ void SvuotaDidascalia(QWidget* finestra) {
         return;
     }
     w->setTitle(QStringLiteral(" "));
-    xcb_connection_t* connessione = connessioneX();
+    xcb_connection_t* connessione = FinestraX::Connessione();
     if (!connessione) {
         return;
     }
     const auto finestraX = static_cast<xcb_window_t>(w->winId());
     xcb_change_property(connessione, XCB_PROP_MODE_REPLACE, finestraX, XCB_ATOM_WM_NAME,
                         XCB_ATOM_STRING, 8, 0, "");
-    if (const xcb_atom_t nome = atomo(connessione, "_NET_WM_NAME"); nome != XCB_ATOM_NONE) {
+    if (const xcb_atom_t nome = FinestraX::Atomo("_NET_WM_NAME"); nome != XCB_ATOM_NONE) {
         xcb_change_property(connessione, XCB_PROP_MODE_REPLACE, finestraX, nome,
-                            atomo(connessione, "UTF8_STRING"), 8, 0, "");
+                            FinestraX::Atomo("UTF8_STRING"), 8, 0, "");
     }
     xcb_flush(connessione);
 }
@@ -116,11 +101,11 @@ bool CorniceFinestra::eventFilter(QObject* oggetto, QEvent* evento) {
 // Qt states only the functions for a window with a title and no buttons, and window managers
 // then draw every button: the hints are written whole here.
 void CorniceFinestra::scriviSuggerimenti() {
-    xcb_connection_t* connessione = connessioneX();
+    xcb_connection_t* connessione = FinestraX::Connessione();
     if (!connessione || !mFinestra->windowHandle()) {
         return;
     }
-    const xcb_atom_t suggerimenti = atomo(connessione, "_MOTIF_WM_HINTS");
+    const xcb_atom_t suggerimenti = FinestraX::Atomo("_MOTIF_WM_HINTS");
     if (suggerimenti == XCB_ATOM_NONE) {
         return;
     }

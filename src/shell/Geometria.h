@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QRect>
-#include <QScreen>
 #include <QWidget>
 
 // Window geometry is laid out in twips: 15 to a logical pixel.
@@ -36,12 +35,4 @@ inline constexpr int CorniceSottileAltezza = 21;
 inline void DimensioneEsternaTwip(QWidget* finestra, int larghezza, int altezza) {
     finestra->setFixedSize(Twip(larghezza) - CorniceSottileLati,
                            Twip(altezza) - CorniceSottileAltezza);
-}
-
-// Centred across its screen, at the top edge.
-inline void InAltoAlCentro(QWidget* finestra) {
-    if (const QScreen* schermo = finestra->screen()) {
-        const QRect area = schermo->availableGeometry();
-        finestra->move(area.x() + (area.width() - finestra->frameGeometry().width()) / 2, area.y());
-    }
 }
