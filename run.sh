@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/installa-pacchetti.sh
-scripts/compila.sh taccuvelo taccuvelo-scambio database_consegnato
+scripts/compila.sh da_installare
 exec build/taccuvelo

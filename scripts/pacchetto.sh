@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/installa-pacchetti.sh --pacchetto
-scripts/compila.sh taccuvelo taccuvelo-scambio libro_vuoto
+scripts/compila.sh da_installare
 (cd build && cpack --config CPackConfig.cmake -G DEB -B pacchetto >/dev/null)
 rm -rf build/pacchetto/_CPack_Packages
 ls build/pacchetto/taccuvelo_*.deb
