@@ -31,8 +31,10 @@ inline void DimensioneInternaTwip(QWidget* finestra, int larghezza, int altezza)
 inline constexpr int CorniceSottileLati = 2;
 inline constexpr int CorniceSottileAltezza = 21;
 
-// Fixed-size window whose outer size (border and title bar included) is the given size.
+// Fixed-size window whose outer size (border and title bar included) is the given size. The
+// frame is drawn in the screen's pixels: at double scale it takes half as many of the window's.
 inline void DimensioneEsternaTwip(QWidget* finestra, int larghezza, int altezza) {
-    finestra->setFixedSize(Twip(larghezza) - CorniceSottileLati,
-                           Twip(altezza) - CorniceSottileAltezza);
+    const qreal k = finestra->devicePixelRatioF();
+    finestra->setFixedSize(Twip(larghezza) - qRound(CorniceSottileLati / k),
+                           Twip(altezza) - qRound(CorniceSottileAltezza / k));
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a test program under a real X server, once under each window manager named: openbox (a
-# thin frame), xfwm4 (a thicker one) and mutter (GNOME's, with a tall title bar).
-# Usage: sotto_window_manager.sh <test program> <window manager>...
+# thin frame), xfwm4 (a thicker one) and mutter (GNOME's, with a tall title bar); a name followed
+# by ":2" runs it at double scale (QT_SCALE_FACTOR=2).
+# Usage: sotto_window_manager.sh <test program> <window manager>[:2]...
 set -euo pipefail
 if [ -z "${TACCUVELO_XVFB:-}" ]; then
     export TACCUVELO_XVFB=1
@@ -24,7 +25,10 @@ nome_wm() {
 }
 
 stato=0
-for wm in "$@"; do
+for voce in "$@"; do
+    wm=${voce%:*}
+    scala=1
+    [ "$voce" = "$wm" ] || scala=${voce#*:}
     case $wm in
     openbox) setsid openbox --sm-disable >"$LAVORO/$wm.log" 2>&1 & ;;
     xfwm4) setsid dbus-run-session -- xfwm4 --replace --compositor=off --sm-client-disable \
@@ -42,8 +46,8 @@ for wm in "$@"; do
         fi
         sleep 0.1
     done
-    echo "== sotto $wm"
-    "$PROGRAMMA" || stato=1
+    echo "== sotto $wm, scala $scala"
+    QT_SCALE_FACTOR=$scala "$PROGRAMMA" || stato=1
     kill -- -"$PID_WM" 2>/dev/null || true
     while wmctrl -m >/dev/null 2>&1; do sleep 0.1; done
     PID_WM=""

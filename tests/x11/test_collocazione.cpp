@@ -1,7 +1,11 @@
 // Windows placed by the program under a real X server and window manager (run by
 // sotto_window_manager.sh): where the frame stands is read from the server, on a connection of the
 // test's own, not from what the toolkit believes.
+#include "comune/DatabaseProva.h"
+#include "comune/DialoghiScriptati.h"
+#include "list/frmElenc.h"
 #include "shell/Centratura.h"
+#include "shell/Geometria.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -51,6 +55,14 @@ class ServerX {
         const auto* e = static_cast<const uint32_t*>(xcb_get_property_value(p.get()));
         return QRect(t->dst_x - int(e[0]), t->dst_y - int(e[2]), g->width + int(e[0] + e[1]),
                      g->height + int(e[2] + e[3]));
+    }
+
+    // The inside as the server has it, in its own pixels.
+    QSize interno(const QWidget& w) const {
+        const auto g = risposta(xcb_get_geometry_reply(
+            mC, xcb_get_geometry(mC, static_cast<xcb_window_t>(w.windowHandle()->winId())),
+            nullptr));
+        return QSize(g->width, g->height);
     }
 
     // A move asked of the window manager by another program, as a taskbar does for the user or
@@ -109,15 +121,25 @@ class ServerX {
     xcb_atom_t mEstensioni;
 };
 
-// Twice the frame's centre against twice the screen area's, so that half pixels count: off by
-// at most a pixel of rounding across, and at the top edge or centred down.
-bool inPosto(const QRect& cornice, const QRect& area, Centratura::Posto posto) {
-    const bool x = std::abs(2 * cornice.x() + cornice.width() - 2 * area.x() - area.width()) <= 1;
-    const bool y =
-        posto == Centratura::Posto::InAlto
-            ? cornice.y() == area.y()
-            : std::abs(2 * cornice.y() + cornice.height() - 2 * area.y() - area.height()) <= 1;
+// Twice the frame's centre against twice the screen area's, so that half pixels count: off by no
+// more than the rounding to the window's own pixels (one of the server's at normal scale, two at
+// double scale), centred across, and at the top edge or centred down.
+bool inPosto(const QRect& cornice, const QRect& area, Centratura::Posto posto, qreal k) {
+    const bool x =
+        std::abs(2 * cornice.x() + cornice.width() - 2 * area.x() - area.width()) <= qRound(k);
+    const bool y = posto == Centratura::Posto::InAlto
+                       ? cornice.y() == area.y()
+                       : std::abs(2 * cornice.y() + cornice.height() - 2 * area.y() -
+                                  area.height()) <= qRound(k);
     return x && y;
+}
+
+// The screen area in the server's pixels, as the frame is read.
+QRect areaDelServer(const QWidget& w) {
+    const QRect a = w.screen()->availableGeometry();
+    const qreal k = w.devicePixelRatioF();
+    return QRect(qRound(a.x() * k), qRound(a.y() * k), qRound(a.width() * k),
+                 qRound(a.height() * k));
 }
 
 QString descrivi(const std::optional<QRect>& c) {
@@ -137,6 +159,7 @@ class TestCollocazione : public QObject {
     void inPostoAllaComparsa_data();
     void inPostoAllaComparsa();
     void rimessaInPostoFinoAQuandoVista();
+    void rigaApertaAllaSuaMisura();
 };
 
 void TestCollocazione::inPostoAllaComparsa_data() {
@@ -160,10 +183,11 @@ void TestCollocazione::inPostoAllaComparsa() {
         QSignalSpy vista(centratura, &Centratura::vistaInPosto);
         finestra.show();
         QVERIFY(QTest::qWaitForWindowExposed(&finestra));
-        const QRect area = finestra.screen()->availableGeometry();
+        const QRect area = areaDelServer(finestra);
         std::optional<QRect> cornice;
         QTRY_VERIFY2(
-            (cornice = server.cornice(finestra)) && inPosto(*cornice, area, posto),
+            (cornice = server.cornice(finestra)) &&
+                inPosto(*cornice, area, posto, finestra.devicePixelRatioF()),
             qPrintable(QStringLiteral("apertura %1: %2").arg(volta).arg(descrivi(cornice))));
         QTRY_COMPARE(vista.count(), 1);
     }
@@ -183,20 +207,48 @@ void TestCollocazione::rimessaInPostoFinoAQuandoVista() {
         finestra.show();
         QVERIFY(QTest::qWaitForWindowExposed(&finestra));
     }
-    const QRect area = finestra.screen()->availableGeometry();
+    const QRect area = areaDelServer(finestra);
+    const qreal k = finestra.devicePixelRatioF();
     std::optional<QRect> cornice;
     QTRY_VERIFY2((cornice = server.cornice(finestra)) &&
-                     inPosto(*cornice, area, Centratura::Posto::Centro),
+                     inPosto(*cornice, area, Centratura::Posto::Centro, k),
                  qPrintable(descrivi(cornice)));
     QTRY_COMPARE(vista.count(), 1);
-    QVERIFY2(inPosto(*server.cornice(finestra), area, Centratura::Posto::Centro),
+    QVERIFY2(inPosto(*server.cornice(finestra), area, Centratura::Posto::Centro, k),
              qPrintable(descrivi(server.cornice(finestra))));
 
     const QPoint spostata = finestra.geometry().topLeft() + QPoint(30, 40);
-    server.sposta(finestra, spostata);
+    server.sposta(finestra, spostata * k);
     QTRY_COMPARE(finestra.geometry().topLeft(), spostata);
     QTest::qWait(300);
-    QCOMPARE(server.cornice(finestra)->topLeft(), cornice->topLeft() + QPoint(30, 40));
+    QCOMPARE(server.cornice(finestra)->topLeft(), cornice->topLeft() + QPoint(30, 40) * k);
+}
+
+// The list window with a row open has the panel's outer size less a thin frame, in the screen's
+// pixels: at double scale (QT_SCALE_FACTOR=2) twice the panel, less the same frame. Sizes in the
+// window's own pixels come in steps of the scale: as near as that allows.
+void TestCollocazione::rigaApertaAllaSuaMisura() {
+    DatabaseProva db;
+    db.aggiungiRighe(
+        {{"ROSSI MARIO", "IDRAULICO", "02 123456", "VIA ROMA 1", "20121", "MILANO", "MI", ""}});
+    DialoghiScriptati dialoghi;
+    frmElenc finestra(db.percorso());
+    finestra.carica();
+    finestra.show();
+    QVERIFY(QTest::qWaitForWindowActive(&finestra));
+    QTest::keyClick(finestra.findChild<QWidget*>(QStringLiteral("List1")), Qt::Key_Return);
+    const qreal k = finestra.devicePixelRatioF();
+    const QSize atteso(qRound(Twip(8445) * k) - CorniceSottileLati,
+                       qRound(Twip(4095) * k) - CorniceSottileAltezza);
+    const ServerX server;
+    QTRY_VERIFY2(std::abs(server.interno(finestra).width() - atteso.width()) <= k / 2 &&
+                     std::abs(server.interno(finestra).height() - atteso.height()) <= k / 2,
+                 qPrintable(QStringLiteral("interno %1x%2, atteso %3x%4 a scala %5")
+                                .arg(server.interno(finestra).width())
+                                .arg(server.interno(finestra).height())
+                                .arg(atteso.width())
+                                .arg(atteso.height())
+                                .arg(k)));
 }
 
 QTEST_MAIN(TestCollocazione)
