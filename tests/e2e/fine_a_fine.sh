@@ -170,7 +170,7 @@ TITOLO_BOX=$(esatto 'Taccuvelo')
 TITOLO_MITTENTE=$(esatto 'Inserisci Mittente')
 
 # --- Window manager: without one the windows get no keyboard focus. Openbox draws a thin frame;
-# xfwm4 (Xfce's) a thicker one, and it wants a session bus. Each runs in a process group of its
+# xfwm4 (Xfce's) a thicker one, mutter (GNOME's) a tall title bar; both want a session bus. Each runs in a process group of its
 # own, so that stopping it stops its helpers too.
 WM=""
 avvia_wm() {
@@ -178,6 +178,8 @@ avvia_wm() {
     case $WM in
     openbox) setsid openbox --sm-disable >"$LAVORO/$WM.log" 2>&1 & ;;
     xfwm4) setsid dbus-run-session -- xfwm4 --replace --compositor=off --sm-client-disable \
+        >"$LAVORO/$WM.log" 2>&1 & ;;
+    mutter) setsid dbus-run-session -- mutter --x11 --replace --sm-disable \
         >"$LAVORO/$WM.log" 2>&1 & ;;
     esac
     PID_WM=$!
@@ -199,9 +201,11 @@ ferma_wm() {
 }
 
 # The active window's frame (inside and the window manager's border, as _NET_FRAME_EXTENTS
-# tells) centred on the 1280 x 1024 screen, to the pixel, once the window manager framed it.
+# tells) centred on the 1280 x 1024 screen, to the pixel, once the window manager framed it; with
+# "in-alto", centred across at the top edge.
 controlla_centrata() {
-    local nome=$1 x y l a sinistra destra sopra sotto scarto_x scarto_y fine=$((SECONDS + 5))
+    local nome=$1 posto=${2:-} x y l a sinistra destra sopra sotto scarto_x scarto_y
+    local fine=$((SECONDS + 5))
     while :; do
         read -r x y l a < <(xwininfo -id "$ATTIVA" | awk '/Absolute upper-left X/ { x = $4 }
             /Absolute upper-left Y/ { y = $4 } /^ *Width:/ { l = $2 } /^ *Height:/ { a = $2 }
@@ -211,12 +215,32 @@ controlla_centrata() {
         # Twice the frame's centre against twice the screen's, so that half pixels count.
         scarto_x=$((2 * (x - sinistra) + l + sinistra + destra - 1280))
         scarto_y=$((2 * (y - sopra) + a + sopra + sotto - 1024))
+        [ "$posto" != in-alto ] || scarto_y=$((y - sopra))
         [ "${scarto_x#-}" -le 2 ] && [ "${scarto_y#-}" -le 2 ] && break
         [ $SECONDS -lt $fine ] || fallisci "finestra $nome non centrata sotto $WM: cornice a" \
             "$((x - sinistra)),$((y - sopra)) di $((l + sinistra + destra))x$((a + sopra + sotto))"
         sleep 0.2
     done
     echo "   ok: finestra $nome centrata sotto $WM"
+}
+
+# The entry and sender windows opened again and again from the menu, as a user does through a
+# day: every opening centred.
+aperture_ripetute() {
+    local volta
+    for ((volta = 1; volta <= 10; volta++)); do
+        voce_menu 0
+        attendi_attiva "$TITOLO_INSERIMENTO"
+        controlla_centrata "inserimento ($volta)" >/dev/null
+        tasti Escape
+        attendi_chiusa "$TITOLO_INSERIMENTO"
+        voce_menu 4
+        attendi_attiva "$TITOLO_MITTENTE"
+        controlla_centrata "mittente ($volta)" >/dev/null
+        tasti Escape
+        attendi_chiusa "$TITOLO_MITTENTE"
+    done
+    echo "   ok: inserimento e mittente centrati a ogni apertura (10 volte) sotto $WM"
 }
 
 passo "window manager"
@@ -330,6 +354,7 @@ voce_menu 1
 TITOLO_ELENCO="Elenco: 2 records. Invio per aprire un record, Esc per tornare al menu principale."
 attendi_attiva '^Elenco: '
 controlla_suggerimenti elenco
+controlla_centrata elenco in-alto
 confronta "titolo dell'elenco" "$TITOLO_ELENCO" "$(xdotool getwindowname "$ATTIVA")"
 foto elenco
 foto_finestra elenco
@@ -360,6 +385,7 @@ TITOLO_RICERCA="Risultato della ricerca: 1 records soddisfano il criterio. Selez
 attendi_attiva '^Risultato della ricerca'
 confronta "titolo della ricerca" "$TITOLO_RICERCA" "$(xdotool getwindowname "$ATTIVA")"
 controlla_suggerimenti ricerca
+controlla_centrata ricerca in-alto
 foto ricerca
 # An open row: the caption is empty on screen, not the program's name.
 tasti Return
@@ -399,6 +425,9 @@ attendi_attiva "$(esatto 'Salvare le modifiche?')"
 foto domanda-mittente
 tasti Return
 attendi_chiusa "$TITOLO_MITTENTE"
+
+passo "inserimento e mittente aperti dieci volte"
+aperture_ripetute
 
 passo "fine con Esc"
 attendi_attiva "$TITOLO_MENU"
@@ -562,6 +591,51 @@ confronta "riga di Mittente dopo il pulsante di chiusura" \
     "Studio Verdi|via dell\`Arco 3|40100|Bologna|BO" "$(sqlite3 -separator '|' "$DB" "SELECT * FROM Mittente")"
 confronta "righe cambiate sotto xfwm4" "0" \
     "$(sqlite3 "$DB" "SELECT COUNT(*) FROM Rubrica WHERE INDIRIZZO LIKE '% bis'")"
+avvia_programma
+aperture_ripetute
+tasti Escape
+attendi_fine_programma
+ferma_wm
+
+# --- GNOME's window manager: a title bar of its own height; every window in place and with the
+# same inside.
+passo "finestre sotto mutter"
+avvia_wm mutter
+avvia_programma
+controlla_centrata menu
+foto mutter-menu
+voce_menu 0
+attendi_attiva "$TITOLO_INSERIMENTO"
+controlla_interno inserimento "$INTERNO_INSERIMENTO"
+controlla_centrata inserimento
+foto mutter-inserimento
+tasti Escape
+attendi_chiusa "$TITOLO_INSERIMENTO"
+voce_menu 1
+attendi_attiva '^Elenco: '
+controlla_centrata elenco in-alto
+apri_riga
+controlla_interno "elenco con una riga aperta" "$INTERNO_RIGA"
+foto mutter-elenco-riga
+tasti Escape
+attendi_attiva '^Elenco: '
+tasti Escape
+attendi_chiusa '^Elenco: '
+ricerca_libera "sarta"
+controlla_centrata ricerca in-alto
+tasti Escape
+attendi_chiusa '^Risultato della ricerca'
+attendi_attiva "$TITOLO_MENU"
+tasti Escape       # hides the search box
+voce_menu 4
+attendi_attiva "$TITOLO_MITTENTE"
+controlla_centrata mittente
+foto mutter-mittente
+tasti Escape
+attendi_chiusa "$TITOLO_MITTENTE"
+aperture_ripetute
+tasti Escape
+attendi_fine_programma
 ferma_wm
 avvia_wm openbox
 
