@@ -273,6 +273,12 @@ int configura(const Opzioni& o) {
     if (!indirizzo.isValid() || indirizzo.host().isEmpty()) {
         throw UsoSbagliato{QStringLiteral("\"%1\" non è un indirizzo.").arg(o.configura)};
     }
+    // A password written in the address would be kept in the book and printed back.
+    if (!indirizzo.userInfo().isEmpty()) {
+        throw UsoSbagliato{QStringLiteral(
+            "L'indirizzo non deve contenere nome utente o password: indicare il nome con "
+            "--utente, la password la chiede il comando (o --comando-password).")};
+    }
     if (!ServerCardDav::indirizzoAmmesso(indirizzo)) {
         rifiuta(QStringLiteral("L'indirizzo %1 non è sicuro: la password viaggerebbe in chiaro. "
                                "Usare un indirizzo https://.")

@@ -13,8 +13,10 @@
 
 namespace {
 
-constexpr int AttesaMs = 60000;
+constexpr int AttesaMs = 60000;        // without a byte
+constexpr int AttesaTotaleMs = 120000; // for the whole reply
 constexpr int MassimoRetryAfter = 60;
+constexpr int ProfonditaMassima = 64;
 
 [[noreturn]] void fallisci(const QString& descrizione) {
     Fallisci(CodiceErrore::Generico, QStringLiteral("Sincronizzazione"), descrizione);
@@ -22,6 +24,26 @@ constexpr int MassimoRetryAfter = 60;
 
 QByteArray normaleImpronta(QByteArray impronta) {
     return impronta.replace(':', "").trimmed().toLower();
+}
+
+// What went wrong on the way, in Italian (Qt's own words are English).
+QString motivoDiRete(QNetworkReply::NetworkError codice) {
+    switch (codice) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("la connessione è rifiutata");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("il nome non si trova");
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("nessuna risposta entro un minuto");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("ha chiuso la connessione");
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+        return QStringLiteral("la rete non è disponibile");
+    default:
+        return QStringLiteral("errore di rete %1").arg(static_cast<int>(codice));
+    }
 }
 
 } // namespace
@@ -40,6 +62,10 @@ Multistato LeggiMultistato(const QByteArray& corpo) {
             const QString nome = xml.name().toString();
             const bool diDav = xml.namespaceUri() == dav;
             percorso << nome;
+            if (percorso.size() > ProfonditaMassima) {
+                m.valido = false;
+                return m;
+            }
             if (diDav && nome == QLatin1String("multistatus")) {
                 m.valido = true;
             } else if (diDav && nome == QLatin1String("response")) {
@@ -70,6 +96,7 @@ Multistato LeggiMultistato(const QByteArray& corpo) {
                     statoPropstat = codice;
                 } else {
                     voce.stato = codice;
+                    voce.statoRisposta = codice;
                 }
             } else if (diDav && nome == QLatin1String("getetag")) {
                 proprietaPropstat.etag = xml.readElementText().trimmed().toUtf8();
@@ -120,6 +147,14 @@ ServerCardDav::ServerCardDav(const QUrl& base, const QString& utente, const QStr
     mRete.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
+bool ServerCardDav::stessoServer(const QUrl& a, const QUrl& b) {
+    const auto porta = [](const QUrl& u) {
+        return u.port(u.scheme() == QLatin1String("https") ? 443 : 80);
+    };
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           porta(a) == porta(b);
+}
+
 bool ServerCardDav::indirizzoAmmesso(const QUrl& url) {
     if (url.scheme() == QLatin1String("https")) {
         return true;
@@ -137,6 +172,11 @@ RispostaHttp ServerCardDav::invia(const QByteArray& verbo, const QUrl& url, cons
         fallisci(QStringLiteral("L'indirizzo %1 non è sicuro: la password viaggerebbe in chiaro. "
                                 "Usare un indirizzo https://.")
                      .arg(url.toString()));
+    }
+    if (!stessoServer(url, mBase)) {
+        fallisci(QStringLiteral("Il server %1 rimanda a un altro server (%2): indicare a "
+                                "--configura l'indirizzo di quello.")
+                     .arg(mBase.host(), url.toString(QUrl::RemoveUserInfo)));
     }
     for (int tentativo = 0;; ++tentativo) {
         QNetworkRequest richiesta(url);
@@ -162,16 +202,41 @@ RispostaHttp ServerCardDav::invia(const QByteArray& verbo, const QUrl& url, cons
                                  risposta->ignoreSslErrors(errori);
                              }
                          });
+        // A reply too large or too slow in all is cut off here.
+        bool troppo = false;
+        bool tardi = false;
+        QObject::connect(risposta, &QNetworkReply::downloadProgress, risposta,
+                         [risposta, &troppo](qint64 ricevuti, qint64 totale) {
+                             if (ricevuti > RispostaMassima || totale > RispostaMassima) {
+                                 troppo = true;
+                                 risposta->abort();
+                             }
+                         });
+        QTimer scadenza;
+        scadenza.setSingleShot(true);
+        QObject::connect(&scadenza, &QTimer::timeout, risposta, [risposta, &tardi] {
+            tardi = true;
+            risposta->abort();
+        });
+        scadenza.start(AttesaTotaleMs);
         QEventLoop attesa;
         QObject::connect(risposta, &QNetworkReply::finished, &attesa, &QEventLoop::quit);
         attesa.exec();
+        if (troppo || tardi) {
+            risposta->deleteLater();
+            fallisci(troppo ? QStringLiteral("La risposta del server %1 supera i 32 MB: "
+                                             "sincronizzazione interrotta.")
+                                  .arg(url.host())
+                            : QStringLiteral("Il server %1 non ha finito di rispondere in due "
+                                             "minuti: sincronizzazione interrotta.")
+                                  .arg(url.host()));
+        }
         RispostaHttp r;
         r.stato = risposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         r.corpo = risposta->readAll();
         r.etag = risposta->rawHeader("ETag");
         r.location = risposta->rawHeader("Location");
         const QByteArray dopo = risposta->rawHeader("Retry-After");
-        const QString errore = risposta->errorString();
         const auto codiceRete = risposta->error();
         risposta->deleteLater();
         if (r.stato == 0) {
@@ -181,7 +246,8 @@ RispostaHttp ServerCardDav::invia(const QByteArray& verbo, const QUrl& url, cons
                                         "con --impronta a --configura.")
                              .arg(url.host()));
             }
-            fallisci(QStringLiteral("Il server %1 non risponde: %2").arg(url.host(), errore));
+            fallisci(QStringLiteral("Il server %1 non risponde: %2.")
+                         .arg(url.host(), motivoDiRete(codiceRete)));
         }
         if (r.stato == 401) {
             fallisci(QStringLiteral("Il server ha rifiutato il nome utente o la password."));

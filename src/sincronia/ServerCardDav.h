@@ -18,7 +18,8 @@ struct RispostaHttp {
 // One <response> of a WebDAV multistatus.
 struct VoceDav {
     QString href;
-    int stato = 200; // of the response, or of its found properties
+    int stato = 200;       // of the response, or of its found properties
+    int statoRisposta = 0; // of the response itself, when it gave one
     QByteArray etag;
     QByteArray dati; // address-data: the card
     bool rubrica = false;
@@ -33,14 +34,18 @@ struct Multistato {
     bool valido = false;
 };
 
-// Reads a 207 Multi-Status body: what was not understood is left out.
+// Reads a 207 Multi-Status body: what was not understood is left out. A body nested deeper than
+// any server's is not read (not `valido`).
 Multistato LeggiMultistato(const QByteArray& corpo);
 
-// Talks to one CardDAV server over HTTP(S) as one user: each request waits for its answer, at
-// most a minute, and is asked again when the server says when (Retry-After, up to a minute, three
-// times). Certificates are checked; a server's own certificate is accepted only by the SHA-256
-// fingerprint the user gave. Plain HTTP only to this machine: elsewhere the password would travel
-// in the clear. A server that cannot be reached or refuses the login throws ErroreTaccuvelo.
+// Talks to one CardDAV server over HTTP(S) as one user: each request waits for its answer, a
+// minute without a byte and two minutes in all at most, takes at most 32 MB of it, and is asked
+// again when the server says when (Retry-After, up to a minute, three times). Certificates are
+// checked; a server's own certificate is accepted only by the SHA-256 fingerprint the user gave.
+// Plain HTTP only to this machine: elsewhere the password would travel in the clear. Every
+// request stays on the scheme, host and port of the address given: the password goes nowhere
+// else, whatever the server names. A server that cannot be reached, refuses the login, names
+// another server or sends too much throws ErroreTaccuvelo.
 class ServerCardDav final {
   public:
     ServerCardDav(const QUrl& base, const QString& utente, const QString& password,
@@ -57,6 +62,10 @@ class ServerCardDav final {
 
     // False for plain HTTP to another machine.
     static bool indirizzoAmmesso(const QUrl& url);
+    // The same scheme, host and port.
+    static bool stessoServer(const QUrl& a, const QUrl& b);
+    // The largest reply taken.
+    static constexpr qint64 RispostaMassima = 32 * 1024 * 1024;
 
   private:
     QNetworkAccessManager mRete;

@@ -4,6 +4,7 @@
 #include "store/TestoCampi.h"
 
 #include <QSet>
+#include <QStringDecoder>
 #include <QUuid>
 #include <utility>
 
@@ -136,8 +137,7 @@ Sincronizzazione::Cambi Sincronizzazione::leggiCambi(const QString& token) {
     return cambi;
 }
 
-QHash<QString, Sincronizzazione::SchedaServer>
-Sincronizzazione::leggiSchede(const QStringList& hrefs) {
+Sincronizzazione::Lotto Sincronizzazione::leggiSchede(const QStringList& hrefs) {
     QByteArray corpo = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<C:addressbook-multiget "
                        "xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><D:prop>"
                        "<D:getetag/><C:address-data/></D:prop>";
@@ -147,17 +147,46 @@ Sincronizzazione::leggiSchede(const QStringList& hrefs) {
     corpo += "</C:addressbook-multiget>";
     int stato = 0;
     const Multistato m = mServer.interroga("REPORT", mRubrica, corpo, "1", &stato);
+    if (!m.valido && stato == 207) {
+        // One card the reply cannot carry (a NUL, text that is not UTF-8) spoils the whole lot.
+        return leggiUnaAUna(hrefs);
+    }
     if (!m.valido) {
         Fallisci(CodiceErrore::Generico, QStringLiteral("Sincronizzazione"),
                  QStringLiteral("Il server non dà le schede chieste (risposta %1).").arg(stato));
     }
-    QHash<QString, SchedaServer> schede;
+    Lotto lotto;
     for (const VoceDav& v : m.voci) {
-        if (v.stato / 100 == 2 && !v.dati.isEmpty()) {
-            schede.insert(percorso(v.href), {v.etag, v.dati});
+        if (v.statoRisposta == 404 || v.statoRisposta == 410) {
+            lotto.sparite.insert(percorso(v.href));
+        } else if (v.stato / 100 == 2 && !v.dati.isEmpty()) {
+            lotto.schede.insert(percorso(v.href), {v.etag, v.dati});
         }
     }
-    return schede;
+    return lotto;
+}
+
+Sincronizzazione::Lotto Sincronizzazione::leggiUnaAUna(const QStringList& hrefs) {
+    Lotto lotto;
+    for (const QString& href : hrefs) {
+        const RispostaHttp r = mServer.invia("GET", mServer.risolvi(href));
+        if (r.stato == 404 || r.stato == 410) {
+            lotto.sparite.insert(href);
+            continue;
+        }
+        if (r.stato != 200) {
+            continue; // postponed by the caller
+        }
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString testo = utf8(r.corpo);
+        if (utf8.hasError() || r.corpo.contains('\0')) {
+            mEsito.saltate << QStringLiteral("%1: non è testo UTF-8 leggibile").arg(href);
+            lotto.illeggibili.insert(href);
+            continue;
+        }
+        lotto.schede.insert(href, {r.etag, r.corpo});
+    }
+    return lotto;
 }
 
 QString Sincronizzazione::percorso(const QString& href) const {
@@ -295,42 +324,43 @@ void Sincronizzazione::unisci(const Legame& l, qint64 id, const RigaRubrica& att
 }
 
 void Sincronizzazione::inviaTutte(bool ancora) {
-    const QList<Invio> invii = std::exchange(mInvii, {});
     if (mOpzioni.prova) {
-        for (const Invio& invio : invii) {
+        for (const Invio& invio : std::exchange(mInvii, {})) {
             mEsito.azioni
                 << QStringLiteral("Server: inviare %1").arg(nomeDi(invio.legame.baseLibro));
             ++mEsito.inviate;
         }
         return;
     }
-    for (const Invio& invio : invii) {
-        const QString nome = nomeDi(invio.legame.baseLibro);
-        mEsito.azioni << QStringLiteral("Server: inviare %1").arg(nome);
-        const auto condizione = invio.etag.isEmpty()
-                                    ? std::pair<QByteArray, QByteArray>("If-None-Match", "*")
-                                    : std::pair<QByteArray, QByteArray>("If-Match", invio.etag);
-        const RispostaHttp r =
-            mServer.invia("PUT", mServer.risolvi(invio.legame.href), invio.scheda, {condizione});
-        if (r.stato / 100 == 2) {
-            ++mEsito.inviate;
-            Legame l = invio.legame;
-            l.etag = r.etag;
-            mStato.salvaLegame(l);
-        } else if (r.stato == 412 && ancora && !invio.etag.isEmpty() && riprendi(invio)) {
-            // merged again with the card as the server has it now
-        } else if (r.stato == 412) {
-            mEsito.rimandate
-                << QStringLiteral("%1: la scheda è cambiata sul server nel frattempo").arg(nome);
-        } else {
-            mEsito.rifiutate << QStringLiteral("%1: %2 %3")
-                                    .arg(nome)
-                                    .arg(r.stato)
-                                    .arg(QString::fromUtf8(r.corpo.left(200)).simplified());
+    QSet<QString> riprese; // cards merged again once already
+    while (!mInvii.isEmpty()) {
+        for (const Invio& invio : std::exchange(mInvii, {})) {
+            const QString nome = nomeDi(invio.legame.baseLibro);
+            mEsito.azioni << QStringLiteral("Server: inviare %1").arg(nome);
+            const auto condizione = invio.etag.isEmpty()
+                                        ? std::pair<QByteArray, QByteArray>("If-None-Match", "*")
+                                        : std::pair<QByteArray, QByteArray>("If-Match", invio.etag);
+            const RispostaHttp r = mServer.invia("PUT", mServer.risolvi(invio.legame.href),
+                                                 invio.scheda, {condizione});
+            if (r.stato / 100 == 2) {
+                ++mEsito.inviate;
+                Legame l = invio.legame;
+                l.etag = r.etag;
+                mStato.salvaLegame(l);
+            } else if (r.stato == 412 && ancora && !invio.etag.isEmpty() &&
+                       !riprese.contains(invio.legame.href) && riprendi(invio)) {
+                riprese.insert(invio.legame.href); // merged again with the card as it is now
+            } else if (r.stato == 412) {
+                mEsito.rimandate << QStringLiteral(
+                                        "%1: la scheda è cambiata sul server nel frattempo")
+                                        .arg(nome);
+            } else {
+                mEsito.rifiutate << QStringLiteral("%1: %2 %3")
+                                        .arg(nome)
+                                        .arg(r.stato)
+                                        .arg(QString::fromUtf8(r.corpo.left(200)).simplified());
+            }
         }
-    }
-    if (ancora && !mInvii.isEmpty()) {
-        inviaTutte(true);
     }
 }
 
@@ -352,6 +382,7 @@ EsitoSincronia Sincronizzazione::esegui() {
     mEsito.prova = mOpzioni.prova;
     mGiro = Giro();
     mInvii.clear();
+    mTokenRimandato = false;
     const ContoSincronia conto = *mStato.conto();
     mRubrica = QUrl(conto.url);
 
@@ -360,27 +391,41 @@ EsitoSincronia Sincronizzazione::esegui() {
     mEsito.guardia = !mOpzioni.consentiEliminazioni && troppeEliminazioni();
     // The changed cards, a request at a time, each lot applied with its state in one transaction
     // and let go: memory does not grow with the address book.
+    QSet<QString> sparite; // linked cards gone between the listing and the fetch
     for (qsizetype inizio = 0; inizio < mGiro.daLeggere.size(); inizio += SchedePerRichiesta) {
-        const QStringList lotto = mGiro.daLeggere.mid(inizio, SchedePerRichiesta);
-        const QHash<QString, SchedaServer> schede = leggiSchede(lotto);
+        const QStringList hrefs = mGiro.daLeggere.mid(inizio, SchedePerRichiesta);
+        const Lotto lotto = leggiSchede(hrefs);
         inizia();
-        for (const QString& href : lotto) {
-            const auto scheda = schede.constFind(href);
+        for (const QString& href : hrefs) {
+            const auto scheda = lotto.schede.constFind(href);
             const auto legame = mGiro.perHref.constFind(href);
-            if (legame != mGiro.perHref.cend()) {
-                if (scheda == schede.cend()) {
-                    mGiro.cambi.eliminate.insert(href); // gone between the listing and the fetch
+            if (scheda != lotto.schede.cend()) {
+                if (legame != mGiro.perHref.cend()) {
+                    allinea(*legame, &*scheda);
+                } else {
+                    accogli(href, *scheda);
                 }
-                allinea(*legame, scheda == schede.cend() ? nullptr : &*scheda);
-            } else if (scheda != schede.cend()) {
-                accogli(href, *scheda);
+            } else if (lotto.sparite.contains(href)) {
+                if (legame != mGiro.perHref.cend()) {
+                    sparite.insert(href);
+                }
+            } else if (!lotto.illeggibili.contains(href)) {
+                // Not handed over: the row and its link stay as they are, asked again next time.
+                mEsito.rimandate << QStringLiteral("%1: il server non ha dato la scheda").arg(href);
+                mTokenRimandato = true;
             }
         }
         conferma();
     }
+    // Deletions seen only at the fetch count against the guard like the others.
+    if (!sparite.isEmpty()) {
+        mGiro.cambi.eliminate.unite(sparite);
+        mEsito.guardia = !mOpzioni.consentiEliminazioni && troppeEliminazioni();
+    }
     inizia();
     for (qsizetype i = 0; i < mGiro.legami.size(); ++i) {
-        if (!mGiro.daLeggereSet.contains(mGiro.legami[i].href)) {
+        const QString& href = mGiro.legami[i].href;
+        if (!mGiro.daLeggereSet.contains(href) || sparite.contains(href)) {
             allinea(i, nullptr);
         }
     }
@@ -390,7 +435,7 @@ EsitoSincronia Sincronizzazione::esegui() {
     inviaTutte(true);
     inviaRigheNuove();
     eliminaSchede();
-    if (!mOpzioni.prova && !mEsito.guardia) {
+    if (!mOpzioni.prova && !mEsito.guardia && !mTokenRimandato) {
         mStato.salvaToken(mGiro.cambi.token);
     }
     mEsito.richieste = mServer.richieste();

@@ -92,7 +92,15 @@ class Sincronizzazione final {
     // A transaction, except on a dry run.
     void inizia();
     void conferma();
-    QHash<QString, SchedaServer> leggiSchede(const QStringList& hrefs);
+    // What the server gave of the cards asked for.
+    struct Lotto {
+        QHash<QString, SchedaServer> schede;
+        QSet<QString> sparite;     // gone since the listing (404 or 410 for the card itself)
+        QSet<QString> illeggibili; // not text: skipped and reported
+    };
+    Lotto leggiSchede(const QStringList& hrefs);
+    // The same, a card at a time: for a lot whose reply could not be read whole.
+    Lotto leggiUnaAUna(const QStringList& hrefs);
     struct Invio {
         Legame legame;     // as it will be once the card is on the server
         QByteArray scheda; // what to send
@@ -103,7 +111,7 @@ class Sincronizzazione final {
     void unisci(const Legame& legame, qint64 id, const RigaRubrica& attuale,
                 const QByteArray& testo, const QByteArray& etag);
     // Sends the queued cards; with `ancora`, one changed on the server meanwhile is merged again
-    // and sent once more.
+    // and sent once more, once for each card.
     void inviaTutte(bool ancora);
     bool riprendi(const Invio& invio);
     void lunghi(const RigaRubrica& riga, const ColonneCambiate& colonne);
@@ -121,4 +129,6 @@ class Sincronizzazione final {
     EsitoSincronia mEsito;
     Giro mGiro;
     QList<Invio> mInvii;
+    // A card the server did not hand over: the token stays, so that the next run asks again.
+    bool mTokenRimandato = false;
 };
