@@ -1,0 +1,483 @@
+#include "comune/DatabaseProva.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+// The sync command against a CardDAV server of the test's own on loopback that keeps cards as a
+// server does, then fails, lies, never ends or points elsewhere: the book compared row by row
+// before and after, the exit status, what reached the server.
+
+namespace {
+
+struct Richiesta {
+    QByteArray verbo;
+    QByteArray percorso;
+    QByteArray corpo;
+};
+
+// A minimal CardDAV address book at /rubrica/ (listing, multiget, GET, PUT, DELETE); each request
+// can be answered otherwise by `altrimenti` (an empty answer keeps the server's own).
+class ServerOstile : public QTcpServer {
+  public:
+    using Risposta = std::function<QByteArray(const Richiesta&)>;
+
+    ServerOstile() {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] { leggi(s); });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+
+    QString url(const QString& percorso = QStringLiteral("/rubrica/")) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(percorso);
+    }
+    void aggiungi(int n) {
+        for (int i = 0; i < n; ++i) {
+            const QByteArray href = "/rubrica/" + QByteArray::number(i) + ".vcf";
+            schede[href] = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u" + QByteArray::number(i) +
+                           "\r\nFN:Persona " + QByteArray::number(i) + "\r\nN:Persona " +
+                           QByteArray::number(i) + ";;;;\r\nTEL:06 " +
+                           QByteArray::number(1000 + i) + "\r\nEND:VCARD\r\n";
+            etag[href] = "\"1\"";
+        }
+    }
+    // Every card changed on the server: a new ETag and a new telephone.
+    void cambiaTutte() {
+        for (auto it = schede.begin(); it != schede.end(); ++it) {
+            it.value().replace("TEL:06 ", "TEL:07 ");
+            etag[it.key()] = "\"2\"";
+        }
+    }
+    int quante(const QByteArray& verbo) const { return mConteggi.value(verbo); }
+    int richieste() const { return mRichieste; }
+
+    QMap<QByteArray, QByteArray> schede;
+    QMap<QByteArray, QByteArray> etag;
+    Risposta altrimenti;
+
+    static QByteArray http(int stato, const QByteArray& corpo = {},
+                           const QByteArray& intestazioni = {}) {
+        return "HTTP/1.1 " + QByteArray::number(stato) + " X\r\n" + intestazioni +
+               "Content-Length: " + QByteArray::number(corpo.size()) + "\r\n\r\n" + corpo;
+    }
+    static QByteArray multistato(const QByteArray& voci) {
+        return http(207,
+                    "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\" "
+                    "xmlns:C=\"urn:ietf:params:xml:ns:carddav\">" +
+                        voci + "</D:multistatus>",
+                    "Content-Type: application/xml\r\n");
+    }
+
+  private:
+    void leggi(QTcpSocket* s) {
+        QByteArray& letto = mLetti[s];
+        letto += s->readAll();
+        const qsizetype fine = letto.indexOf("\r\n\r\n");
+        if (fine < 0) {
+            return;
+        }
+        const QByteArray testa = letto.left(fine);
+        static const QRegularExpression lunghezza(QStringLiteral("(?i)content-length: *(\\d+)"));
+        const auto m = lunghezza.match(QString::fromLatin1(testa));
+        const qsizetype corpo = m.hasMatch() ? m.captured(1).toLongLong() : 0;
+        if (letto.size() < fine + 4 + corpo) {
+            return;
+        }
+        const QList<QByteArray> prima = testa.left(testa.indexOf("\r\n")).split(' ');
+        const Richiesta r{prima.value(0), prima.value(1), letto.mid(fine + 4, corpo)};
+        letto.remove(0, fine + 4 + corpo);
+        ++mRichieste;
+        ++mConteggi[r.verbo];
+        QByteArray risposta = altrimenti ? altrimenti(r) : QByteArray();
+        if (risposta == "infinito") {
+            infinito(s);
+            return;
+        }
+        s->write(risposta.isEmpty() ? propria(r) : risposta);
+    }
+
+    // A chunked body that never ends.
+    void infinito(QTcpSocket* s) {
+        s->write("HTTP/1.1 207 X\r\nContent-Type: application/xml\r\n"
+                 "Transfer-Encoding: chunked\r\n\r\n");
+        auto* t = new QTimer(s);
+        connect(t, &QTimer::timeout, s, [s] {
+            if (s->bytesToWrite() < 4 << 20) {
+                const QByteArray pezzo(1 << 20, 'x');
+                s->write(QByteArray::number(pezzo.size(), 16) + "\r\n" + pezzo + "\r\n");
+            }
+        });
+        t->start(1);
+    }
+
+    QByteArray propria(const Richiesta& r) {
+        if (r.verbo == "PROPFIND") {
+            return multistato("<D:response><D:href>/rubrica/</D:href><D:propstat><D:prop>"
+                              "<D:resourcetype><D:collection/><C:addressbook/></D:resourcetype>"
+                              "</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat>"
+                              "</D:response>");
+        }
+        if (r.verbo == "REPORT" && r.corpo.contains("sync-collection")) {
+            QByteArray voci;
+            for (auto it = etag.cbegin(); it != etag.cend(); ++it) {
+                voci += "<D:response><D:href>" + it.key() +
+                        "</D:href><D:propstat><D:prop>"
+                        "<D:getetag>" +
+                        it.value() +
+                        "</D:getetag></D:prop><D:status>HTTP/1.1 "
+                        "200 OK</D:status></D:propstat></D:response>";
+            }
+            return multistato(voci + "<D:sync-token>t" + QByteArray::number(++mToken) +
+                              "</D:sync-token>");
+        }
+        if (r.verbo == "REPORT") {
+            QByteArray voci;
+            static const QRegularExpression href(QStringLiteral("<D:href>([^<]*)</D:href>"));
+            for (auto it = href.globalMatch(QString::fromUtf8(r.corpo)); it.hasNext();) {
+                const QByteArray h = it.next().captured(1).toUtf8();
+                voci += schede.contains(h)
+                            ? "<D:response><D:href>" + h +
+                                  "</D:href><D:propstat><D:prop>"
+                                  "<D:getetag>" +
+                                  etag[h] + "</D:getetag><C:address-data>" + schede[h] +
+                                  "</C:address-data></D:prop><D:status>HTTP/1.1 "
+                                  "200 OK</D:status></D:propstat></D:response>"
+                            : "<D:response><D:href>" + h +
+                                  "</D:href><D:status>HTTP/1.1 404 X</D:status></D:response>";
+            }
+            return multistato(voci);
+        }
+        if (r.verbo == "GET" && schede.contains(r.percorso)) {
+            return http(200, schede[r.percorso], "ETag: " + etag[r.percorso] + "\r\n");
+        }
+        if (r.verbo == "PUT") {
+            schede[r.percorso] = r.corpo;
+            etag[r.percorso] = "\"p" + QByteArray::number(mRichieste) + "\"";
+            return http(201, {}, "ETag: " + etag[r.percorso] + "\r\n");
+        }
+        if (r.verbo == "DELETE") {
+            schede.remove(r.percorso);
+            etag.remove(r.percorso);
+            return http(204);
+        }
+        return http(404);
+    }
+
+    QHash<QTcpSocket*, QByteArray> mLetti;
+    QHash<QByteArray, int> mConteggi;
+    int mRichieste = 0;
+    int mToken = 0;
+};
+
+struct Esito {
+    int codice = -1;
+    QString uscita;
+};
+
+// The command as the user runs it, in a home of its own, while this thread serves the fake
+// servers; bounded in memory by `memoria` bytes of address space when given.
+Esito scambio(const QString& casa, const QStringList& argomenti, qint64 memoria = 0) {
+    Esito e;
+    QThread* filo = QThread::create([&] {
+        QProcess p;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("HOME"), casa);
+        ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), casa + QLatin1String("/.config"));
+        p.setProcessEnvironment(ambiente);
+        QStringList comando{QStringLiteral(COMANDO_SCAMBIO)};
+        if (memoria > 0) {
+            comando.prepend(QStringLiteral("--as=%1").arg(memoria));
+            comando.prepend(QStringLiteral("prlimit"));
+        }
+        const QString programma = comando.takeFirst();
+        p.start(programma, comando + argomenti);
+        if (!p.waitForFinished(150000)) {
+            p.kill();
+            p.waitForFinished();
+            e.uscita = QStringLiteral("ancora in corso dopo 150 s");
+            return;
+        }
+        e.codice = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+        e.uscita = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    });
+    filo->start();
+    while (!filo->isFinished()) { // ends by itself within 150 s
+        QTest::qWait(20);
+    }
+    delete filo;
+    return e;
+}
+
+// A book linked to a fake server and synced once with its `n` cards.
+struct Collegato {
+    explicit Collegato(int n) {
+        server.aggiungi(n);
+        configurato =
+            sincronizza({QStringLiteral("--configura"), server.url(), QStringLiteral("--utente"),
+                         QStringLiteral("anna"), QStringLiteral("--comando-password"),
+                         QStringLiteral("echo segreta")})
+                    .codice == 0 &&
+            sincronizza({}).codice == 0;
+    }
+    Esito sincronizza(QStringList argomenti, qint64 memoria = 0) {
+        argomenti.prepend(QStringLiteral("sincronizza"));
+        argomenti << QStringLiteral("--archivio") << libro.percorso();
+        return scambio(casa.path(), argomenti, memoria);
+    }
+    QList<QStringList> righe() const {
+        return libro.leggi(QStringLiteral("SELECT COGNOME, TELEFONO FROM Rubrica ORDER BY rowid"));
+    }
+
+    ServerOstile server;
+    DatabaseProva libro;
+    QTemporaryDir casa;
+    bool configurato = false;
+};
+
+} // namespace
+
+class TestServerOstile : public QObject {
+    Q_OBJECT
+  private slots:
+    void schedeNonDate_data();
+    void schedeNonDate();
+    void sparitaAlPrelievoContaPerLaGuardia();
+    void scopertaVersoAltroServer_data();
+    void scopertaVersoAltroServer();
+    void rispostaSenzaFine_data();
+    void rispostaSenzaFine();
+    void precondizioneSempreFallita();
+    void passwordNellIndirizzo();
+    void schedaIlleggibile_data();
+    void schedaIlleggibile();
+    void serverSpentoInItaliano();
+};
+
+// The listing names new versions of every card, the fetch does not hand them over: the rows and
+// their links stay, the run says so and ends with 1; when the server hands them over again, they
+// arrive.
+void TestServerOstile::schedeNonDate_data() {
+    QTest::addColumn<QByteArray>("voce");
+    QTest::newRow("500 per ogni scheda")
+        << QByteArray("<D:response><D:href>%1</D:href><D:status>HTTP/1.1 500 X</D:status>"
+                      "</D:response>");
+    QTest::newRow("multistatus vuoto") << QByteArray();
+    QTest::newRow("404 nel propstat")
+        << QByteArray("<D:response><D:href>%1</D:href><D:propstat><D:prop><C:address-data/>"
+                      "</D:prop><D:status>HTTP/1.1 404 X</D:status></D:propstat></D:response>");
+    QTest::newRow("403 nel propstat")
+        << QByteArray("<D:response><D:href>%1</D:href><D:propstat><D:prop><C:address-data/>"
+                      "</D:prop><D:status>HTTP/1.1 403 X</D:status></D:propstat></D:response>");
+}
+
+void TestServerOstile::schedeNonDate() {
+    QFETCH(QByteArray, voce);
+    Collegato c(40);
+    QVERIFY(c.configurato);
+    const QList<QStringList> prima = c.righe();
+    QCOMPARE(prima.size(), 40);
+    c.server.cambiaTutte();
+    c.server.altrimenti = [voce](const Richiesta& r) {
+        if (r.verbo != "REPORT" || !r.corpo.contains("addressbook-multiget")) {
+            return QByteArray();
+        }
+        QByteArray voci;
+        static const QRegularExpression href(QStringLiteral("<D:href>([^<]*)</D:href>"));
+        for (auto it = href.globalMatch(QString::fromUtf8(r.corpo)); it.hasNext();) {
+            voci += QByteArray(voce).replace("%1", it.next().captured(1).toUtf8());
+        }
+        return ServerOstile::multistato(voci);
+    };
+    const Esito e = c.sincronizza({});
+    QCOMPARE(e.codice, 1);
+    QVERIFY2(e.uscita.contains(QStringLiteral("Rimandate alla prossima sincronizzazione: 40")),
+             qPrintable(e.uscita));
+    QVERIFY2(e.uscita.contains(QStringLiteral("Eliminate nella rubrica (nel cestino): 0")),
+             qPrintable(e.uscita));
+    QCOMPARE(c.righe(), prima);
+
+    c.server.altrimenti = nullptr;
+    const Esito dopo = c.sincronizza({});
+    QVERIFY2(dopo.codice == 0, qPrintable(dopo.uscita));
+    QCOMPARE(c.righe().size(), 40);
+    QCOMPARE(c.righe().first(), QStringList({"Persona 0", "07 1000"}));
+}
+
+// Cards the listing names and the fetch answers 404 for are deletions: so many of them are held
+// back by the guard, as deletions in the listing are.
+void TestServerOstile::sparitaAlPrelievoContaPerLaGuardia() {
+    Collegato c(40);
+    QVERIFY(c.configurato);
+    const QList<QStringList> prima = c.righe();
+    c.server.cambiaTutte();
+    c.server.schede.clear(); // the listing still names them; the fetch finds none
+    const Esito e = c.sincronizza({});
+    QCOMPARE(e.codice, 1);
+    QVERIFY2(e.uscita.contains(QStringLiteral("Nessuna eliminazione fatta")), qPrintable(e.uscita));
+    QCOMPARE(c.righe(), prima);
+}
+
+// Discovery that names another server (another port here) for the principal, the home or the
+// address book: refused before a request reaches it, and nothing is linked.
+void TestServerOstile::scopertaVersoAltroServer_data() {
+    QTest::addColumn<QByteArray>("proprieta");
+    QTest::newRow("principale") << QByteArray(
+        "<D:current-user-principal><D:href>%1</D:href></D:current-user-principal>");
+    QTest::newRow("casa delle rubriche")
+        << QByteArray("<D:current-user-principal><D:href>/io/</D:href></D:current-user-principal>"
+                      "<C:addressbook-home-set><D:href>%1</D:href></C:addressbook-home-set>");
+}
+
+void TestServerOstile::scopertaVersoAltroServer() {
+    QFETCH(QByteArray, proprieta);
+    ServerOstile altro;
+    ServerOstile server;
+    const QByteArray fuori = altro.url(QStringLiteral("/dav/")).toUtf8();
+    server.altrimenti = [&](const Richiesta& r) {
+        if (r.verbo != "PROPFIND") {
+            return ServerOstile::http(404);
+        }
+        return ServerOstile::multistato("<D:response><D:href>" + r.percorso +
+                                        "</D:href><D:propstat><D:prop>" +
+                                        QByteArray(proprieta).replace("%1", fuori) +
+                                        "</D:prop><D:status>HTTP/1.1 200 OK</D:status>"
+                                        "</D:propstat></D:response>");
+    };
+    DatabaseProva libro;
+    QTemporaryDir casa;
+    const Esito e =
+        scambio(casa.path(),
+                {QStringLiteral("sincronizza"), QStringLiteral("--configura"),
+                 server.url(QStringLiteral("/")), QStringLiteral("--utente"),
+                 QStringLiteral("anna"), QStringLiteral("--comando-password"),
+                 QStringLiteral("echo segreta"), QStringLiteral("--archivio"), libro.percorso()});
+    QCOMPARE(e.codice, 1);
+    QVERIFY2(e.uscita.contains(QStringLiteral("rimanda a un altro server")), qPrintable(e.uscita));
+    QCOMPARE(altro.richieste(), 0);
+    QVERIFY(libro
+                .leggi(QStringLiteral("SELECT name FROM sqlite_master WHERE name = "
+                                      "'SincroniaConto'"))
+                .isEmpty());
+}
+
+// A listing that never ends, or nests without end: the run stops within its bounds, in memory
+// and in time, says why and leaves the book as it was.
+void TestServerOstile::rispostaSenzaFine_data() {
+    QTest::addColumn<QByteArray>("risposta");
+    QTest::addColumn<QString>("motivo");
+    QTest::newRow("corpo senza fine") << QByteArray("infinito") << QStringLiteral("32 MB");
+    QTest::newRow("100 MB") << ServerOstile::multistato(QByteArray(100 << 20, ' '))
+                            << QStringLiteral("32 MB");
+    QTest::newRow("annidato 200.000 volte")
+        << ServerOstile::multistato(QByteArray("<a>").repeated(200000) +
+                                    QByteArray("</a>").repeated(200000))
+        << QStringLiteral("non dà l'elenco delle schede");
+}
+
+void TestServerOstile::rispostaSenzaFine() {
+    QFETCH(QByteArray, risposta);
+    QFETCH(QString, motivo);
+    Collegato c(5);
+    QVERIFY(c.configurato);
+    const QList<QStringList> prima = c.righe();
+    c.server.altrimenti = [risposta](const Richiesta& r) {
+        return r.verbo == "REPORT" || r.verbo == "PROPFIND" ? risposta : QByteArray();
+    };
+    // Bounded to 1 GB of address space: a reply taken whole would end the command otherwise.
+    const Esito e = c.sincronizza({}, qint64(1) << 30);
+    QCOMPARE(e.codice, 1);
+    QVERIFY2(e.uscita.contains(motivo), qPrintable(e.uscita));
+    QCOMPARE(c.righe(), prima);
+}
+
+// A server that refuses every conditional write: the card is merged again once, then the run
+// ends and says so.
+void TestServerOstile::precondizioneSempreFallita() {
+    Collegato c(1);
+    QVERIFY(c.configurato);
+    c.libro.esegui(QStringLiteral("UPDATE Rubrica SET TELEFONO = '06 9999'"));
+    c.server.altrimenti = [&](const Richiesta& r) {
+        if (r.verbo == "PUT") {
+            return ServerOstile::http(412);
+        }
+        if (r.verbo == "GET") {
+            // Changed again each time it is read.
+            c.server.etag[r.percorso] = "\"g" + QByteArray::number(c.server.richieste()) + "\"";
+        }
+        return QByteArray();
+    };
+    const Esito e = c.sincronizza({});
+    QCOMPARE(e.codice, 1);
+    QVERIFY2(e.uscita.contains(QStringLiteral("Rimandate alla prossima sincronizzazione: 1")),
+             qPrintable(e.uscita));
+    QCOMPARE(c.server.quante("PUT"), 2);
+    QCOMPARE(c.righe(), QList<QStringList>({{"Persona 0", "06 9999"}}));
+}
+
+// A password written in the address is refused, never kept nor printed back.
+void TestServerOstile::passwordNellIndirizzo() {
+    ServerOstile server;
+    DatabaseProva libro;
+    QTemporaryDir casa;
+    const QString url =
+        QStringLiteral("http://anna:segreto@127.0.0.1:%1/rubrica/").arg(server.serverPort());
+    const Esito e =
+        scambio(casa.path(), {QStringLiteral("sincronizza"), QStringLiteral("--configura"), url,
+                              QStringLiteral("--utente"), QStringLiteral("anna"),
+                              QStringLiteral("--comando-password"), QStringLiteral("echo segreta"),
+                              QStringLiteral("--archivio"), libro.percorso()});
+    QCOMPARE(e.codice, 2);
+    QVERIFY2(e.uscita.contains(QStringLiteral("non deve contenere nome utente o password")),
+             qPrintable(e.uscita));
+    QVERIFY(!e.uscita.contains(QStringLiteral("segreto")));
+    QCOMPARE(server.richieste(), 0);
+    QVERIFY(!libro.byte().contains("segreto"));
+}
+
+// One card the server holds with a NUL or text that is not UTF-8: it is skipped and named, the
+// others arrive.
+void TestServerOstile::schedaIlleggibile_data() {
+    QTest::addColumn<QByteArray>("guasto");
+    QTest::newRow("NUL") << QByteArray("NOTE:a\0b\r\n", 11);
+    QTest::newRow("non UTF-8") << QByteArray("NOTE:caf\xe9\r\n");
+}
+
+void TestServerOstile::schedaIlleggibile() {
+    QFETCH(QByteArray, guasto);
+    Collegato c(0);
+    QVERIFY(c.configurato);
+    c.server.aggiungi(3);
+    c.server.schede["/rubrica/1.vcf"].replace("END:VCARD", guasto + "END:VCARD");
+    const Esito e = c.sincronizza({});
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+    QVERIFY2(e.uscita.contains(QStringLiteral("/rubrica/1.vcf: non è testo UTF-8 leggibile")),
+             qPrintable(e.uscita));
+    QCOMPARE(c.righe(), QList<QStringList>({{"Persona 0", "06 1000"}, {"Persona 2", "06 1002"}}));
+}
+
+// A server that is not there, told in Italian.
+void TestServerOstile::serverSpentoInItaliano() {
+    Collegato c(1);
+    QVERIFY(c.configurato);
+    const quint16 porta = c.server.serverPort();
+    c.server.close();
+    const Esito e = c.sincronizza({});
+    QCOMPARE(e.codice, 1);
+    QVERIFY2(e.uscita.contains(QStringLiteral("Il server 127.0.0.1 non risponde: la connessione "
+                                              "è rifiutata.")),
+             qPrintable(e.uscita + QString::number(porta)));
+}
+
+QTEST_MAIN(TestServerOstile)
+#include "test_server_ostile.moc"
