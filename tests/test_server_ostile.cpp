@@ -262,6 +262,7 @@ class TestServerOstile : public QObject {
     void schedaIlleggibile_data();
     void schedaIlleggibile();
     void serverSpentoInItaliano();
+    void nomeLunghissimoCitatoInBreve();
 };
 
 // The listing names new versions of every card, the fetch does not hand them over: the rows and
@@ -445,24 +446,30 @@ void TestServerOstile::passwordNellIndirizzo() {
     QVERIFY(!libro.byte().contains("segreto"));
 }
 
-// One card the server holds with a NUL or text that is not UTF-8: it is skipped and named, the
-// others arrive.
+// One card the server holds with a NUL, text that is not UTF-8 or more than an address needs:
+// it is skipped and named, the others arrive.
 void TestServerOstile::schedaIlleggibile_data() {
     QTest::addColumn<QByteArray>("guasto");
-    QTest::newRow("NUL") << QByteArray("NOTE:a\0b\r\n", 11);
-    QTest::newRow("non UTF-8") << QByteArray("NOTE:caf\xe9\r\n");
+    QTest::addColumn<QString>("motivo");
+    QTest::newRow("NUL") << QByteArray("NOTE:a\0b\r\n", 11)
+                         << QStringLiteral("non è testo UTF-8 leggibile");
+    QTest::newRow("non UTF-8") << QByteArray("NOTE:caf\xe9\r\n")
+                               << QStringLiteral("non è testo UTF-8 leggibile");
+    QTest::newRow("5 MB") << "NOTE:" + QByteArray(5 << 20, 'x') + "\r\n"
+                          << QStringLiteral("supera i 4 MB");
 }
 
 void TestServerOstile::schedaIlleggibile() {
     QFETCH(QByteArray, guasto);
+    QFETCH(QString, motivo);
     Collegato c(0);
     QVERIFY(c.configurato);
     c.server.aggiungi(3);
     c.server.schede["/rubrica/1.vcf"].replace("END:VCARD", guasto + "END:VCARD");
     const Esito e = c.sincronizza({});
     QVERIFY2(e.codice == 0, qPrintable(e.uscita));
-    QVERIFY2(e.uscita.contains(QStringLiteral("/rubrica/1.vcf: non è testo UTF-8 leggibile")),
-             qPrintable(e.uscita));
+    QVERIFY2(e.uscita.contains(QStringLiteral("/rubrica/1.vcf: ") + motivo),
+             qPrintable(e.uscita.left(2000)));
     QCOMPARE(c.righe(), QList<QStringList>({{"Persona 0", "06 1000"}, {"Persona 2", "06 1002"}}));
 }
 
@@ -477,6 +484,23 @@ void TestServerOstile::serverSpentoInItaliano() {
     QVERIFY2(e.uscita.contains(QStringLiteral("Il server 127.0.0.1 non risponde: la connessione "
                                               "è rifiutata.")),
              qPrintable(e.uscita + QString::number(porta)));
+}
+
+// A name of a million characters: the row keeps it (reported as longer than its column), the
+// report quotes it in one short line, as the journal takes it.
+void TestServerOstile::nomeLunghissimoCitatoInBreve() {
+    Collegato c(0);
+    QVERIFY(c.configurato);
+    c.server.aggiungi(1);
+    const QByteArray nome(1 << 20, 'a');
+    c.server.schede["/rubrica/0.vcf"].replace("FN:Persona 0", "FN:" + nome);
+    c.server.schede["/rubrica/0.vcf"].replace("N:Persona 0;", "N:" + nome + ";");
+    const Esito e = c.sincronizza({});
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita.left(2000)));
+    QVERIFY2(e.uscita.size() < 2000, qPrintable(e.uscita.left(2000)));
+    QVERIFY2(e.uscita.contains(QStringLiteral("Testi più lunghi della colonna (tenuti interi): 1")),
+             qPrintable(e.uscita.left(2000)));
+    QCOMPARE(c.righe().value(0).value(0).size(), nome.size());
 }
 
 QTEST_MAIN(TestServerOstile)

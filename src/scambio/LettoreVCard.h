@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sincronia/SchedaVCard.h"
+
 #include "scambio/Lettura.h"
 
 #include <QByteArray>
@@ -53,7 +55,7 @@ class LettoreVCard final : public Lettore {
     void caricaScheda();
 
     // A card longer than this is no address: the file is refused.
-    static constexpr qsizetype MassimoScheda = qsizetype(4) << 20;
+    static constexpr qsizetype MassimoScheda = SchedaVCard::Massima;
     FileABlocchi& mFile;
     qint64 mBase = 0; // the place in the file of the first byte read and kept
     QByteArray mDati; // the bytes read and kept: the card being read

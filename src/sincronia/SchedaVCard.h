@@ -15,6 +15,9 @@ using ColonneCambiate = std::array<bool, NumeroColonneRubrica>;
 // nothing else. Texts of the book are in the book's form (apostrophes as backquotes).
 class SchedaVCard final {
   public:
+    // The largest card taken, by the import and the sync alike: no address needs more.
+    static constexpr qsizetype Massima = qsizetype(4) << 20;
+
     // Empty when the text holds no BEGIN:VCARD ... END:VCARD.
     static SchedaVCard leggi(const QByteArray& testo);
     // A new vCard 3.0 of `riga` with `uid`.

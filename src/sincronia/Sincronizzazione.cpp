@@ -13,8 +13,18 @@ namespace {
 constexpr int SchedePerRichiesta = 100;
 constexpr ColonneCambiate Tutte{true, true, true, true, true, true, true, true};
 
+// A text of a card or row as the report quotes it: one line, not longer than a line.
+QString citato(const QString& testo) {
+    constexpr qsizetype Massimo = 80;
+    QString t = QString(testo).replace(u'`', u'\'').simplified();
+    if (t.size() > Massimo) {
+        t = t.left(Massimo - 3) + QLatin1String("...");
+    }
+    return t;
+}
+
 QString nomeDi(const RigaRubrica& riga) {
-    return QStringLiteral("\"%1\"").arg(QString(riga[0]).replace(u'`', u'\''));
+    return QStringLiteral("\"%1\"").arg(citato(riga[0]));
 }
 
 QByteArray xmlTesto(const QString& testo) {
@@ -160,7 +170,7 @@ Sincronizzazione::Lotto Sincronizzazione::leggiSchede(const QStringList& hrefs) 
         if (v.statoRisposta == 404 || v.statoRisposta == 410) {
             lotto.sparite.insert(percorso(v.href));
         } else if (v.stato / 100 == 2 && !v.dati.isEmpty()) {
-            lotto.schede.insert(percorso(v.href), {v.etag, v.dati});
+            prendi(lotto, percorso(v.href), v.etag, v.dati);
         }
     }
     return lotto;
@@ -184,9 +194,21 @@ Sincronizzazione::Lotto Sincronizzazione::leggiUnaAUna(const QStringList& hrefs)
             lotto.illeggibili.insert(href);
             continue;
         }
-        lotto.schede.insert(href, {r.etag, r.corpo});
+        prendi(lotto, href, r.etag, r.corpo);
     }
     return lotto;
+}
+
+void Sincronizzazione::prendi(Lotto& lotto, const QString& href, const QByteArray& etag,
+                              const QByteArray& testo) {
+    if (testo.size() > SchedaVCard::Massima) {
+        mEsito.saltate << QStringLiteral("%1: supera i %2 MB, non è la scheda di un indirizzo")
+                              .arg(href)
+                              .arg(SchedaVCard::Massima >> 20);
+        lotto.illeggibili.insert(href);
+        return;
+    }
+    lotto.schede.insert(href, {etag, testo});
 }
 
 QString Sincronizzazione::percorso(const QString& href) const {
@@ -280,8 +302,7 @@ void Sincronizzazione::unisci(const Legame& l, qint64 id, const RigaRubrica& att
     for (const Conflitto& c : f.conflitti) {
         mEsito.conflitti << QStringLiteral("%1, %2: nella rubrica \"%3\", sul server \"%4\"")
                                 .arg(nomeDi(attuale), QLatin1String(ColonneRubrica[c.colonna].nome),
-                                     QString(c.locale).replace(u'`', u'\''),
-                                     QString(c.server).replace(u'`', u'\''));
+                                     citato(c.locale), citato(c.server));
     }
     if (f.risolta() && !prova) {
         cestinaSovrascritta(l, testo, attuale, sulServer);

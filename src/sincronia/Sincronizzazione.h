@@ -101,6 +101,8 @@ class Sincronizzazione final {
     Lotto leggiSchede(const QStringList& hrefs);
     // The same, a card at a time: for a lot whose reply could not be read whole.
     Lotto leggiUnaAUna(const QStringList& hrefs);
+    // A card into the lot, or reported and skipped when it is too large for an address.
+    void prendi(Lotto& lotto, const QString& href, const QByteArray& etag, const QByteArray& testo);
     struct Invio {
         Legame legame;     // as it will be once the card is on the server
         QByteArray scheda; // what to send
