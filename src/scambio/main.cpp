@@ -20,7 +20,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QSaveFile>
+#include <QTranslator>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -399,6 +401,12 @@ int main(int argc, char** argv) {
     }
     ArchivioScambio::UnSoloFilo();
     QCoreApplication app(argc, argv);
+    // Qt's own texts (network failures among them) in Italian, as in the program.
+    QTranslator traduzioneQt;
+    if (traduzioneQt.load(QStringLiteral("qtbase_it"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(&traduzioneQt);
+    }
     ImpostazioniLettoreAccess().comando = QCoreApplication::applicationFilePath();
     const QStringList argomenti = QCoreApplication::arguments();
     if (argomenti.contains(QLatin1String("--help")) || argomenti.contains(QLatin1String("-h"))) {

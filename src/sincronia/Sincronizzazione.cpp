@@ -126,10 +126,10 @@ Sincronizzazione::Cambi Sincronizzazione::leggiCambi(const QString& token) {
     }
     if (!m.valido) {
         Fallisci(CodiceErrore::Generico, QStringLiteral("Sincronizzazione"),
-                 QStringLiteral("Il server non dà l'elenco delle schede della rubrica %1 "
-                                "(risposta %2).")
-                     .arg(mRubrica.toString())
-                     .arg(stato));
+                 QStringLiteral("Il server non dà l'elenco delle schede della rubrica %1 (%2).")
+                     .arg(mRubrica.toString(),
+                          stato == 207 ? QStringLiteral("la sua risposta non si legge")
+                                       : QStringLiteral("risposta HTTP %1").arg(stato)));
     }
     const QString percorso = mRubrica.path();
     for (const VoceDav& v : m.voci) {
@@ -163,7 +163,9 @@ Sincronizzazione::Lotto Sincronizzazione::leggiSchede(const QStringList& hrefs) 
     }
     if (!m.valido) {
         Fallisci(CodiceErrore::Generico, QStringLiteral("Sincronizzazione"),
-                 QStringLiteral("Il server non dà le schede chieste (risposta %1).").arg(stato));
+                 QStringLiteral("Il server %1 non dà le schede chieste (risposta HTTP %2).")
+                     .arg(mRubrica.host())
+                     .arg(stato));
     }
     Lotto lotto;
     for (const VoceDav& v : m.voci) {
