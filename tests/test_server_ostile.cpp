@@ -1,4 +1,6 @@
 #include "comune/DatabaseProva.h"
+#include "sincronia/ServerCardDav.h"
+#include "store/Errore.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -104,6 +106,10 @@ class ServerOstile : public QTcpServer {
             infinito(s);
             return;
         }
+        if (risposta == "goccia") {
+            goccia(s);
+            return;
+        }
         s->write(risposta.isEmpty() ? propria(r) : risposta);
     }
 
@@ -119,6 +125,15 @@ class ServerOstile : public QTcpServer {
             }
         });
         t->start(1);
+    }
+
+    // A body of one byte at a time, each well within the wait for the next byte, never ending.
+    void goccia(QTcpSocket* s) {
+        s->write("HTTP/1.1 207 X\r\nContent-Type: application/xml\r\n"
+                 "Transfer-Encoding: chunked\r\n\r\n");
+        auto* t = new QTimer(s);
+        connect(t, &QTimer::timeout, s, [s] { s->write("1\r\n \r\n"); });
+        t->start(500);
     }
 
     QByteArray propria(const Richiesta& r) {
@@ -263,6 +278,7 @@ class TestServerOstile : public QObject {
     void schedaIlleggibile();
     void serverSpentoInItaliano();
     void nomeLunghissimoCitatoInBreve();
+    void rispostaGocciaAGoccia();
 };
 
 // The listing names new versions of every card, the fetch does not hand them over: the rows and
@@ -501,6 +517,23 @@ void TestServerOstile::nomeLunghissimoCitatoInBreve() {
     QVERIFY2(e.uscita.contains(QStringLiteral("Testi più lunghi della colonna (tenuti interi): 1")),
              qPrintable(e.uscita.left(2000)));
     QCOMPARE(c.righe().value(0).value(0).size(), nome.size());
+}
+
+// A reply that trickles a byte at a time never times out for want of bytes: its whole takes at
+// most the request's deadline (two minutes in the command, three seconds here).
+void TestServerOstile::rispostaGocciaAGoccia() {
+    ServerOstile finto;
+    finto.altrimenti = [](const Richiesta&) { return QByteArray("goccia"); };
+    ServerCardDav server(QUrl(finto.url()), QStringLiteral("anna"), QStringLiteral("segreta"), {},
+                         3000);
+    try {
+        server.interroga("PROPFIND", QUrl(finto.url()), "<x/>", "0");
+        QFAIL("risposta accettata");
+    } catch (const ErroreTaccuvelo& e) {
+        QVERIFY2(e.record().descrizione.contains(
+                     QStringLiteral("non ha finito di rispondere in 3 secondi")),
+                 qPrintable(e.record().descrizione));
+    }
 }
 
 QTEST_MAIN(TestServerOstile)

@@ -13,8 +13,7 @@
 
 namespace {
 
-constexpr int AttesaMs = 60000;        // without a byte
-constexpr int AttesaTotaleMs = 120000; // for the whole reply
+constexpr int AttesaMs = 60000; // without a byte
 constexpr int MassimoRetryAfter = 60;
 constexpr int ProfonditaMassima = 64;
 
@@ -141,8 +140,8 @@ Multistato LeggiMultistato(const QByteArray& corpo) {
 }
 
 ServerCardDav::ServerCardDav(const QUrl& base, const QString& utente, const QString& password,
-                             const QByteArray& impronta)
-    : mBase(base), mImpronta(normaleImpronta(impronta)) {
+                             const QByteArray& impronta, int attesaTotaleMs)
+    : mBase(base), mImpronta(normaleImpronta(impronta)), mAttesaTotaleMs(attesaTotaleMs) {
     mAutorizzazione = "Basic " + (utente + u':' + password).toUtf8().toBase64();
     mRete.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
@@ -218,7 +217,7 @@ RispostaHttp ServerCardDav::invia(const QByteArray& verbo, const QUrl& url, cons
             tardi = true;
             risposta->abort();
         });
-        scadenza.start(AttesaTotaleMs);
+        scadenza.start(mAttesaTotaleMs);
         QEventLoop attesa;
         QObject::connect(risposta, &QNetworkReply::finished, &attesa, &QEventLoop::quit);
         attesa.exec();
@@ -227,9 +226,10 @@ RispostaHttp ServerCardDav::invia(const QByteArray& verbo, const QUrl& url, cons
             fallisci(troppo ? QStringLiteral("La risposta del server %1 supera i 32 MB: "
                                              "sincronizzazione interrotta.")
                                   .arg(url.host())
-                            : QStringLiteral("Il server %1 non ha finito di rispondere in due "
-                                             "minuti: sincronizzazione interrotta.")
-                                  .arg(url.host()));
+                            : QStringLiteral("Il server %1 non ha finito di rispondere in %2 "
+                                             "secondi: sincronizzazione interrotta.")
+                                  .arg(url.host())
+                                  .arg(mAttesaTotaleMs / 1000));
         }
         RispostaHttp r;
         r.stato = risposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

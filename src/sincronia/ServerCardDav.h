@@ -48,8 +48,11 @@ Multistato LeggiMultistato(const QByteArray& corpo);
 // another server or sends too much throws ErroreTaccuvelo.
 class ServerCardDav final {
   public:
+    // The longest a whole reply may take.
+    static constexpr int AttesaTotaleMs = 120000;
+
     ServerCardDav(const QUrl& base, const QString& utente, const QString& password,
-                  const QByteArray& impronta);
+                  const QByteArray& impronta, int attesaTotaleMs = AttesaTotaleMs);
 
     using Intestazioni = QList<std::pair<QByteArray, QByteArray>>;
     RispostaHttp invia(const QByteArray& verbo, const QUrl& url, const QByteArray& corpo = {},
@@ -72,5 +75,6 @@ class ServerCardDav final {
     QUrl mBase;
     QByteArray mAutorizzazione;
     QByteArray mImpronta;
+    int mAttesaTotaleMs;
     int mRichieste = 0;
 };
