@@ -463,27 +463,41 @@ void TestServerOstile::passwordNellIndirizzo() {
 }
 
 // One card the server holds with a NUL, text that is not UTF-8 or more than an address needs:
-// it is skipped and named, the others arrive.
+// it is skipped and named, the others arrive. One the server cannot serve at all is postponed.
 void TestServerOstile::schedaIlleggibile_data() {
     QTest::addColumn<QByteArray>("guasto");
     QTest::addColumn<QString>("motivo");
+    QTest::addColumn<int>("codice");
     QTest::newRow("NUL") << QByteArray("NOTE:a\0b\r\n", 11)
-                         << QStringLiteral("non è testo UTF-8 leggibile");
+                         << QStringLiteral("non è testo UTF-8 leggibile") << 0;
     QTest::newRow("non UTF-8") << QByteArray("NOTE:caf\xe9\r\n")
-                               << QStringLiteral("non è testo UTF-8 leggibile");
+                               << QStringLiteral("non è testo UTF-8 leggibile") << 0;
     QTest::newRow("5 MB") << "NOTE:" + QByteArray(5 << 20, 'x') + "\r\n"
-                          << QStringLiteral("supera i 4 MB");
+                          << QStringLiteral("supera i 4 MB") << 0;
+    // As Xandikos answers a lot holding a character split across a fold: 500 for the lot.
+    QTest::newRow("lotto rifiutato, GET rifiutato")
+        << QByteArray("X-ROTTA:1\r\n") << QStringLiteral("il server non ha dato") << 1;
 }
 
 void TestServerOstile::schedaIlleggibile() {
     QFETCH(QByteArray, guasto);
     QFETCH(QString, motivo);
+    QFETCH(int, codice);
     Collegato c(0);
     QVERIFY(c.configurato);
     c.server.aggiungi(3);
     c.server.schede["/rubrica/1.vcf"].replace("END:VCARD", guasto + "END:VCARD");
+    c.server.altrimenti = [&c](const Richiesta& r) {
+        const bool rotta = c.server.schede.value("/rubrica/1.vcf").contains("X-ROTTA");
+        if (rotta && r.verbo == "REPORT" && r.corpo.contains("addressbook-multiget")) {
+            return ServerOstile::http(500);
+        }
+        return rotta && r.verbo == "GET" && r.percorso == "/rubrica/1.vcf" ? ServerOstile::http(500)
+                                                                           : QByteArray();
+    };
     const Esito e = c.sincronizza({});
-    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+    // A card skipped is told, and the run is in step; one not handed over is postponed.
+    QCOMPARE(e.codice, codice);
     QVERIFY2(e.uscita.contains(QStringLiteral("/rubrica/1.vcf: ") + motivo),
              qPrintable(e.uscita.left(2000)));
     QCOMPARE(c.righe(), QList<QStringList>({{"Persona 0", "06 1000"}, {"Persona 2", "06 1002"}}));

@@ -155,17 +155,11 @@ Sincronizzazione::Lotto Sincronizzazione::leggiSchede(const QStringList& hrefs) 
         corpo += "<D:href>" + xmlTesto(href) + "</D:href>";
     }
     corpo += "</C:addressbook-multiget>";
-    int stato = 0;
-    const Multistato m = mServer.interroga("REPORT", mRubrica, corpo, "1", &stato);
-    if (!m.valido && stato == 207) {
-        // One card the reply cannot carry (a NUL, text that is not UTF-8) spoils the whole lot.
-        return leggiUnaAUna(hrefs);
-    }
+    const Multistato m = mServer.interroga("REPORT", mRubrica, corpo, "1");
     if (!m.valido) {
-        Fallisci(CodiceErrore::Generico, QStringLiteral("Sincronizzazione"),
-                 QStringLiteral("Il server %1 non dà le schede chieste (risposta HTTP %2).")
-                     .arg(mRubrica.host())
-                     .arg(stato));
+        // One card the reply cannot carry (a NUL, text that is not UTF-8, a character a server
+        // cannot convert) spoils the whole lot: each card is asked for on its own.
+        return leggiUnaAUna(hrefs);
     }
     Lotto lotto;
     for (const VoceDav& v : m.voci) {

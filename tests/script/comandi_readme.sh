@@ -49,6 +49,11 @@ for f in bin/taccuvelo bin/taccuvelo-scambio lib/taccuvelo/taccuvelo lib/taccuve
 done
 "$PREFISSO/bin/taccuvelo-scambio" --help >/dev/null 2>&1 ||
     fallisci "il comando installato non parte"
+# The timer runs the command this install put in place.
+grep -qx "ExecStart=$PREFISSO/bin/taccuvelo-scambio sincronizza" \
+    "$PREFISSO/share/systemd/user/taccuvelo-sincronia.service" ||
+    fallisci "il servizio non avvia il comando installato: $(grep ExecStart \
+        "$PREFISSO/share/systemd/user/taccuvelo-sincronia.service")"
 
 passo "scripts/pacchetto.sh in una copia pulita"
 copia_pulita "$LAVORO/b"
