@@ -31,7 +31,7 @@ class ServerOstile : public QTcpServer {
   public:
     using Risposta = std::function<QByteArray(const Richiesta&)>;
 
-    ServerOstile() {
+    explicit ServerOstile(QByteArray base = "/rubrica/") : mBase(std::move(base)) {
         listen(QHostAddress::LocalHost, 0);
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* s = nextPendingConnection()) {
@@ -41,12 +41,13 @@ class ServerOstile : public QTcpServer {
         });
     }
 
-    QString url(const QString& percorso = QStringLiteral("/rubrica/")) const {
+    QString url() const { return url(QString::fromLatin1(mBase)); }
+    QString url(const QString& percorso) const {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(percorso);
     }
     void aggiungi(int n) {
         for (int i = 0; i < n; ++i) {
-            const QByteArray href = "/rubrica/" + QByteArray::number(i) + ".vcf";
+            const QByteArray href = mBase + QByteArray::number(i) + ".vcf";
             schede[href] = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u" + QByteArray::number(i) +
                            "\r\nFN:Persona " + QByteArray::number(i) + "\r\nN:Persona " +
                            QByteArray::number(i) + ";;;;\r\nTEL:06 " +
@@ -67,6 +68,7 @@ class ServerOstile : public QTcpServer {
     QMap<QByteArray, QByteArray> schede;
     QMap<QByteArray, QByteArray> etag;
     Risposta altrimenti;
+    bool nomiPropri = false; // a new card filed under a name of the server's, told by Location
 
     static QByteArray http(int stato, const QByteArray& corpo = {},
                            const QByteArray& intestazioni = {}) {
@@ -138,7 +140,8 @@ class ServerOstile : public QTcpServer {
 
     QByteArray propria(const Richiesta& r) {
         if (r.verbo == "PROPFIND") {
-            return multistato("<D:response><D:href>/rubrica/</D:href><D:propstat><D:prop>"
+            return multistato("<D:response><D:href>" + mBase +
+                              "</D:href><D:propstat><D:prop>"
                               "<D:resourcetype><D:collection/><C:addressbook/></D:resourcetype>"
                               "</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat>"
                               "</D:response>");
@@ -177,9 +180,15 @@ class ServerOstile : public QTcpServer {
             return http(200, schede[r.percorso], "ETag: " + etag[r.percorso] + "\r\n");
         }
         if (r.verbo == "PUT") {
-            schede[r.percorso] = r.corpo;
-            etag[r.percorso] = "\"p" + QByteArray::number(mRichieste) + "\"";
-            return http(201, {}, "ETag: " + etag[r.percorso] + "\r\n");
+            const bool nuova = !schede.contains(r.percorso);
+            const QByteArray dove = nuova && nomiPropri
+                                        ? mBase + "srv-" + QByteArray::number(mRichieste) + ".vcf"
+                                        : r.percorso;
+            schede[dove] = r.corpo;
+            etag[dove] = "\"p" + QByteArray::number(mRichieste) + "\"";
+            return http(201, {},
+                        "ETag: " + etag[dove] + "\r\n" +
+                            (dove != r.percorso ? "Location: " + dove + "\r\n" : QByteArray()));
         }
         if (r.verbo == "DELETE") {
             schede.remove(r.percorso);
@@ -189,6 +198,7 @@ class ServerOstile : public QTcpServer {
         return http(404);
     }
 
+    QByteArray mBase;
     QHash<QTcpSocket*, QByteArray> mLetti;
     QHash<QByteArray, int> mConteggi;
     int mRichieste = 0;
@@ -236,7 +246,7 @@ Esito scambio(const QString& casa, const QStringList& argomenti, qint64 memoria 
 
 // A book linked to a fake server and synced once with its `n` cards.
 struct Collegato {
-    explicit Collegato(int n) {
+    explicit Collegato(int n, QByteArray base = "/rubrica/") : server(std::move(base)) {
         server.aggiungi(n);
         configurato =
             sincronizza({QStringLiteral("--configura"), server.url(), QStringLiteral("--utente"),
@@ -279,6 +289,8 @@ class TestServerOstile : public QObject {
     void serverSpentoInItaliano();
     void nomeLunghissimoCitatoInBreve();
     void rispostaGocciaAGoccia();
+    void righeInviateNonTornanoDoppie_data();
+    void righeInviateNonTornanoDoppie();
 };
 
 // The listing names new versions of every card, the fetch does not hand them over: the rows and
@@ -548,6 +560,34 @@ void TestServerOstile::rispostaGocciaAGoccia() {
                      QStringLiteral("non ha finito di rispondere in 3 secondi")),
                  qPrintable(e.record().descrizione));
     }
+}
+
+// Rows sent to the server come back as themselves, not as new rows: under an address book whose
+// path needs percent-encoding (a blank in a Nextcloud user name), and from a server that files a
+// new card under a name of its own (201 with Location, as Google's does).
+void TestServerOstile::righeInviateNonTornanoDoppie_data() {
+    QTest::addColumn<QByteArray>("base");
+    QTest::addColumn<bool>("nomiPropri");
+    QTest::newRow("spazio nel percorso")
+        << QByteArray("/addressbooks/nome%20cognome/contacts/") << false;
+    QTest::newRow("Location") << QByteArray("/rubrica/") << true;
+}
+
+void TestServerOstile::righeInviateNonTornanoDoppie() {
+    QFETCH(QByteArray, base);
+    QFETCH(bool, nomiPropri);
+    Collegato c(0, base);
+    QVERIFY(c.configurato);
+    c.server.nomiPropri = nomiPropri;
+    c.libro.aggiungiRighe({{"Rossi Mario", "", "06 1"}, {"Verdi Anna", "", "06 2"}});
+    const QList<QStringList> righe = c.righe();
+    for (int volta = 1; volta <= 3; ++volta) {
+        const Esito e = c.sincronizza({});
+        QVERIFY2(e.codice == 0, qPrintable(QStringLiteral("%1: %2").arg(volta).arg(e.uscita)));
+        QCOMPARE(c.righe(), righe);
+        QCOMPARE(c.server.schede.size(), 2);
+    }
+    QCOMPARE(c.server.quante("PUT"), 2);
 }
 
 QTEST_MAIN(TestServerOstile)

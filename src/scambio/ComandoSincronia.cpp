@@ -332,6 +332,15 @@ ServerCardDav serverDi(const ContoSincronia& conto) {
     return ServerCardDav(QUrl(conto.url), conto.utente, pw, accesso.impronta());
 }
 
+// The columns in which two rows differ.
+ColonneCambiate colonneDiverse(const RigaRubrica& a, const RigaRubrica& b) {
+    ColonneCambiate diverse{};
+    for (int c = 0; c < NumeroColonneRubrica; ++c) {
+        diverse[c] = a[c] != b[c];
+    }
+    return diverse;
+}
+
 // Texts a settled conflict overwrote go back into the row and its card, both still linked.
 int ripristinaSovrascritta(StatoSincronia& stato, const ContoSincronia& conto,
                            const VoceCestino& voce, const Legame& legame) {
@@ -341,12 +350,7 @@ int ripristinaSovrascritta(StatoSincronia& stato, const ContoSincronia& conto,
                                "prima, poi ripristinare."));
     }
     SchedaVCard scheda = SchedaVCard::leggi(legame.scheda);
-    const RigaRubrica primaScheda = scheda.riga();
-    ColonneCambiate cambiate{};
-    for (int c = 0; c < NumeroColonneRubrica; ++c) {
-        cambiate[c] = primaScheda[c] != voce.riga[c];
-    }
-    scheda.applica(voce.riga, cambiate);
+    scheda.applica(voce.riga, colonneDiverse(scheda.riga(), voce.riga));
     ServerCardDav server = serverDi(conto);
     stato.inizia();
     if (!stato.aggiornaRiga(legame.riga, legame.baseLibro, voce.riga)) {
@@ -403,9 +407,8 @@ int cestino(const Opzioni& o) {
     if (!scheda.valida()) {
         scheda = SchedaVCard::nuova(voce->riga, voce->uid);
     }
-    ColonneCambiate tutte;
-    tutte.fill(true);
-    scheda.applica(voce->riga, tutte);
+    // The card as it was: only the columns the row holds otherwise are written into it.
+    scheda.applica(voce->riga, colonneDiverse(scheda.riga(), voce->riga));
     ServerCardDav server = serverDi(conto);
     const RispostaHttp r =
         server.invia("PUT", server.risolvi(voce->href), scheda.testo(), {{"If-None-Match", "*"}});

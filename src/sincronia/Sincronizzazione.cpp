@@ -212,7 +212,8 @@ QString Sincronizzazione::percorso(const QString& href) const {
 }
 
 QString Sincronizzazione::hrefNuovo(const QString& uid) const {
-    QString percorso = mRubrica.path();
+    // In the form every href takes here: percent-encoded, as servers list them.
+    QString percorso = mRubrica.path(QUrl::FullyEncoded);
     if (!percorso.endsWith(u'/')) {
         percorso += u'/';
     }
@@ -363,6 +364,12 @@ void Sincronizzazione::inviaTutte(bool ancora) {
                 ++mEsito.inviate;
                 Legame l = invio.legame;
                 l.etag = r.etag;
+                // A server may file a new card under a name of its own, and say where.
+                if (const QString dove = percorso(QString::fromUtf8(r.location));
+                    !r.location.isEmpty() && dove != l.href) {
+                    mStato.togliLegame(l.href);
+                    l.href = dove;
+                }
                 mStato.salvaLegame(l);
             } else if (r.stato == 412 && ancora && !invio.etag.isEmpty() &&
                        !riprese.contains(invio.legame.href) && riprendi(invio)) {
@@ -483,6 +490,7 @@ void Sincronizzazione::leggiServer(const QString& token) {
         cambi.eliminate.insert(percorso(href));
     }
     mGiro.legami = mStato.legami();
+    canonizzaLegami();
     const QList<Legame>& legami = mGiro.legami;
     for (qsizetype i = 0; i < legami.size(); ++i) {
         mGiro.perHref.insert(legami[i].href, i);
@@ -501,6 +509,33 @@ void Sincronizzazione::leggiServer(const QString& token) {
     // time.
     mGiro.daLeggere.sort();
     mGiro.daLeggereSet = QSet<QString>(mGiro.daLeggere.cbegin(), mGiro.daLeggere.cend());
+}
+
+// Links an earlier version kept by a decoded path: each href in the one form, percent-encoded.
+void Sincronizzazione::canonizzaLegami() {
+    bool cambiati = false;
+    for (Legame& l : mGiro.legami) {
+        const QString canonico = percorso(l.href);
+        if (canonico == l.href) {
+            continue;
+        }
+        if (!mOpzioni.prova) {
+            if (!cambiati) {
+                mStato.inizia();
+                cambiati = true;
+            }
+            l.scheda = mStato.scheda(l.href);
+            mStato.togliLegame(l.href);
+            l.href = canonico;
+            mStato.salvaLegame(l);
+            l.scheda.clear();
+        } else {
+            l.href = canonico;
+        }
+    }
+    if (cambiati) {
+        mStato.conferma();
+    }
 }
 
 void Sincronizzazione::trovaRighe() {

@@ -80,6 +80,7 @@ class Sincronizzazione final {
 
     // The steps of a run.
     void leggiServer(const QString& token);
+    void canonizzaLegami();
     void trovaRighe();
     bool troppeEliminazioni() const;
     // A link with its card as fetched now, or null when the server did not change it.
