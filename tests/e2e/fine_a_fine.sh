@@ -169,36 +169,8 @@ TITOLO_PROSEGUO='^Proseguo con il prossimo record\?'
 TITOLO_BOX=$(esatto 'Taccuvelo')
 TITOLO_MITTENTE=$(esatto 'Inserisci Mittente')
 
-# --- Window manager: without one the windows get no keyboard focus. Openbox draws a thin frame;
-# xfwm4 (Xfce's) a thicker one, mutter (GNOME's) a tall title bar; both want a session bus. Each runs in a process group of its
-# own, so that stopping it stops its helpers too.
-WM=""
-avvia_wm() {
-    WM=$1
-    case $WM in
-    openbox) setsid openbox --sm-disable >"$LAVORO/$WM.log" 2>&1 & ;;
-    xfwm4) setsid dbus-run-session -- xfwm4 --replace --compositor=off --sm-client-disable \
-        >"$LAVORO/$WM.log" 2>&1 & ;;
-    mutter) setsid dbus-run-session -- mutter --x11 --replace --sm-disable \
-        >"$LAVORO/$WM.log" 2>&1 & ;;
-    esac
-    PID_WM=$!
-    local fine=$((SECONDS + ATTESA))
-    until wmctrl -m 2>/dev/null | grep -qix "name: $WM"; do
-        [ $SECONDS -lt $fine ] || fallisci "$WM non parte: $(tail -5 "$LAVORO/$WM.log")"
-        sleep 0.1
-    done
-}
-
-ferma_wm() {
-    kill -- -"$PID_WM" 2>/dev/null || true
-    local fine=$((SECONDS + ATTESA))
-    while wmctrl -m 2>/dev/null | grep -qix "name: $WM"; do
-        [ $SECONDS -lt $fine ] || fallisci "$WM non si ferma"
-        sleep 0.1
-    done
-    PID_WM=""
-}
+# --- Window manager: without one the windows get no keyboard focus.
+. "$(dirname "$0")/../comune/window_manager.sh"
 
 # The active window's frame (inside and the window manager's border, as _NET_FRAME_EXTENTS
 # tells) centred on the 1280 x 1024 screen, to the pixel, once the window manager framed it; with

@@ -14,42 +14,19 @@ unset QT_QPA_PLATFORM
 LAVORO=$(mktemp -d /tmp/taccuvelo-wm.XXXXXX)
 export HOME="$LAVORO" XDG_RUNTIME_DIR="$LAVORO"
 chmod 700 "$LAVORO"
-PID_WM=""
-trap '[ -n "$PID_WM" ] && kill -- -"$PID_WM" 2>/dev/null; rm -rf "$LAVORO"' EXIT
-
-nome_wm() {
-    case $1 in
-    mutter) echo Mutter ;;
-    *) echo "$1" ;;
-    esac
-}
+ATTESA=20
+fallisci() { echo "$*" >&2; exit 1; }
+. "$(dirname "$0")/../comune/window_manager.sh"
+trap 'ferma_wm >/dev/null 2>&1; rm -rf "$LAVORO"' EXIT
 
 stato=0
 for voce in "$@"; do
     wm=${voce%:*}
     scala=1
     [ "$voce" = "$wm" ] || scala=${voce#*:}
-    case $wm in
-    openbox) setsid openbox --sm-disable >"$LAVORO/$wm.log" 2>&1 & ;;
-    xfwm4) setsid dbus-run-session -- xfwm4 --replace --compositor=off --sm-client-disable \
-        >"$LAVORO/$wm.log" 2>&1 & ;;
-    mutter) setsid dbus-run-session -- mutter --x11 --replace --sm-disable \
-        >"$LAVORO/$wm.log" 2>&1 & ;;
-    *) echo "window manager sconosciuto: $wm" >&2; exit 2 ;;
-    esac
-    PID_WM=$!
-    fine=$((SECONDS + 20))
-    until wmctrl -m 2>/dev/null | grep -qix "name: $(nome_wm "$wm")"; do
-        if [ $SECONDS -ge $fine ]; then
-            echo "$wm non parte: $(tail -5 "$LAVORO/$wm.log")" >&2
-            exit 1
-        fi
-        sleep 0.1
-    done
+    avvia_wm "$wm"
     echo "== sotto $wm, scala $scala"
     QT_SCALE_FACTOR=$scala "$PROGRAMMA" || stato=1
-    kill -- -"$PID_WM" 2>/dev/null || true
-    while wmctrl -m >/dev/null 2>&1; do sleep 0.1; done
-    PID_WM=""
+    ferma_wm
 done
 exit $stato
