@@ -84,11 +84,14 @@ esatto() { printf '^%s$' "$(printf '%s' "$1" | sed 's/[][\.*^$?+(){}|/]/\\&/g')"
 
 # Waits until a window whose title matches the expression is shown and has the keyboard focus.
 attendi_attiva() {
-    local espressione=$1 id=""
-    id=$(timeout "$ATTESA" xdotool search --sync --onlyvisible --name "$espressione" 2>/dev/null |
-        head -1) || true
-    [ -n "$id" ] || fallisci "nessuna finestra con titolo /$espressione/"
-    local fine=$((SECONDS + ATTESA)) chiesto=0
+    local espressione=$1 id="" fine=$((SECONDS + ATTESA)) chiesto=0
+    # Asked again and again: a search that meets a window being destroyed stops with an error.
+    until id=$(xdotool search --onlyvisible --name "$espressione" 2>/dev/null | head -1) &&
+        [ -n "$id" ]; do
+        [ $SECONDS -lt $fine ] || fallisci "nessuna finestra con titolo /$espressione/"
+        sleep 0.1
+    done
+    fine=$((SECONDS + ATTESA))
     while [ "$(xdotool getactivewindow 2>/dev/null || true)" != "$id" ]; do
         if [ $SECONDS -ge $((fine - ATTESA / 2)) ] && [ $chiesto -eq 0 ]; then
             xdotool windowactivate "$id" 2>/dev/null || true   # the window manager did not give it
@@ -101,10 +104,17 @@ attendi_attiva() {
     ATTIVA=$id
 }
 
+# Closed when two searches in a row find it no more: a search that meets a window being destroyed
+# finds nothing either.
 attendi_chiusa() {
-    local espressione=$1 fine=$((SECONDS + ATTESA))
-    while xdotool search --onlyvisible --name "$espressione" >/dev/null 2>&1; do
-        [ $SECONDS -lt $fine ] || fallisci "la finestra /$espressione/ resta aperta"
+    local espressione=$1 fine=$((SECONDS + ATTESA)) assente=0
+    while [ $assente -lt 2 ]; do
+        if xdotool search --onlyvisible --name "$espressione" >/dev/null 2>&1; then
+            assente=0
+            [ $SECONDS -lt $fine ] || fallisci "la finestra /$espressione/ resta aperta"
+        else
+            assente=$((assente + 1))
+        fi
         sleep 0.1
     done
 }
