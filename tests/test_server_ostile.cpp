@@ -360,26 +360,38 @@ void TestServerOstile::sparitaAlPrelievoContaPerLaGuardia() {
 // Discovery that names another server (another port here) for the principal, the home or the
 // address book: refused before a request reaches it, and nothing is linked.
 void TestServerOstile::scopertaVersoAltroServer_data() {
-    QTest::addColumn<QByteArray>("proprieta");
-    QTest::newRow("principale") << QByteArray(
-        "<D:current-user-principal><D:href>%1</D:href></D:current-user-principal>");
-    QTest::newRow("casa delle rubriche")
-        << QByteArray("<D:current-user-principal><D:href>/io/</D:href></D:current-user-principal>"
-                      "<C:addressbook-home-set><D:href>%1</D:href></C:addressbook-home-set>");
+    QTest::addColumn<QByteArray>("fuoriA"); // the step of discovery that names the other server
+    QTest::newRow("principale") << QByteArray("/");
+    QTest::newRow("casa delle rubriche") << QByteArray("/io/");
+    QTest::newRow("rubrica") << QByteArray("/casa/");
 }
 
 void TestServerOstile::scopertaVersoAltroServer() {
-    QFETCH(QByteArray, proprieta);
+    QFETCH(QByteArray, fuoriA);
     ServerOstile altro;
     ServerOstile server;
     const QByteArray fuori = altro.url(QStringLiteral("/dav/")).toUtf8();
+    // "/" names the principal "/io/", which names the home "/casa/", which holds an address book.
     server.altrimenti = [&](const Richiesta& r) {
-        if (r.verbo != "PROPFIND") {
+        const auto qui = [&](const QByteArray& percorso) {
+            return r.percorso == fuoriA ? fuori : percorso;
+        };
+        QByteArray proprieta;
+        QByteArray href = r.percorso;
+        if (r.percorso == "/") {
+            proprieta = "<D:current-user-principal><D:href>" + qui("/io/") +
+                        "</D:href></D:current-user-principal>";
+        } else if (r.percorso == "/io/") {
+            proprieta = "<C:addressbook-home-set><D:href>" + qui("/casa/") +
+                        "</D:href></C:addressbook-home-set>";
+        } else if (r.percorso == "/casa/") {
+            href = qui("/casa/rubrica/");
+            proprieta = "<D:resourcetype><D:collection/><C:addressbook/></D:resourcetype>";
+        } else {
             return ServerOstile::http(404);
         }
-        return ServerOstile::multistato("<D:response><D:href>" + r.percorso +
-                                        "</D:href><D:propstat><D:prop>" +
-                                        QByteArray(proprieta).replace("%1", fuori) +
+        return ServerOstile::multistato("<D:response><D:href>" + href +
+                                        "</D:href><D:propstat><D:prop>" + proprieta +
                                         "</D:prop><D:status>HTTP/1.1 200 OK</D:status>"
                                         "</D:propstat></D:response>");
     };

@@ -251,6 +251,12 @@ QUrl trovaRubrica(ServerCardDav& server, const QUrl& indirizzo) {
     for (const VoceDav& v : std::as_const(m.voci)) {
         if (v.rubrica) {
             rubriche << url.resolved(QUrl(v.href));
+            // The book would be linked there, and the password sent at every sync.
+            if (!ServerCardDav::stessoServer(rubriche.last(), indirizzo)) {
+                rifiuta(QStringLiteral("Il server %1 rimanda a un altro server (%2): indicare a "
+                                       "--configura l'indirizzo di quello.")
+                            .arg(indirizzo.host(), rubriche.last().toString()));
+            }
             elenco << QStringLiteral("  %1%2").arg(
                 rubriche.last().toString(),
                 v.nome.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(v.nome));
