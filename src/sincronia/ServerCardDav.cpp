@@ -233,7 +233,10 @@ RispostaHttp ServerCardDav::invia(const QByteArray& verbo, const QUrl& url, cons
         }
         RispostaHttp r;
         r.stato = risposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        r.corpo = risposta->readAll();
+        // A reply the network gave up on is closed: nothing to read, and Qt would warn in English.
+        if (risposta->isOpen()) {
+            r.corpo = risposta->readAll();
+        }
         r.etag = risposta->rawHeader("ETag");
         r.location = risposta->rawHeader("Location");
         const QByteArray dopo = risposta->rawHeader("Retry-After");
