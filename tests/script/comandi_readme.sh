@@ -60,6 +60,8 @@ copia_pulita "$LAVORO/b"
 (cd "$LAVORO/b" && scripts/pacchetto.sh) >"$LAVORO/pacchetto.log" 2>&1 ||
     fallisci "scripts/pacchetto.sh: $(tail -20 "$LAVORO/pacchetto.log")"
 DEB=$(ls "$LAVORO"/b/build/pacchetto/taccuvelo_*_amd64.deb) || fallisci "nessun pacchetto"
-dpkg-deb -c "$DEB" | grep -q './usr/share/man/man1/taccuvelo.1.gz' ||
+# The listing read whole first: grep -q stopping at the first match would break dpkg-deb's pipe.
+CONTENUTO=$(dpkg-deb -c "$DEB")
+grep -q './usr/share/man/man1/taccuvelo.1.gz' <<<"$CONTENUTO" ||
     fallisci "il pacchetto non ha le pagine di manuale"
 echo "comandi del README: tutti a posto in copie pulite"
