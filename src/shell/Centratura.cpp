@@ -44,12 +44,15 @@ Centratura::~Centratura() {
     smetti();
 }
 
-QPoint Centratura::Interno(const QRect& area, const QSize& interno, const QMargins& cornice,
-                           Posto posto) {
+// Where the inside goes, in the X server's pixels, for its frame to stand in place on the screen.
+QPoint Centratura::internoAtteso(const QMargins& cornice) const {
+    const qreal k = rapporto(mFinestra);
+    const QRect area = inPixelDelServer(mFinestra->screen()->availableGeometry(), k);
+    const QSize interno = inPixelDelServer(QRect(QPoint(), mFinestra->size()), k).size();
     const int larghezza = cornice.left() + interno.width() + cornice.right();
     const int altezza = cornice.top() + interno.height() + cornice.bottom();
     const int x = area.x() + (area.width() - larghezza) / 2;
-    const int y = posto == Posto::InAlto ? area.y() : area.y() + (area.height() - altezza) / 2;
+    const int y = mPosto == Posto::InAlto ? area.y() : area.y() + (area.height() - altezza) / 2;
     return QPoint(x + cornice.left(), y + cornice.top());
 }
 
@@ -84,9 +87,7 @@ void Centratura::colloca(const QMargins& cornice) {
         return;
     }
     const qreal k = rapporto(mFinestra);
-    const QPoint interno =
-        Interno(inPixelDelServer(schermo->availableGeometry(), k),
-                inPixelDelServer(QRect(QPoint(), mFinestra->size()), k).size(), cornice, mPosto);
+    const QPoint interno = internoAtteso(cornice);
     mFinestra->setGeometry(
         QRect(QPoint(qRound(interno.x() / k), qRound(interno.y() / k)), mFinestra->size()));
 }
@@ -104,9 +105,7 @@ void Centratura::verifica() {
         return; // not framed yet: its frame comes as a property of the window
     }
     const qreal k = rapporto(mFinestra);
-    const QPoint atteso =
-        Interno(inPixelDelServer(mFinestra->screen()->availableGeometry(), k),
-                inPixelDelServer(QRect(QPoint(), mFinestra->size()), k).size(), *cornice, mPosto);
+    const QPoint atteso = internoAtteso(*cornice);
     // A pixel of the toolkit's own is as near as its scaled coordinates can come.
     const int tolleranza = static_cast<int>(std::ceil(k));
     if (std::abs(interno->x() - atteso.x()) <= tolleranza &&

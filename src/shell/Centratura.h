@@ -23,10 +23,6 @@ class Centratura final : public QObject, public QAbstractNativeEventFilter {
     explicit Centratura(QWidget* finestra, Posto posto = Posto::Centro);
     ~Centratura() override;
 
-    // Where the inside goes for its frame to stand in place on the area (all in one unit).
-    static QPoint Interno(const QRect& area, const QSize& interno, const QMargins& cornice,
-                          Posto posto);
-
   signals:
     // The framed window was seen in place: from here on it is the user's.
     void vistaInPosto();
@@ -36,6 +32,7 @@ class Centratura final : public QObject, public QAbstractNativeEventFilter {
     bool nativeEventFilter(const QByteArray& tipo, void* messaggio, qintptr* esito) override;
 
   private:
+    QPoint internoAtteso(const QMargins& cornice) const;
     void colloca(const QMargins& cornice);
     void verifica();
     void smetti();
