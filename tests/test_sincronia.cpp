@@ -371,6 +371,23 @@ void TestSincronia::applica_data() {
         << QByteArray(telefono)
                .replace("N:Rossi;Mario;;;", "N:D'Amico\\, Mario;;;;")
                .replace("FN:Mario Rossi", "FN:D'Amico\\, Mario");
+    // The phone's split of family and given name stays where the text still reads as them.
+    QTest::newRow("cognome in maiuscolo: N diviso come prima")
+        << telefono << "ROSSI MARIO||333 1|Via Po 3|10100|Torino|TO|vecchia"
+        << QByteArray(telefono)
+               .replace("N:Rossi;Mario;;;", "N:ROSSI;MARIO;;;")
+               .replace("FN:Mario Rossi", "FN:ROSSI MARIO");
+    QTest::newRow("una lettera corretta: N diviso come prima")
+        << telefono << "Rosi Mario||333 1|Via Po 3|10100|Torino|TO|vecchia"
+        << QByteArray(telefono)
+               .replace("N:Rossi;Mario;;;", "N:Rosi;Mario;;;")
+               .replace("FN:Mario Rossi", "FN:Rosi Mario");
+    const QByteArray uri =
+        crlf("BEGIN:VCARD\nVERSION:4.0\nUID:x-2\nFN:Anna Bianchi\nN:Bianchi;Anna;;;\n"
+             "TEL;VALUE=uri;TYPE=cell:tel:+39-347-1111111\nEND:VCARD\n");
+    QTest::newRow("telefono tel: resta un URI")
+        << uri << "Bianchi Anna||+39-347-2222222|||||"
+        << QByteArray(uri).replace("tel:+39-347-1111111", "tel:+39-347-2222222");
     QTest::newRow("attività nuova: TITLE aggiunta")
         << telefono << "Rossi Mario|Idraulico|333 1|Via Po 3|10100|Torino|TO|vecchia"
         << QByteArray(telefono).replace("END:VCARD", "TITLE:Idraulico\r\nEND:VCARD");

@@ -1,5 +1,7 @@
 #include "sincronia/SchedaVCard.h"
 
+#include <numeric>
+
 #include "scambio/Lettura.h"
 #include "store/TestoCampi.h"
 
@@ -277,6 +279,57 @@ void SchedaVCard::togli(const char* nome) {
     }
 }
 
+namespace {
+
+// Letters that differ between two short texts, case aside (edit distance); more than `oltre`
+// is told as oltre + 1.
+int lettereDiverse(const QString& a, const QString& b, int oltre) {
+    const QString x = a.toCaseFolded();
+    const QString y = b.toCaseFolded();
+    if (std::abs(x.size() - y.size()) > oltre || x.size() > 200 || y.size() > 200) {
+        return oltre + 1;
+    }
+    QList<int> riga(y.size() + 1);
+    std::iota(riga.begin(), riga.end(), 0);
+    for (qsizetype i = 1; i <= x.size(); ++i) {
+        int diagonale = riga[0];
+        riga[0] = int(i);
+        for (qsizetype j = 1; j <= y.size(); ++j) {
+            const int sopra = riga[j];
+            riga[j] = std::min(
+                {riga[j] + 1, riga[j - 1] + 1, diagonale + (x[i - 1] == y[j - 1] ? 0 : 1)});
+            diagonale = sopra;
+        }
+    }
+    return riga[y.size()];
+}
+
+} // namespace
+
+// The book keeps surname and name in one text. Where that text still reads as the card's family
+// name followed by its given name (case changed, a letter mended), the card keeps its split;
+// otherwise all of it is the family name.
+QByteArray SchedaVCard::nomeDiviso(const QString& testo) const {
+    if (const Proprieta* n = prima("N")) {
+        const QList<QByteArray> campi = parti(n->valore);
+        const QString famiglia = senzaEscape(campi.value(0));
+        const QString nome = senzaEscape(campi.value(1));
+        const QStringList vecchie = famiglia.split(u' ', Qt::SkipEmptyParts);
+        const QStringList nuove = testo.split(u' ', Qt::SkipEmptyParts);
+        const qsizetype k = vecchie.size();
+        if (!nome.isEmpty() && k > 0 &&
+            nuove.size() == k + nome.split(u' ', Qt::SkipEmptyParts).size()) {
+            const QString nuovaFamiglia = nuove.mid(0, k).join(u' ');
+            const QString nuovoNome = nuove.mid(k).join(u' ');
+            if (lettereDiverse(nuovaFamiglia, famiglia, 1) + lettereDiverse(nuovoNome, nome, 1) <=
+                1) {
+                return conEscape(nuovaFamiglia) + ';' + conEscape(nuovoNome) + ";;;";
+            }
+        }
+    }
+    return conEscape(testo) + ";;;;";
+}
+
 void SchedaVCard::applica(const RigaRubrica& libro, const ColonneCambiate& cambiate) {
     RigaRubrica r;
     for (int c = 0; c < NumeroColonneRubrica; ++c) {
@@ -292,8 +345,7 @@ void SchedaVCard::applica(const RigaRubrica& libro, const ColonneCambiate& cambi
     };
     if (cambiate[0]) {
         metti("FN", conEscape(r[0]));
-        // The book keeps surname and name in one text: all of it is the family name.
-        metti("N", conEscape(r[0]) + ";;;;");
+        metti("N", nomeDiviso(r[0]));
     }
     if (cambiate[1]) {
         if (!prima("TITLE") && prima("ORG") && !r[1].isEmpty()) {
@@ -306,7 +358,14 @@ void SchedaVCard::applica(const RigaRubrica& libro, const ColonneCambiate& cambi
         }
     }
     if (cambiate[2]) {
-        testo("TEL", r[2], mVersione.startsWith('4') ? ";VALUE=text;TYPE=voice" : ";TYPE=VOICE");
+        const Proprieta* tel = prima("TEL");
+        if (tel && !r[2].isEmpty() && tel->valore.toLower().startsWith("tel:")) {
+            // Kept a URI where the card had one: a URI has no blanks, hyphens stand for them.
+            metti("TEL", "tel:" + QString(r[2]).simplified().replace(u' ', u'-').toUtf8());
+        } else {
+            testo("TEL", r[2],
+                  mVersione.startsWith('4') ? ";VALUE=text;TYPE=voice" : ";TYPE=VOICE");
+        }
     }
     if (cambiate[3] || cambiate[4] || cambiate[5] || cambiate[6]) {
         QList<QByteArray> adr = prima("ADR") ? parti(prima("ADR")->valore) : QList<QByteArray>();

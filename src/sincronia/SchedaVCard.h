@@ -45,6 +45,7 @@ class SchedaVCard final {
     };
     static Proprieta proprieta(const QByteArray& nomeCompleto, const QByteArray& parametri,
                                const QByteArray& valore);
+    QByteArray nomeDiviso(const QString& testo) const;
     const Proprieta* prima(const char* nome) const;
     Proprieta* prima(const char* nome);
     void metti(const char* nome, const QByteArray& valore, const QByteArray& parametri = {});
