@@ -71,12 +71,16 @@ for programma in taccuvelo taccuvelo-scambio; do
 done
 # libcups only in the print module, loaded at the first printout.
 MODULO="$RADICE/usr/lib/taccuvelo/libtaccuvelo-cups.so"
-readelf -d "$RADICE/usr/bin/taccuvelo" | grep -q "libcups" && fallisci "il programma carica libcups all'avvio"
+# Each listing read whole before it is searched: grep -q stopping at the first match could break
+# the writer's pipe, and pipefail would take that for a failure.
+PROGRAMMA=$(readelf -d "$RADICE/usr/bin/taccuvelo")
+DIPENDENZE_MODULO=$(readelf -d "$MODULO")
+! grep -q "libcups" <<<"$PROGRAMMA" || fallisci "il programma carica libcups all'avvio"
 # Printouts are PDF files painted by Qt's own Gui library: no print support library to load.
-readelf -d "$RADICE/usr/bin/taccuvelo" | grep -q "PrintSupport" && fallisci "il programma carica Qt PrintSupport"
-readelf -d "$MODULO" | grep -q "NEEDED.*libcups.so" || fallisci "il modulo di stampa senza libcups"
-readelf -d "$MODULO" | grep -q "BIND_NOW" || fallisci "il modulo di stampa senza -z now"
-readelf -lW "$MODULO" | grep -q "GNU_RELRO" || fallisci "il modulo di stampa senza relro"
+! grep -q "PrintSupport" <<<"$PROGRAMMA" || fallisci "il programma carica Qt PrintSupport"
+grep -q "NEEDED.*libcups.so" <<<"$DIPENDENZE_MODULO" || fallisci "il modulo di stampa senza libcups"
+grep -q "BIND_NOW" <<<"$DIPENDENZE_MODULO" || fallisci "il modulo di stampa senza -z now"
+grep -q "GNU_RELRO" <<<"$(readelf -lW "$MODULO")" || fallisci "il modulo di stampa senza relro"
 ! ldd "$MODULO" | grep -q "not found" || fallisci "il modulo di stampa non trova: $(ldd "$MODULO")"
 desktop-file-validate "$RADICE/usr/share/applications/taccuvelo.desktop" ||
     fallisci "voce desktop non valida"
