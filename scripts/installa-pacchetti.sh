@@ -33,7 +33,7 @@ PACCHETTI_PROVE=(
     dpkg-dev file desktop-file-utils
     libreoffice-calc-nogui
     xfonts-base netbase
-    radicale vdirsyncer gnome-keyring openssl systemd
+    radicale xandikos vdirsyncer gnome-keyring openssl systemd
     groff-base
 )
 

@@ -254,6 +254,7 @@ class TestSincronia : public QObject {
     void provaNonCambiaNulla();
     void primaSincronizzazioneCollegaUguali();
     void conVdirsyncer();
+    void conXandikos();
     void interrottaEPoiRipresa_data();
     void interrottaEPoiRipresa();
     void serverFermatoAMeta();
@@ -905,6 +906,84 @@ void TestSincronia::primaSincronizzazioneCollegaUguali() {
     QCOMPARE(a.server.schede().size(), 6);
     QCOMPARE(a.libro.righeRubrica().size(), 4);
     QVERIFY(a.server.chiedi("GET", Rubrica + QLatin1String("a.vcf")).corpo.contains("EMAIL"));
+}
+
+// Xandikos, the other server Debian packs: rows sent, a card edited by the phone comes back into
+// its row, and a run with nothing changed changes nothing.
+void TestSincronia::conXandikos() {
+    QTemporaryDir cartella;
+    QTcpServer libero;
+    libero.listen(QHostAddress::LocalHost, 0);
+    const quint16 porta = libero.serverPort();
+    libero.close();
+    QProcess xandikos;
+    xandikos.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    xandikos.setStandardOutputFile(QProcess::nullDevice());
+    xandikos.start(QStringLiteral("xandikos"),
+                   {QStringLiteral("-d"), cartella.path(), QStringLiteral("--defaults"),
+                    QStringLiteral("-l"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                    QString::number(porta)});
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QTcpSocket prova;
+            prova.connectToHost(QHostAddress::LocalHost, porta);
+            return prova.waitForConnected(100);
+        }(),
+        20000);
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(porta);
+    DatabaseProva libro;
+    QTemporaryDir casa;
+    libro.aggiungiRighe({{"Rossi Mario", "", "06 1"}, {"Verdi Anna", "", "06 2"}});
+    const auto sincronizza = [&](QStringList argomenti) {
+        argomenti.prepend(QStringLiteral("sincronizza"));
+        argomenti << QStringLiteral("--archivio") << libro.percorso();
+        return scambio(casa.path(), argomenti);
+    };
+    Esito e = sincronizza({QStringLiteral("--configura"), base + QLatin1Char('/'),
+                           QStringLiteral("--utente"), QStringLiteral("anna"),
+                           QStringLiteral("--comando-password"), QStringLiteral("echo segreta")});
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+    e = sincronizza({});
+    QVERIFY2(e.codice == 0 && e.uscita.contains(QStringLiteral("Righe inviate: 2")),
+             qPrintable(e.uscita));
+
+    // The phone changes Rossi's telephone.
+    const QString href = libro
+                             .leggi(QStringLiteral("SELECT href FROM SincroniaLegami l JOIN "
+                                                   "Rubrica r ON r.rowid = l.riga WHERE "
+                                                   "r.COGNOME = 'Rossi Mario'"))
+                             .value(0)
+                             .value(0);
+    QVERIFY(!href.isEmpty());
+    QNetworkAccessManager rete;
+    const auto chiedi = [&](const QByteArray& verbo, const QByteArray& corpo,
+                            const QByteArray& etag) {
+        QNetworkRequest r{QUrl(base + href)};
+        if (!etag.isEmpty()) {
+            r.setRawHeader("If-Match", etag);
+            r.setRawHeader("Content-Type", "text/vcard");
+        }
+        QNetworkReply* risposta = rete.sendCustomRequest(r, verbo, corpo);
+        QEventLoop attesa;
+        QObject::connect(risposta, &QNetworkReply::finished, &attesa, &QEventLoop::quit);
+        attesa.exec();
+        risposta->deleteLater();
+        return std::pair(risposta->readAll(), risposta->rawHeader("ETag"));
+    };
+    const auto [scheda, etag] = chiedi("GET", {}, {});
+    QVERIFY(scheda.contains("TEL"));
+    chiedi("PUT", QByteArray(scheda).replace("06 1", "06 9"), etag);
+    e = sincronizza({});
+    QVERIFY2(e.codice == 0 && e.uscita.contains(QStringLiteral("Schede ricevute: 1")),
+             qPrintable(e.uscita));
+    QCOMPARE(libro.leggi(QStringLiteral("SELECT COGNOME, TELEFONO FROM Rubrica ORDER BY COGNOME")),
+             QList<QStringList>({{"Rossi Mario", "06 9"}, {"Verdi Anna", "06 2"}}));
+    e = sincronizza({});
+    QVERIFY2(e.codice == 0 && e.uscita.contains(QStringLiteral("Schede ricevute: 0")) &&
+                 e.uscita.contains(QStringLiteral("Righe inviate: 0")),
+             qPrintable(e.uscita));
+    xandikos.terminate();
+    xandikos.waitForFinished(5000);
 }
 
 void TestSincronia::conVdirsyncer() {
