@@ -21,8 +21,8 @@ PACCHETTI=(
 # Test tools: an X server (with its core fonts) and three window managers (openbox; xfwm4 and
 # GNOME's mutter with a session bus) driven by keys, a private print system with a PDF queue,
 # readers of the printed pages, of the database and of Access files, a terminal for a command,
-# what makes and checks the Debian package, LibreOffice Calc to open the exports, and a CardDAV server, a second client
-# and a keyring for sync.
+# what makes and checks the Debian package, LibreOffice Calc to open the exports, and two CardDAV
+# servers (Radicale, Xandikos), a second client and a keyring for sync.
 PACCHETTI_PROVE=(
     sqlite3 bsdutils
     poppler-utils
