@@ -664,7 +664,16 @@ void TestSincronia::eliminazioneECestino() {
     QCOMPARE(a.esegui({}).codice, 0);
     QStringList schede = a.server.schede();
     QCOMPARE(schede.size(), 20);
+    // The phone splits the name of the card it then deletes; the row reads the same.
+    const QByteArray primo = a.server.chiedi("GET", schede.first()).corpo;
+    const QByteArray famiglia = primo.mid(primo.indexOf("\nN:") + 3).split(';').value(0);
+    a.server.cambiaScheda(schede.first(), [&](QByteArray t) {
+        return t.replace("N:" + famiglia + ";;;;",
+                         "N:" + famiglia.left(7) + ";" + famiglia.mid(8) + ";;;");
+    });
+    QCOMPARE(a.esegui({}).codice, 0);
     const QByteArray eliminata = a.server.chiedi("GET", schede.first()).corpo;
+    QVERIFY(eliminata.contains("N:Persona;"));
     const QString nome =
         QString::fromUtf8(eliminata).section(QStringLiteral("FN:"), 1).section(u'\r', 0, 0);
     QCOMPARE(a.server.chiedi("DELETE", schede.first()).stato / 100, 2);
@@ -683,6 +692,8 @@ void TestSincronia::eliminazioneECestino() {
     QVERIFY2(e.codice == 0, qPrintable(e.uscita));
     QCOMPARE(a.libro.righeRubrica().size(), 20);
     QCOMPARE(a.server.schede().size(), 20);
+    // The card comes back as it was, its split of the name too.
+    QCOMPARE(a.server.chiedi("GET", schede.first()).corpo, eliminata);
     QCOMPARE(a.esegui({QStringLiteral("--cestino")}).uscita,
              QStringLiteral("Il cestino è vuoto.\n"));
     e = a.esegui({});
