@@ -68,7 +68,8 @@ class ServerOstile : public QTcpServer {
     QMap<QByteArray, QByteArray> schede;
     QMap<QByteArray, QByteArray> etag;
     Risposta altrimenti;
-    bool nomiPropri = false; // a new card filed under a name of the server's, told by Location
+    bool nomiPropri = false; // a new card filed under a name of the server's
+    bool location = true;    // ... and told by Location
 
     static QByteArray http(int stato, const QByteArray& corpo = {},
                            const QByteArray& intestazioni = {}) {
@@ -186,9 +187,10 @@ class ServerOstile : public QTcpServer {
                                         : r.percorso;
             schede[dove] = r.corpo;
             etag[dove] = "\"p" + QByteArray::number(mRichieste) + "\"";
-            return http(201, {},
-                        "ETag: " + etag[dove] + "\r\n" +
-                            (dove != r.percorso ? "Location: " + dove + "\r\n" : QByteArray()));
+            return http(
+                201, {},
+                "ETag: " + etag[dove] + "\r\n" +
+                    (dove != r.percorso && location ? "Location: " + dove + "\r\n" : QByteArray()));
         }
         if (r.verbo == "DELETE") {
             schede.remove(r.percorso);
@@ -576,21 +578,26 @@ void TestServerOstile::rispostaGocciaAGoccia() {
 
 // Rows sent to the server come back as themselves, not as new rows: under an address book whose
 // path needs percent-encoding (a blank in a Nextcloud user name), and from a server that files a
-// new card under a name of its own (201 with Location, as Google's does).
+// new card under a name of its own (201 with Location, as Google's does; or without: the card is
+// known by its UID).
 void TestServerOstile::righeInviateNonTornanoDoppie_data() {
     QTest::addColumn<QByteArray>("base");
     QTest::addColumn<bool>("nomiPropri");
+    QTest::addColumn<bool>("location");
     QTest::newRow("spazio nel percorso")
-        << QByteArray("/addressbooks/nome%20cognome/contacts/") << false;
-    QTest::newRow("Location") << QByteArray("/rubrica/") << true;
+        << QByteArray("/addressbooks/nome%20cognome/contacts/") << false << true;
+    QTest::newRow("Location") << QByteArray("/rubrica/") << true << true;
+    QTest::newRow("senza Location: per UID") << QByteArray("/rubrica/") << true << false;
 }
 
 void TestServerOstile::righeInviateNonTornanoDoppie() {
     QFETCH(QByteArray, base);
     QFETCH(bool, nomiPropri);
+    QFETCH(bool, location);
     Collegato c(0, base);
     QVERIFY(c.configurato);
     c.server.nomiPropri = nomiPropri;
+    c.server.location = location;
     c.libro.aggiungiRighe({{"Rossi Mario", "", "06 1"}, {"Verdi Anna", "", "06 2"}});
     const QList<QStringList> righe = c.righe();
     for (int volta = 1; volta <= 3; ++volta) {

@@ -426,6 +426,10 @@ EsitoSincronia Sincronizzazione::esegui() {
             if (scheda != lotto.schede.cend()) {
                 if (legame != mGiro.perHref.cend()) {
                     allinea(*legame, &*scheda);
+                } else if (const qsizetype i = legameDellaScheda(scheda->testo); i >= 0) {
+                    // A card sent from here, filed by the server under a name of its own.
+                    spostaLegame(i, href);
+                    allinea(i, &*scheda);
                 } else {
                     accogli(href, *scheda);
                 }
@@ -535,6 +539,37 @@ void Sincronizzazione::canonizzaLegami() {
     }
     if (cambiati) {
         mStato.conferma();
+    }
+}
+
+qsizetype Sincronizzazione::legameDellaScheda(const QByteArray& testo) const {
+    const QString uid = SchedaVCard::leggi(testo).uid();
+    if (uid.isEmpty()) {
+        return -1;
+    }
+    for (qsizetype i = 0; i < mGiro.legami.size(); ++i) {
+        const Legame& l = mGiro.legami[i];
+        if (l.uid == uid && !mGiro.cambi.presenti.contains(l.href)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void Sincronizzazione::spostaLegame(qsizetype i, const QString& href) {
+    Legame& l = mGiro.legami[i];
+    if (l.scheda.isEmpty()) {
+        l.scheda = mStato.scheda(l.href);
+    }
+    mGiro.perHref.remove(l.href);
+    mGiro.cambi.eliminate.remove(l.href);
+    if (!mOpzioni.prova) {
+        mStato.togliLegame(l.href);
+    }
+    l.href = href;
+    mGiro.perHref.insert(href, i);
+    if (!mOpzioni.prova) {
+        mStato.salvaLegame(l);
     }
 }
 

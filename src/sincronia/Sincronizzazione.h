@@ -81,6 +81,10 @@ class Sincronizzazione final {
     // The steps of a run.
     void leggiServer(const QString& token);
     void canonizzaLegami();
+    // The link of a card the book sent that the server lists under another href (same UID,
+    // its own href not listed), or -1.
+    qsizetype legameDellaScheda(const QByteArray& testo) const;
+    void spostaLegame(qsizetype legame, const QString& href);
     void trovaRighe();
     bool troppeEliminazioni() const;
     // A link with its card as fetched now, or null when the server did not change it.
