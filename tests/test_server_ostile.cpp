@@ -293,6 +293,8 @@ class TestServerOstile : public QObject {
     void rispostaGocciaAGoccia();
     void righeInviateNonTornanoDoppie_data();
     void righeInviateNonTornanoDoppie();
+    void stessaSchedaStessaRiga_data();
+    void stessaSchedaStessaRiga();
 };
 
 // The listing names new versions of every card, the fetch does not hand them over: the rows and
@@ -607,6 +609,54 @@ void TestServerOstile::righeInviateNonTornanoDoppie() {
         QCOMPARE(c.server.schede.size(), 2);
     }
     QCOMPARE(c.server.quante("PUT"), 2);
+}
+
+// A card gives the same row whether it is imported from a file or comes from the server.
+void TestServerOstile::stessaSchedaStessaRiga_data() {
+    QTest::addColumn<QByteArray>("scheda");
+    QTest::newRow("nome in FN, ROLE, telefono preferito secondo, due note, barre")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:a\r\nN:;Mario;;;\r\nFN:Mario "
+                      "Rossi\r\nROLE:Geometra\r\nTEL;TYPE=CELL:333 1\r\nTEL;TYPE=WORK,PREF:06 "
+                      "2\r\nADR:;;Via Po 3;Torino;TO;10100;\r\nADR;TYPE=PREF:;Scala B;Via Roma "
+                      "1;Roma;RM;00184;\r\nNOTE:cartella C:\\temp\r\nNOTE:seconda\\, "
+                      "nota\r\nEND:VCARD\r\n");
+    QTest::newRow("vCard 2.1 di un Android: quoted-printable, CHARSET")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nUID:b\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-"
+                      "PRINTABLE:Nicol=C3=B2;Anna;;;\r\nTEL;CELL;PREF:+39 347 1\r\nNOTE;CHARSET="
+                      "ISO-8859-1;ENCODING=QUOTED-PRINTABLE:caff=E8\r\nNOTE;ENCODING=QUOTED-"
+                      "PRINTABLE:lunga =\r\nriga\r\n"
+                      "END:VCARD\r\n");
+    QTest::newRow("vCard 4.0: ditta, tel: URI, PREF=1")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nUID:c\r\nFN:Studio Verdi\r\nORG:Studio "
+                      "Verdi;Paghe\r\nTEL;VALUE=uri:tel:+39-02-1\r\nTEL;VALUE=uri;"
+                      "PREF=1:tel:+39-02-2\r\nEND:VCARD\r\n");
+    QTest::newRow("iPhone: gruppi, N con i secondi nomi")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:d\r\nN:Dell'Acqua;Gian;Luca;Dott.;\r\n"
+                      "FN:Dott. Gian Luca Dell'Acqua\r\nitem1.TEL;type=pref:06 9\r\n"
+                      "item2.ADR;type=HOME;type=pref:;;Via Nuova\\, 2;Napoli;NA;80100;Italia\r\n"
+                      "item2.X-ABADR:it\r\nEND:VCARD\r\n");
+}
+
+void TestServerOstile::stessaSchedaStessaRiga() {
+    QFETCH(QByteArray, scheda);
+    QTemporaryDir cartella;
+    QFile file(cartella.filePath(QStringLiteral("scheda.vcf")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(scheda);
+    file.close();
+    DatabaseProva importata;
+    const Esito e = scambio(cartella.path(), {QStringLiteral("importa"), file.fileName(),
+                                              QStringLiteral("--archivio"), importata.percorso()});
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+
+    Collegato c(0);
+    QVERIFY(c.configurato);
+    c.server.schede["/rubrica/s.vcf"] = scheda;
+    c.server.etag["/rubrica/s.vcf"] = "\"1\"";
+    const Esito s = c.sincronizza({});
+    QVERIFY2(s.codice == 0, qPrintable(s.uscita));
+    QCOMPARE(c.libro.righeRubrica(), importata.righeRubrica());
+    QCOMPARE(c.libro.righeRubrica().size(), 1);
 }
 
 QTEST_MAIN(TestServerOstile)

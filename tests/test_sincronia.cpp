@@ -338,6 +338,13 @@ void TestSincronia::mappatura_data() {
     QTest::newRow("gruppi e fine riga LF")
         << QByteArray("BEGIN:VCARD\nVERSION:3.0\nitem1.TEL:02 5\nFN:Gialli\nEND:VCARD\n")
         << "Gialli||02 5|||||";
+    QTest::newRow("nome in FN, ROLE, preferiti, due note, barre")
+        << crlf("BEGIN:VCARD\nVERSION:3.0\nN:;Mario;;;\nFN:Mario Rossi\nROLE:Geometra\n"
+                "TEL:333 1\nTEL;TYPE=WORK,PREF:06 2\nADR:;;Via Po 3;Torino;TO;10100;\n"
+                "ADR;TYPE=PREF:;Scala B;Via Roma 1;Roma;RM;00184;\nNOTE:cartella C:\\temp\n"
+                "NOTE:seconda\\, nota\nEND:VCARD\n")
+        << "Mario Rossi|Geometra|06 2|Via Roma 1 Scala B|00184|Roma|RM|cartella "
+           "C:\\temp\nseconda, nota";
 }
 
 void TestSincronia::mappatura() {
@@ -359,27 +366,27 @@ void TestSincronia::applica_data() {
              " BQUFBQUFBQUFB\nADR;TYPE=HOME:;Scala B;Via Po 3;Torino;TO;10100;Italia\n"
              "X-SOCIAL:@mario\nNOTE:vecchia\nEND:VCARD\n");
     QTest::newRow("telefono: solo la sua riga, gruppo e tipo tenuti")
-        << telefono << "Rossi Mario||333 9|Via Po 3|10100|Torino|TO|vecchia"
+        << telefono << "Rossi Mario||333 9|Via Po 3 Scala B|10100|Torino|TO|vecchia"
         << QByteArray(telefono).replace("item1.TEL;TYPE=CELL:333 1", "item1.TEL;TYPE=CELL:333 9");
     QTest::newRow("città: solo la sua parte dell'indirizzo")
-        << telefono << "Rossi Mario||333 1|Via Po 3|10100|Moncalieri|TO|vecchia"
+        << telefono << "Rossi Mario||333 1|Via Po 3 Scala B|10100|Moncalieri|TO|vecchia"
         << QByteArray(telefono).replace(";Torino;", ";Moncalieri;");
     QTest::newRow("note svuotate: NOTE tolta")
-        << telefono << "Rossi Mario||333 1|Via Po 3|10100|Torino|TO|"
+        << telefono << "Rossi Mario||333 1|Via Po 3 Scala B|10100|Torino|TO|"
         << QByteArray(telefono).replace("NOTE:vecchia\r\n", "");
     QTest::newRow("cognome: FN e N, apostrofo, virgola")
-        << telefono << "D`Amico, Mario||333 1|Via Po 3|10100|Torino|TO|vecchia"
+        << telefono << "D`Amico, Mario||333 1|Via Po 3 Scala B|10100|Torino|TO|vecchia"
         << QByteArray(telefono)
                .replace("N:Rossi;Mario;;;", "N:D'Amico\\, Mario;;;;")
                .replace("FN:Mario Rossi", "FN:D'Amico\\, Mario");
     // The phone's split of family and given name stays where the text still reads as them.
     QTest::newRow("cognome in maiuscolo: N diviso come prima")
-        << telefono << "ROSSI MARIO||333 1|Via Po 3|10100|Torino|TO|vecchia"
+        << telefono << "ROSSI MARIO||333 1|Via Po 3 Scala B|10100|Torino|TO|vecchia"
         << QByteArray(telefono)
                .replace("N:Rossi;Mario;;;", "N:ROSSI;MARIO;;;")
                .replace("FN:Mario Rossi", "FN:ROSSI MARIO");
     QTest::newRow("una lettera corretta: N diviso come prima")
-        << telefono << "Rosi Mario||333 1|Via Po 3|10100|Torino|TO|vecchia"
+        << telefono << "Rosi Mario||333 1|Via Po 3 Scala B|10100|Torino|TO|vecchia"
         << QByteArray(telefono)
                .replace("N:Rossi;Mario;;;", "N:Rosi;Mario;;;")
                .replace("FN:Mario Rossi", "FN:Rosi Mario");
@@ -390,13 +397,49 @@ void TestSincronia::applica_data() {
         << uri << "Bianchi Anna||+39-347-2222222|||||"
         << QByteArray(uri).replace("tel:+39-347-1111111", "tel:+39-347-2222222");
     QTest::newRow("attività nuova: TITLE aggiunta")
-        << telefono << "Rossi Mario|Idraulico|333 1|Via Po 3|10100|Torino|TO|vecchia"
+        << telefono << "Rossi Mario|Idraulico|333 1|Via Po 3 Scala B|10100|Torino|TO|vecchia"
         << QByteArray(telefono).replace("END:VCARD", "TITLE:Idraulico\r\nEND:VCARD");
     QTest::newRow("nota lunga: piegata a 75 ottetti")
-        << telefono << "Rossi Mario||333 1|Via Po 3|10100|Torino|TO|" + QString(40, u'è')
+        << telefono << "Rossi Mario||333 1|Via Po 3 Scala B|10100|Torino|TO|" + QString(40, u'è')
         << QByteArray(telefono).replace("NOTE:vecchia\r\n", "NOTE:" + QString(35, u'è').toUtf8() +
                                                                 "\r\n " +
                                                                 QString(5, u'è').toUtf8() + "\r\n");
+    QTest::newRow("via cambiata, la seconda parte tenuta")
+        << telefono << "Rossi Mario||333 1|Via Po 5 Scala B|10100|Torino|TO|vecchia"
+        << QByteArray(telefono).replace(";Via Po 3;", ";Via Po 5;");
+    QTest::newRow("via nuova: la seconda parte va con la vecchia")
+        << telefono << "Rossi Mario||333 1|Corso Francia 1|10100|Torino|TO|vecchia"
+        << QByteArray(telefono).replace(";Scala B;Via Po 3;", ";;Corso Francia 1;");
+    // Each text goes back to the property it was read from.
+    const QByteArray altrove =
+        crlf("BEGIN:VCARD\nVERSION:3.0\nN:;Mario;;;\nFN:Mario Rossi\nROLE:Geometra\nTEL:06 1\n"
+             "TEL;TYPE=PREF:333 1\nNOTE:prima\nNOTE:seconda\nEND:VCARD\n");
+    QTest::newRow("cognome letto da FN: solo FN")
+        << altrove << "Mario Rossini|Geometra|333 1|||||prima\nseconda"
+        << QByteArray(altrove).replace("FN:Mario Rossi", "FN:Mario Rossini");
+    QTest::newRow("attività letta da ROLE, telefono preferito")
+        << altrove << "Mario Rossi|Perito|333 2|||||prima\nseconda"
+        << QByteArray(altrove)
+               .replace("ROLE:Geometra", "ROLE:Perito")
+               .replace("PREF:333 1", "PREF:333 2");
+    QTest::newRow("due note tornano una")
+        << altrove << "Mario Rossi|Geometra|333 1|||||prima\nterza"
+        << QByteArray(altrove).replace("NOTE:prima\r\nNOTE:seconda", "NOTE:prima\\nterza");
+    const QByteArray ditta =
+        crlf("BEGIN:VCARD\nVERSION:3.0\nN:;;;;\nORG:Studio Bianchi\nEND:VCARD\n");
+    QTest::newRow("ditta: il nome torna in ORG")
+        << ditta << "Studio Bianchi Associati|||||||"
+        << QByteArray(ditta).replace("ORG:Studio Bianchi", "ORG:Studio Bianchi Associati");
+    const QByteArray qp =
+        crlf("BEGIN:VCARD\nVERSION:2.1\nN;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:Bianchi;Nicol=C3="
+             "B2;;;\n"
+             "TEL:06 1\nNOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:caff=C3=A8 alle =\n"
+             "8\nEND:VCARD\n");
+    QTest::newRow("quoted-printable riscritto in UTF-8")
+        << qp << "Bianchi Nicolò||06 1|||||tè alle 9"
+        << QByteArray(qp).replace("NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:caff=C3=A8 "
+                                  "alle =\r\n8",
+                                  "NOTE;CHARSET=UTF-8:t\xC3\xA8 alle 9");
 }
 
 void TestSincronia::applica() {

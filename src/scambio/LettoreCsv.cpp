@@ -1,6 +1,6 @@
 #include "scambio/LettoreCsv.h"
 
-#include "scambio/Codifiche.h"
+#include "vcard/Codifiche.h"
 #include "scambio/FileABlocchi.h"
 #include "scambio/IntestazioneRubrica.h"
 

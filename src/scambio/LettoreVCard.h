@@ -3,28 +3,12 @@
 #include "sincronia/SchedaVCard.h"
 
 #include "scambio/Lettura.h"
+#include "vcard/SchedaInRiga.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QSet>
 
 class FileABlocchi;
-
-// The names of the properties the book has no place for, upper case, each once: the first
-// thousand, each by its first hundred bytes, so that a file of endless names takes little memory.
-class NomiIgnorati final {
-  public:
-    void aggiungi(QByteArrayView nome);
-    const QSet<QByteArray>& nomi() const { return mNomi; }
-    // False when there were more than could be kept.
-    bool tutti() const { return mTutti; }
-
-  private:
-    static constexpr qsizetype Massimo = 1000;
-    static constexpr qsizetype MassimoNome = 100;
-    QSet<QByteArray> mNomi;
-    bool mTutti = true;
-};
 
 // Reads vCard 4.0, 3.0 and 2.1 as phones and mail programs write them: folded lines,
 // QUOTED-PRINTABLE values with soft line breaks, CHARSET parameters, groups, several TEL or ADR

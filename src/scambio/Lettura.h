@@ -1,7 +1,6 @@
 #pragma once
 
-#include "store/ArchivioScambio.h"
-#include "store/Errore.h"
+#include "vcard/Ingresso.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,8 +11,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-using TestiLetti = std::array<std::string, NumeroColonneRubrica>;
 
 // One record read from a file: where it stands (line of a CSV, number of a card) and its texts
 // as read, before the book's rules are applied: as text in `campi`, or, when `inUtf8`, as UTF-8
@@ -96,9 +93,4 @@ inline void TogliApostrofoDiDifesa(std::string_view& campo) {
         std::string_view("=+-@\t\n").find(campo[1]) != std::string_view::npos) {
         campo.remove_prefix(1);
     }
-}
-
-// A file that cannot be read as the format says: the message names the line.
-[[noreturn]] inline void IngressoNonValido(const QString& descrizione) {
-    Fallisci(CodiceErrore::Generico, QStringLiteral("Importazione"), descrizione);
 }

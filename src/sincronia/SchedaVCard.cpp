@@ -1,9 +1,8 @@
 #include "sincronia/SchedaVCard.h"
 
-#include <numeric>
-
-#include "scambio/Lettura.h"
 #include "store/TestoCampi.h"
+
+#include <numeric>
 
 #include <algorithm>
 #include <utility>
@@ -106,7 +105,8 @@ SchedaVCard::Proprieta SchedaVCard::proprieta(const QByteArray& nomeCompleto,
     p.nome = nomeCompleto.mid(punto + 1).toUpper();
     p.parametri = parametri;
     p.valore = valore;
-    p.grezza = piegata(nomeCompleto + parametri + ':' + valore);
+    p.logica = nomeCompleto + parametri + ':' + valore;
+    p.grezza = piegata(p.logica);
     return p;
 }
 
@@ -124,14 +124,25 @@ SchedaVCard SchedaVCard::leggi(const QByteArray& testo) {
         }
         QByteArray grezza = riga + "\r\n";
         QByteArray logica = riga;
-        while (i + 1 < righe.size() && !righe[i + 1].isEmpty() &&
-               (righe[i + 1][0] == ' ' || righe[i + 1][0] == '\t')) {
+        // Folded lines go on after a blank; a quoted-printable value after its "=".
+        for (;;) {
+            const bool qp = logica.endsWith('=') && vcard::QuotedPrintable(logica);
+            const bool piega = i + 1 < righe.size() && !righe[i + 1].isEmpty() &&
+                               (righe[i + 1][0] == ' ' || righe[i + 1][0] == '\t');
+            if (!(qp && i + 1 < righe.size()) && !piega) {
+                break;
+            }
             QByteArray seguito = righe[++i];
             if (seguito.endsWith('\r')) {
                 seguito.chop(1);
             }
             grezza += seguito + "\r\n";
-            logica += seguito.mid(1);
+            if (piega) {
+                logica += seguito.mid(1);
+            } else {
+                logica.chop(1);
+                logica += seguito;
+            }
         }
         // The colon that ends name and parameters is the first outside quotes.
         qsizetype duepunti = -1;
@@ -158,11 +169,13 @@ SchedaVCard SchedaVCard::leggi(const QByteArray& testo) {
         }
         if (nome == "END" && valore.trimmed().toUpper() == "VCARD") {
             scheda.mValida = true;
+            scheda.leggiRiga();
             return scheda;
         }
         Proprieta p = proprieta(
             nomeCompleto, puntoEVirgola < 0 ? QByteArray() : testa.mid(puntoEVirgola), valore);
         p.grezza = grezza; // as written
+        p.logica = logica;
         if (p.nome == "VERSION") {
             scheda.mVersione = valore.trimmed();
         }
@@ -175,6 +188,7 @@ SchedaVCard SchedaVCard::nuova(const RigaRubrica& riga, const QString& uid) {
     SchedaVCard scheda;
     scheda.mValida = true;
     scheda.mProprieta << proprieta("VERSION", {}, "3.0") << proprieta("UID", {}, conEscape(uid));
+    scheda.leggiRiga();
     ColonneCambiate tutte;
     tutte.fill(true);
     scheda.applica(riga, tutte);
@@ -198,10 +212,6 @@ const SchedaVCard::Proprieta* SchedaVCard::prima(const char* nome) const {
     return nullptr;
 }
 
-SchedaVCard::Proprieta* SchedaVCard::prima(const char* nome) {
-    return const_cast<Proprieta*>(std::as_const(*this).prima(nome));
-}
-
 QString SchedaVCard::uid() const {
     const Proprieta* p = prima("UID");
     return p ? senzaEscape(p->valore.trimmed()) : QString();
@@ -216,66 +226,60 @@ bool SchedaVCard::gruppo() const {
     return false;
 }
 
-RigaRubrica SchedaVCard::riga() const {
-    RigaRubrica r;
-    const auto testoDi = [this](const char* nome) {
-        const Proprieta* p = prima(nome);
-        return p ? senzaEscape(p->valore) : QString();
-    };
-    const auto partiDi = [this](const char* nome) {
-        QStringList risultato;
-        if (const Proprieta* p = prima(nome)) {
-            for (const QByteArray& parte : parti(p->valore)) {
-                risultato << senzaEscape(parte);
+QString SchedaVCard::errore() const {
+    return mErrore.isEmpty() ? QStringLiteral("non è una vCard") : mErrore;
+}
+
+QByteArray SchedaVCard::prodotto() const {
+    const Proprieta* p = prima("PRODID");
+    return p ? p->valore.trimmed() : QByteArray();
+}
+
+const SchedaVCard::Proprieta* SchedaVCard::in(int indice) const {
+    return indice >= 0 && indice < mProprieta.size() ? &mProprieta[indice] : nullptr;
+}
+
+void SchedaVCard::leggiRiga() {
+    NomiIgnorati altre; // the card keeps them as they are
+    SchedaInRiga lettura(altre);
+    TestiLetti testi;
+    try {
+        for (qsizetype i = 0; i < mProprieta.size(); ++i) {
+            lettura.aggiungi(static_cast<int>(i) + 2, mProprieta[i].logica, false);
+        }
+        lettura.riempi(testi, &mDa);
+    } catch (const ErroreTaccuvelo& e) {
+        mValida = false;
+        mErrore = e.record().descrizione;
+        return;
+    }
+    for (int c = 0; c < NumeroColonneRubrica; ++c) {
+        const std::string& t = testi[static_cast<size_t>(c)];
+        mRiga[c] = perLibro(QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())), c);
+    }
+}
+
+// The value of the property at `indice` in the card's place, or added as `nome` with
+// `parametri` when there is none. Its encoding and character set go: it is written in UTF-8 now.
+void SchedaVCard::metti(int indice, const char* nome, const QByteArray& valore,
+                        const QByteArray& parametri) {
+    if (const Proprieta* p = in(indice)) {
+        QByteArray tenuti;
+        for (const QByteArray& parametro : p->parametri.split(';')) {
+            const QByteArray n = parametro.trimmed().toUpper();
+            if (!n.isEmpty() && !n.startsWith("ENCODING=") && !n.startsWith("CHARSET=") &&
+                n != "QUOTED-PRINTABLE") {
+                tenuti += ';' + parametro;
             }
         }
-        return risultato;
-    };
-    const QStringList n = partiDi("N");
-    const QStringList org = partiDi("ORG");
-    bool nomeDaOrg = false;
-    r[0] = UnisciNonVuoti({n.value(0), n.value(1), n.value(2)});
-    if (r[0].trimmed().isEmpty()) {
-        r[0] = testoDi("FN");
-    }
-    if (r[0].trimmed().isEmpty()) {
-        r[0] = UnisciNonVuoti(org);
-        nomeDaOrg = true;
-    }
-    r[1] = testoDi("TITLE");
-    if (!prima("TITLE") && !nomeDaOrg) {
-        r[1] = UnisciNonVuoti(org);
-    }
-    r[2] = testoDi("TEL");
-    if (r[2].startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) {
-        r[2] = r[2].mid(4);
-    }
-    const QStringList adr = partiDi("ADR");
-    r[3] = adr.value(2);
-    r[4] = adr.value(5);
-    r[5] = adr.value(3);
-    r[6] = adr.value(4);
-    r[7] = testoDi("NOTE");
-    for (int c = 0; c < NumeroColonneRubrica; ++c) {
-        r[c] = perLibro(r[c], c);
-    }
-    return r;
-}
-
-void SchedaVCard::metti(const char* nome, const QByteArray& valore, const QByteArray& parametri) {
-    if (Proprieta* p = prima(nome)) {
-        *p = proprieta(p->gruppo + nome, p->parametri, valore);
+        const bool ascii =
+            std::all_of(valore.cbegin(), valore.cend(), [](char c) { return c > 0 && c < 0x7F; });
+        if (mVersione.startsWith("2.") && !ascii) {
+            tenuti += ";CHARSET=UTF-8";
+        }
+        mProprieta[indice] = proprieta(p->gruppo + p->nome, tenuti, valore);
     } else {
         mProprieta << proprieta(nome, parametri, valore);
-    }
-}
-
-void SchedaVCard::togli(const char* nome) {
-    for (qsizetype i = 0; i < mProprieta.size(); ++i) {
-        if (mProprieta[i].nome == nome) {
-            mProprieta.removeAt(i);
-            return;
-        }
     }
 }
 
@@ -310,8 +314,8 @@ int lettereDiverse(const QString& a, const QString& b, int oltre) {
 // name followed by its given name (case changed, a letter mended), the card keeps its split;
 // otherwise all of it is the family name.
 QByteArray SchedaVCard::nomeDiviso(const QString& testo) const {
-    if (const Proprieta* n = prima("N")) {
-        const QList<QByteArray> campi = parti(n->valore);
+    if (const Proprieta* n = in(mDa.n)) {
+        const QList<QByteArray> campi = parti(vcard::ValoreInUtf8(0, n->logica));
         const QString famiglia = senzaEscape(campi.value(0));
         const QString nome = senzaEscape(campi.value(1));
         const QStringList vecchie = famiglia.split(u' ', Qt::SkipEmptyParts);
@@ -335,44 +339,64 @@ void SchedaVCard::applica(const RigaRubrica& libro, const ColonneCambiate& cambi
     for (int c = 0; c < NumeroColonneRubrica; ++c) {
         r[c] = perScheda(libro[c]);
     }
+    const ProvenienzaRiga& da = mDa;
+    QList<int> via; // properties emptied: taken away at the end, so that the places hold
     // A property of one text: rewritten, added when missing, taken away when emptied.
-    const auto testo = [this](const char* nome, const QString& t, const QByteArray& parametri) {
+    const auto testo = [&](int indice, const char* nome, const QString& t,
+                           const QByteArray& parametri) {
         if (t.isEmpty()) {
-            togli(nome);
+            via << indice;
         } else {
-            metti(nome, conEscape(t), parametri);
+            metti(indice, nome, conEscape(t), parametri);
         }
     };
+    const auto partiDi = [this](int indice) {
+        const Proprieta* p = in(indice);
+        return p ? parti(vcard::ValoreInUtf8(0, p->logica)) : QList<QByteArray>();
+    };
     if (cambiate[0]) {
-        metti("FN", conEscape(r[0]));
-        metti("N", nomeDiviso(r[0]));
-    }
-    if (cambiate[1]) {
-        if (!prima("TITLE") && prima("ORG") && !r[1].isEmpty()) {
-            metti("ORG", conEscape(r[1]));
+        if (da.nome == ProvenienzaRiga::Nome::Org) {
+            metti(da.org, "ORG", conEscape(r[0])); // a firm's card: its name is its ORG
+        } else if (da.nome == ProvenienzaRiga::Nome::Fn) {
+            metti(da.fn, "FN", conEscape(r[0]));
         } else {
-            if (!prima("TITLE")) {
-                togli("ORG"); // the activity was read from it, and is now empty
-            }
-            testo("TITLE", r[1], {});
+            const QByteArray n = nomeDiviso(r[0]);
+            metti(da.fn, "FN", conEscape(r[0]));
+            metti(da.n, "N", n);
         }
     }
+    if (cambiate[1]) {
+        testo(da.attivita, da.attivita >= 0 && da.attivita == da.org ? "ORG" : "TITLE", r[1], {});
+    }
     if (cambiate[2]) {
-        const Proprieta* tel = prima("TEL");
+        const Proprieta* tel = in(da.telefono);
         if (tel && !r[2].isEmpty() && tel->valore.toLower().startsWith("tel:")) {
             // Kept a URI where the card had one: a URI has no blanks, hyphens stand for them.
-            metti("TEL", "tel:" + QString(r[2]).simplified().replace(u' ', u'-').toUtf8());
+            metti(da.telefono, "TEL",
+                  "tel:" + QString(r[2]).simplified().replace(u' ', u'-').toUtf8());
         } else {
-            testo("TEL", r[2],
+            testo(da.telefono, "TEL", r[2],
                   mVersione.startsWith('4') ? ";VALUE=text;TYPE=voice" : ";TYPE=VOICE");
         }
     }
     if (cambiate[3] || cambiate[4] || cambiate[5] || cambiate[6]) {
-        QList<QByteArray> adr = prima("ADR") ? parti(prima("ADR")->valore) : QList<QByteArray>();
+        QList<QByteArray> adr = partiDi(da.indirizzo);
         while (adr.size() < 7) {
             adr << QByteArray();
         }
-        const std::pair<int, int> posti[] = {{3, 2}, {4, 5}, {5, 3}, {6, 4}};
+        if (cambiate[3]) {
+            // The street was read with its second part after it, or from the post box alone.
+            const QString seconda = senzaEscape(adr[1]);
+            if (adr[2].isEmpty() && adr[1].isEmpty() && !adr[0].isEmpty()) {
+                adr[0] = conEscape(r[3]);
+            } else if (!seconda.isEmpty() && r[3].endsWith(u' ' + seconda)) {
+                adr[2] = conEscape(r[3].chopped(seconda.size() + 1));
+            } else {
+                adr[2] = conEscape(r[3]);
+                adr[1].clear();
+            }
+        }
+        const std::pair<int, int> posti[] = {{4, 5}, {5, 3}, {6, 4}};
         for (const auto& [colonna, parte] : posti) {
             if (cambiate[colonna]) {
                 adr[parte] = conEscape(r[colonna]);
@@ -380,12 +404,22 @@ void SchedaVCard::applica(const RigaRubrica& libro, const ColonneCambiate& cambi
         }
         if (std::all_of(adr.cbegin(), adr.cend(),
                         [](const QByteArray& p) { return p.isEmpty(); })) {
-            togli("ADR");
+            via << da.indirizzo;
         } else {
-            metti("ADR", adr.join(';'));
+            metti(da.indirizzo, "ADR", adr.join(';'));
         }
     }
     if (cambiate[ColonnaNote]) {
-        testo("NOTE", r[ColonnaNote], {});
+        // The notes are read one under the other: they go back as one.
+        testo(da.note.value(0, -1), "NOTE", r[ColonnaNote], {});
+        via << da.note.mid(1);
     }
+    std::sort(via.begin(), via.end(), std::greater<>());
+    via.erase(std::unique(via.begin(), via.end()), via.end());
+    for (const int indice : via) {
+        if (indice >= 0) {
+            mProprieta.removeAt(indice);
+        }
+    }
+    leggiRiga();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/ArchivioScambio.h"
+#include "vcard/SchedaInRiga.h"
 
 #include <QByteArray>
 #include <QList>
@@ -18,21 +19,26 @@ class SchedaVCard final {
     // The largest card taken, by the import and the sync alike: no address needs more.
     static constexpr qsizetype Massima = qsizetype(4) << 20;
 
-    // Empty when the text holds no BEGIN:VCARD ... END:VCARD.
+    // Not `valida` when the text holds no BEGIN:VCARD ... END:VCARD, or a value that is not
+    // text (`errore` says which).
     static SchedaVCard leggi(const QByteArray& testo);
     // A new vCard 3.0 of `riga` with `uid`.
     static SchedaVCard nuova(const RigaRubrica& riga, const QString& uid);
 
     bool valida() const { return mValida; }
+    // Why the card is not `valida`.
+    QString errore() const;
     QByteArray testo() const;
-    // The card as a row: FN or N for the surname, TITLE or ORG for the activity, the first TEL,
-    // the first ADR's street, postcode, city and region, NOTE.
-    RigaRubrica riga() const;
+    QByteArray versione() const { return mVersione; }
+    // What made the card: its PRODID.
+    QByteArray prodotto() const;
+    // The card as a row, read as the import reads a card.
+    RigaRubrica riga() const { return mRiga; }
     QString uid() const;
     // A group of contacts (KIND:group), no address.
     bool gruppo() const;
 
-    // Rewrites the properties of the `cambiate` columns with the texts of `riga`.
+    // Rewrites the properties the `cambiate` columns were read from with the texts of `riga`.
     void applica(const RigaRubrica& riga, const ColonneCambiate& cambiate);
 
   private:
@@ -42,16 +48,21 @@ class SchedaVCard final {
         QByteArray gruppo; // "item1." or empty
         QByteArray parametri;
         QByteArray valore; // unfolded, still escaped
+        QByteArray logica; // the whole property unfolded, as the reading into a row takes it
     };
     static Proprieta proprieta(const QByteArray& nomeCompleto, const QByteArray& parametri,
                                const QByteArray& valore);
     QByteArray nomeDiviso(const QString& testo) const;
     const Proprieta* prima(const char* nome) const;
-    Proprieta* prima(const char* nome);
-    void metti(const char* nome, const QByteArray& valore, const QByteArray& parametri = {});
-    void togli(const char* nome);
+    const Proprieta* in(int indice) const;
+    void metti(int indice, const char* nome, const QByteArray& valore,
+               const QByteArray& parametri = {});
+    void leggiRiga();
 
     bool mValida = false;
+    QString mErrore;
     QByteArray mVersione = "3.0";
     QList<Proprieta> mProprieta; // between BEGIN and END
+    RigaRubrica mRiga;
+    ProvenienzaRiga mDa;
 };

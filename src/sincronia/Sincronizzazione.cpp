@@ -290,7 +290,7 @@ void Sincronizzazione::unisci(const Legame& l, qint64 id, const RigaRubrica& att
     const bool prova = mOpzioni.prova;
     const SchedaVCard scheda = SchedaVCard::leggi(testo);
     if (!scheda.valida()) {
-        mEsito.saltate << QStringLiteral("%1: non è una vCard").arg(l.href);
+        mEsito.saltate << QStringLiteral("%1: %2").arg(l.href, scheda.errore());
         return;
     }
     const RigaRubrica sulServer = scheda.riga();
@@ -694,7 +694,7 @@ void Sincronizzazione::allinea(qsizetype i, const SchedaServer* letta) {
         // Deleted here, changed there: the row comes back.
         const SchedaVCard scheda = SchedaVCard::leggi(letta->testo);
         if (!scheda.valida()) {
-            mEsito.saltate << QStringLiteral("%1: non è una vCard").arg(l.href);
+            mEsito.saltate << QStringLiteral("%1: %2").arg(l.href, scheda.errore());
             return;
         }
         const RigaRubrica sulServer = scheda.riga();
@@ -753,7 +753,7 @@ void Sincronizzazione::accogli(const QString& href, const SchedaServer& letta) {
     if (!scheda.valida() || scheda.gruppo()) {
         mEsito.saltate << QStringLiteral("%1: %2").arg(
             href,
-            scheda.valida() ? QStringLiteral("un gruppo") : QStringLiteral("non è una vCard"));
+            scheda.valida() ? QStringLiteral("un gruppo") : scheda.errore());
         return;
     }
     const RigaRubrica riga = scheda.riga();

@@ -1,4 +1,4 @@
-#include "scambio/Codifiche.h"
+#include "vcard/Codifiche.h"
 
 #include <algorithm>
 #include <cstdint>
