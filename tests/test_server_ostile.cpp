@@ -23,6 +23,7 @@ struct Richiesta {
     QByteArray verbo;
     QByteArray percorso;
     QByteArray corpo;
+    QByteArray testa;
 };
 
 // A minimal CardDAV address book at /rubrica/ (listing, multiget, GET, PUT, DELETE); each request
@@ -70,6 +71,9 @@ class ServerOstile : public QTcpServer {
     Risposta altrimenti;
     bool nomiPropri = false; // a new card filed under a name of the server's
     bool location = true;    // ... and told by Location
+    // As SabreDAV: a card is served in the vCard version asked for, 3.0 when none is, converted
+    // when it is stored in another; a PUT is answered without an ETag.
+    bool comeSabre = false;
 
     static QByteArray http(int stato, const QByteArray& corpo = {},
                            const QByteArray& intestazioni = {}) {
@@ -84,7 +88,33 @@ class ServerOstile : public QTcpServer {
                     "Content-Type: application/xml\r\n");
     }
 
+    // SabreDAV's conversion as far as a phone's card shows it: the version, its own PRODID,
+    // PREF=1 as TYPE=PREF and ANNIVERSARY as X-ANNIVERSARY in 3.0.
+    static QByteArray convertita(QByteArray scheda, const QByteArray& versione) {
+        static const QRegularExpression prodotto(QStringLiteral("PRODID:[^\r]*\r\n"));
+        static const QRegularExpression numero(QStringLiteral("VERSION:[0-9.]+"));
+        QString t = QString::fromUtf8(scheda);
+        t.remove(prodotto);
+        t.replace(numero, QStringLiteral("VERSION:%1\r\nPRODID:-//Sabre//Sabre VObject 4.5.4//EN")
+                              .arg(QString::fromLatin1(versione)));
+        if (versione == "3.0") {
+            t.replace(QLatin1String("PREF=1"), QLatin1String("TYPE=PREF"));
+            t.replace(QLatin1String("\r\nANNIVERSARY"), QLatin1String("\r\nX-ANNIVERSARY"));
+        }
+        return t.toUtf8();
+    }
+
   private:
+    // The card as served for a request that asks for `versione` (empty: none asked).
+    QByteArray servita(const QByteArray& href, QByteArray versione) const {
+        const QByteArray& scheda = schede[href];
+        if (versione.isEmpty()) {
+            versione = "3.0";
+        }
+        return !comeSabre || scheda.contains("VERSION:" + versione) ? scheda
+                                                                    : convertita(scheda, versione);
+    }
+
     void leggi(QTcpSocket* s) {
         QByteArray& letto = mLetti[s];
         letto += s->readAll();
@@ -100,7 +130,7 @@ class ServerOstile : public QTcpServer {
             return;
         }
         const QList<QByteArray> prima = testa.left(testa.indexOf("\r\n")).split(' ');
-        const Richiesta r{prima.value(0), prima.value(1), letto.mid(fine + 4, corpo)};
+        const Richiesta r{prima.value(0), prima.value(1), letto.mid(fine + 4, corpo), testa};
         letto.remove(0, fine + 4 + corpo);
         ++mRichieste;
         ++mConteggi[r.verbo];
@@ -161,6 +191,10 @@ class ServerOstile : public QTcpServer {
                               "</D:sync-token>");
         }
         if (r.verbo == "REPORT") {
+            static const QRegularExpression chiesta(
+                QStringLiteral("address-data[^>]*version=\"([0-9.]+)\""));
+            const QByteArray versione =
+                chiesta.match(QString::fromUtf8(r.corpo)).captured(1).toLatin1();
             QByteArray voci;
             static const QRegularExpression href(QStringLiteral("<D:href>([^<]*)</D:href>"));
             for (auto it = href.globalMatch(QString::fromUtf8(r.corpo)); it.hasNext();) {
@@ -169,7 +203,7 @@ class ServerOstile : public QTcpServer {
                             ? "<D:response><D:href>" + h +
                                   "</D:href><D:propstat><D:prop>"
                                   "<D:getetag>" +
-                                  etag[h] + "</D:getetag><C:address-data>" + schede[h] +
+                                  etag[h] + "</D:getetag><C:address-data>" + servita(h, versione) +
                                   "</C:address-data></D:prop><D:status>HTTP/1.1 "
                                   "200 OK</D:status></D:propstat></D:response>"
                             : "<D:response><D:href>" + h +
@@ -178,7 +212,11 @@ class ServerOstile : public QTcpServer {
             return multistato(voci);
         }
         if (r.verbo == "GET" && schede.contains(r.percorso)) {
-            return http(200, schede[r.percorso], "ETag: " + etag[r.percorso] + "\r\n");
+            static const QRegularExpression chiesta(
+                QStringLiteral("(?i)accept:[^\r]*version=([0-9.]+)"));
+            const QByteArray versione =
+                chiesta.match(QString::fromLatin1(r.testa)).captured(1).toLatin1();
+            return http(200, servita(r.percorso, versione), "ETag: " + etag[r.percorso] + "\r\n");
         }
         if (r.verbo == "PUT") {
             const bool nuova = !schede.contains(r.percorso);
@@ -189,7 +227,7 @@ class ServerOstile : public QTcpServer {
             etag[dove] = "\"p" + QByteArray::number(mRichieste) + "\"";
             return http(
                 201, {},
-                "ETag: " + etag[dove] + "\r\n" +
+                (comeSabre ? QByteArray() : "ETag: " + etag[dove] + "\r\n") +
                     (dove != r.percorso && location ? "Location: " + dove + "\r\n" : QByteArray()));
         }
         if (r.verbo == "DELETE") {
@@ -295,6 +333,8 @@ class TestServerOstile : public QObject {
     void righeInviateNonTornanoDoppie();
     void stessaSchedaStessaRiga_data();
     void stessaSchedaStessaRiga();
+    void schedaModificataTornaComeConservata_data();
+    void schedaModificataTornaComeConservata();
 };
 
 // The listing names new versions of every card, the fetch does not hand them over: the rows and
@@ -657,6 +697,41 @@ void TestServerOstile::stessaSchedaStessaRiga() {
     QVERIFY2(s.codice == 0, qPrintable(s.uscita));
     QCOMPARE(c.libro.righeRubrica(), importata.righeRubrica());
     QCOMPARE(c.libro.righeRubrica().size(), 1);
+}
+
+// A server that converts cards to the version asked for (SabreDAV, inside Nextcloud and Baikal):
+// a row edited in the book goes back into the card as the phone stored it, only its line changed.
+void TestServerOstile::schedaModificataTornaComeConservata_data() {
+    QTest::addColumn<QByteArray>("scheda");
+    QTest::newRow("vCard 4.0") << QByteArray(
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nPRODID:-//Telefono//Rubrica 2.0//IT\r\nUID:v4\r\n"
+        "FN:Anna Bianchi\r\nN:Bianchi;Anna;;;\r\nTEL;TYPE=cell;PREF=1:333 1\r\n"
+        "ANNIVERSARY:20100612\r\nEND:VCARD\r\n");
+    QTest::newRow("vCard 3.0") << QByteArray(
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Telefono//Rubrica 2.0//IT\r\nUID:v3\r\n"
+        "FN:Anna Bianchi\r\nN:Bianchi;Anna;;;\r\nTEL;TYPE=CELL,PREF:333 1\r\n"
+        "X-ANNIVERSARY:2010-06-12\r\nEND:VCARD\r\n");
+}
+
+void TestServerOstile::schedaModificataTornaComeConservata() {
+    QFETCH(QByteArray, scheda);
+    Collegato c(0);
+    QVERIFY(c.configurato);
+    c.server.comeSabre = true;
+    const QByteArray href = "/rubrica/anna.vcf";
+    c.server.schede[href] = scheda;
+    c.server.etag[href] = "\"1\"";
+    QCOMPARE(c.sincronizza({}).codice, 0);
+    QCOMPARE(c.righe(), QList<QStringList>({{"Bianchi Anna", "333 1"}}));
+
+    c.libro.esegui(QStringLiteral("UPDATE Rubrica SET TELEFONO = '333 9'"));
+    for (int volta = 1; volta <= 2; ++volta) {
+        const Esito e = c.sincronizza({});
+        QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+        QCOMPARE(c.server.schede[href], QByteArray(scheda).replace("333 1", "333 9"));
+        QCOMPARE(c.righe(), QList<QStringList>({{"Bianchi Anna", "333 9"}}));
+    }
+    QCOMPARE(c.server.quante("PUT"), 1);
 }
 
 QTEST_MAIN(TestServerOstile)

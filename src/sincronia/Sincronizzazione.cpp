@@ -147,10 +147,15 @@ Sincronizzazione::Cambi Sincronizzazione::leggiCambi(const QString& token) {
     return cambi;
 }
 
-Sincronizzazione::Lotto Sincronizzazione::leggiSchede(const QStringList& hrefs) {
+Sincronizzazione::Lotto Sincronizzazione::leggiSchede(const QStringList& hrefs,
+                                                      const QByteArray& versione) {
     QByteArray corpo = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<C:addressbook-multiget "
                        "xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><D:prop>"
-                       "<D:getetag/><C:address-data/></D:prop>";
+                       "<D:getetag/>";
+    corpo += versione.isEmpty()
+                 ? QByteArray("<C:address-data/>")
+                 : "<C:address-data content-type=\"text/vcard\" version=\"" + versione + "\"/>";
+    corpo += "</D:prop>";
     for (const QString& href : hrefs) {
         corpo += "<D:href>" + xmlTesto(href) + "</D:href>";
     }
@@ -159,7 +164,7 @@ Sincronizzazione::Lotto Sincronizzazione::leggiSchede(const QStringList& hrefs) 
     if (!m.valido) {
         // One card the reply cannot carry (a NUL, text that is not UTF-8, a character a server
         // cannot convert) spoils the whole lot: each card is asked for on its own.
-        return leggiUnaAUna(hrefs);
+        return versione.isEmpty() ? leggiUnaAUna(hrefs) : Lotto();
     }
     Lotto lotto;
     for (const VoceDav& v : m.voci) {
@@ -169,7 +174,37 @@ Sincronizzazione::Lotto Sincronizzazione::leggiSchede(const QStringList& hrefs) 
             prendi(lotto, percorso(v.href), v.etag, v.dati);
         }
     }
+    if (versione.isEmpty()) {
+        comeConservate(lotto);
+    }
     return lotto;
+}
+
+namespace {
+
+// How SabreDAV (inside Nextcloud and Baikal) marks a card it converted to the vCard version
+// asked for, 3.0 when none is: its own PRODID. A card the book edits is sent back as it is
+// stored, not as the conversion, which would rewrite what the phone wrote.
+constexpr QByteArrayView MarchioConversione("PRODID:-//Sabre//Sabre VObject ");
+
+} // namespace
+
+void Sincronizzazione::comeConservate(Lotto& lotto) {
+    QHash<QByteArray, QStringList> daChiedere; // by the other version
+    for (auto it = lotto.schede.cbegin(); it != lotto.schede.cend(); ++it) {
+        if (it->testo.contains(MarchioConversione)) {
+            const QByteArray versione = SchedaVCard::leggi(it->testo).versione();
+            daChiedere[versione.startsWith('4') ? "3.0" : "4.0"] << it.key();
+        }
+    }
+    for (auto it = daChiedere.cbegin(); it != daChiedere.cend(); ++it) {
+        const Lotto altra = leggiSchede(it.value(), it.key());
+        for (auto s = altra.schede.cbegin(); s != altra.schede.cend(); ++s) {
+            if (lotto.schede.contains(s.key()) && !s->testo.contains(MarchioConversione)) {
+                lotto.schede[s.key()] = *s;
+            }
+        }
+    }
 }
 
 Sincronizzazione::Lotto Sincronizzazione::leggiUnaAUna(const QStringList& hrefs) {
@@ -192,6 +227,7 @@ Sincronizzazione::Lotto Sincronizzazione::leggiUnaAUna(const QStringList& hrefs)
         }
         prendi(lotto, href, r.etag, r.corpo);
     }
+    comeConservate(lotto);
     return lotto;
 }
 
@@ -752,8 +788,7 @@ void Sincronizzazione::accogli(const QString& href, const SchedaServer& letta) {
     const SchedaVCard scheda = SchedaVCard::leggi(letta.testo);
     if (!scheda.valida() || scheda.gruppo()) {
         mEsito.saltate << QStringLiteral("%1: %2").arg(
-            href,
-            scheda.valida() ? QStringLiteral("un gruppo") : scheda.errore());
+            href, scheda.valida() ? QStringLiteral("un gruppo") : scheda.errore());
         return;
     }
     const RigaRubrica riga = scheda.riga();

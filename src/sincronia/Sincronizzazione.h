@@ -103,7 +103,10 @@ class Sincronizzazione final {
         QSet<QString> sparite;     // gone since the listing (404 or 410 for the card itself)
         QSet<QString> illeggibili; // not text: skipped and reported
     };
-    Lotto leggiSchede(const QStringList& hrefs);
+    Lotto leggiSchede(const QStringList& hrefs, const QByteArray& versione = {});
+    // The cards of the lot that a server gave converted to another vCard version, replaced by
+    // the cards as they are stored, where the server gives them so.
+    void comeConservate(Lotto& lotto);
     // The same, a card at a time: for a lot whose reply could not be read whole.
     Lotto leggiUnaAUna(const QStringList& hrefs);
     // A card into the lot, or reported and skipped when it is too large for an address.
