@@ -1,34 +1,44 @@
 #!/usr/bin/env bash
-# Sync against a Radicale on loopback, side by side with vdirsyncer (paired, interleaved runs):
+# Sync against a Radicale or a Xandikos on loopback, side by side with vdirsyncer (paired,
+# interleaved runs):
 #   scarico  N cards of the server into an empty book / an empty folder of vdirsyncer's
 #   invio    M rows of a book / M cards of a folder into an empty address book
 #   a sync with nothing to do: its requests; and the peak memory of the download.
 # Each figure: the median of the runs, with the lowest and highest. Needs radicale, vdirsyncer
-# and /usr/bin/time (package time).
-#   bench/bench_sincronia.sh [--schede N] [--invio M] [--volte K] [--build CARTELLA]
+# (or xandikos), vdirsyncer and /usr/bin/time (package time).
+#   bench/bench_sincronia.sh [--server radicale|xandikos] [--schede N] [--invio M] [--volte K]
+#                            [--build CARTELLA]
 set -euo pipefail
 SCHEDE=10000
 INVIO=500
 VOLTE=5
 BUILD=build
+SERVER=radicale
 while [ $# -gt 0 ]; do
     case $1 in
     --schede) SCHEDE=$2; shift 2 ;;
     --invio) INVIO=$2; shift 2 ;;
     --volte) VOLTE=$2; shift 2 ;;
     --build) BUILD=$2; shift 2 ;;
-    *) echo "uso: $0 [--schede N] [--invio M] [--volte K] [--build CARTELLA]" >&2; exit 2 ;;
+    --server) SERVER=$2; shift 2 ;;
+    *) echo "uso: $0 [--server radicale|xandikos] [--schede N] [--invio M] [--volte K] [--build CARTELLA]" >&2; exit 2 ;;
     esac
 done
 SCAMBIO=$(realpath "$BUILD/taccuvelo-scambio")
 LIBRO_VUOTO=$(realpath "$BUILD/Rubrica.mdb")
 LAVORO=$(mktemp -d /tmp/bench-sincronia.XXXXXX)
-PID_RADICALE=""
-trap '[ -n "$PID_RADICALE" ] && kill $PID_RADICALE 2>/dev/null; rm -rf "$LAVORO"' EXIT
+PID_SERVER=""
+trap '[ -n "$PID_SERVER" ] && kill $PID_SERVER 2>/dev/null; rm -rf "$LAVORO"' EXIT
 export HOME=$LAVORO/casa XDG_CONFIG_HOME=$LAVORO/casa/.config
 mkdir -p "$HOME"
 PORTA=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 URL=http://127.0.0.1:$PORTA
+# Where the user's address books are.
+case $SERVER in
+radicale) CASA=$URL/anna ;;
+xandikos) CASA=$URL/user/contacts ;;
+*) echo "server sconosciuto: $SERVER" >&2; exit 2 ;;
+esac
 
 # One card as the book writes it.
 scheda() {
@@ -61,16 +71,33 @@ FINE
         scheda "$i" >"$archivio/collection-root/anna/grande/$i.vcf"
     done
     radicale --config "$LAVORO/radicale.conf" >"$LAVORO/radicale.log" 2>&1 &
-    PID_RADICALE=$!
+    PID_SERVER=$!
     until curl -s -o /dev/null "$URL/"; do sleep 0.1; done
     # Radicale's cache made once, for neither side to pay.
-    curl -s -o /dev/null -u anna:segreta -X PROPFIND -H "Depth: 1" "$URL/anna/grande/"
+    curl -s -o /dev/null -u anna:segreta -X PROPFIND -H "Depth: 1" "$CASA/grande/"
+}
+
+# Xandikos keeps each address book in a git repository: the big one committed at once.
+avvia_xandikos() {
+    local archivio=$LAVORO/xandikos
+    rm -rf "$archivio"
+    xandikos -d "$archivio" --defaults -l 127.0.0.1 -p "$PORTA" >"$LAVORO/xandikos.log" 2>&1 &
+    PID_SERVER=$!
+    until curl -s -o /dev/null "$URL/"; do sleep 0.1; done
+    rubrica_vuota grande
+    for ((i = 0; i < SCHEDE; i++)); do
+        scheda "$i" >"$archivio/user/contacts/grande/$i.vcf"
+    done
+    git -C "$archivio/user/contacts/grande" add -A
+    git -C "$archivio/user/contacts/grande" -c user.name=bench -c user.email=bench@prova.invalid \
+        commit -qm "$SCHEDE schede"
+    curl -s -o /dev/null -X PROPFIND -H "Depth: 1" "$CASA/grande/"
 }
 
 rubrica_vuota() {
     curl -s -o /dev/null -u anna:segreta -X MKCOL -H "Content-Type: application/xml" \
         --data '<?xml version="1.0"?><D:mkcol xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><D:set><D:prop><D:resourcetype><D:collection/><C:addressbook/></D:resourcetype></D:prop></D:set></D:mkcol>' \
-        "$URL/anna/$1/"
+        "$CASA/$1/"
 }
 
 # Seconds of wall time and peak KB of a command, into the named files.
@@ -108,7 +135,7 @@ FINE
 taccuvelo_scarico() {
     local libro=$LAVORO/scarico-$1.mdb
     cp "$LIBRO_VUOTO" "$libro"
-    "$SCAMBIO" sincronizza --configura "$URL/anna/grande/" --utente anna \
+    "$SCAMBIO" sincronizza --configura "$CASA/grande/" --utente anna \
         --comando-password "echo segreta" --archivio "$libro" >/dev/null
     misura "$LAVORO/t-scarico" "$LAVORO/m-scarico" "$SCAMBIO" sincronizza --archivio "$libro"
     "$SCAMBIO" sincronizza --archivio "$libro" | sed -n 's/Richieste al server: //p' \
@@ -118,7 +145,7 @@ taccuvelo_scarico() {
 vdirsyncer_scarico() {
     rm -rf "$LAVORO/vd-$1" "$LAVORO/vd-$1-stato"
     mkdir -p "$LAVORO/vd-$1"
-    vdirsyncer_conf "vd-$1" "$URL/anna/grande/"
+    vdirsyncer_conf "vd-$1" "$CASA/grande/"
     vdirsyncer -c "$LAVORO/vd-$1.conf" discover </dev/null >/dev/null 2>&1
     misura "$LAVORO/v-scarico" "" vdirsyncer -c "$LAVORO/vd-$1.conf" sync
 }
@@ -130,7 +157,7 @@ taccuvelo_invio() {
         echo "INSERT INTO Rubrica (COGNOME, TELEFONO, INDIRIZZO, CAP, CITTA, PROVINCIA) VALUES ('Persona $i', '06 $i', 'Via Roma $i', '00100', 'Roma', 'RM');"
     done | sqlite3 "$libro"
     rubrica_vuota "t-$1"
-    "$SCAMBIO" sincronizza --configura "$URL/anna/t-$1/" --utente anna \
+    "$SCAMBIO" sincronizza --configura "$CASA/t-$1/" --utente anna \
         --comando-password "echo segreta" --archivio "$libro" >/dev/null
     misura "$LAVORO/t-invio" "" "$SCAMBIO" sincronizza --archivio "$libro"
 }
@@ -140,7 +167,7 @@ vdirsyncer_invio() {
     mkdir -p "$LAVORO/vi-$1"
     for ((i = 0; i < INVIO; i++)); do scheda "i$i" >"$LAVORO/vi-$1/i$i.vcf"; done
     rubrica_vuota "v-$1"
-    vdirsyncer_conf "vi-$1" "$URL/anna/v-$1/"
+    vdirsyncer_conf "vi-$1" "$CASA/v-$1/"
     vdirsyncer -c "$LAVORO/vi-$1.conf" discover </dev/null >/dev/null 2>&1
     misura "$LAVORO/v-invio" "" vdirsyncer -c "$LAVORO/vi-$1.conf" sync
 }
@@ -151,8 +178,8 @@ mediana() { # file: median (lowest-highest)
         printf "%s (%s-%s)", m, v[1], v[NR] }'
 }
 
-echo "Radicale con $SCHEDE schede; invio di $INVIO righe; $VOLTE volte, alternate." >&2
-avvia_radicale
+echo "$SERVER con $SCHEDE schede; invio di $INVIO righe; $VOLTE volte, alternate." >&2
+"avvia_$SERVER"
 for ((volta = 1; volta <= VOLTE; volta++)); do
     if ((volta % 2)); then
         taccuvelo_scarico "$volta"; vdirsyncer_scarico "$volta"
