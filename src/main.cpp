@@ -1,12 +1,15 @@
 #include "shell/ConversioneAvvio.h"
+#include "shell/CopiaDelGiorno.h"
 #include "shell/Icona.h"
 #include "shell/Modulo1.h"
 #include "shell/frm_Avvio.h"
+#include "store/BloccoLibro.h"
 #include "store/OrigineRecord.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QLockFile>
 #include <QTranslator>
 
 int main(int argc, char** argv) {
@@ -29,9 +32,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     OffriConversioneAccess(PercorsoDatabase());
+    // Says the book is in use, to a restore; a second window on the book goes on without it.
+    QLockFile blocco(BloccoProgramma(PercorsoDatabase()));
+    blocco.tryLock(0);
     frm_Avvio finestra(PercorsoDatabase());
     QObject::connect(&finestra, &frm_Avvio::fineProgramma, &app, [] { QApplication::exit(0); });
     finestra.carica();
     finestra.show();
+    CopiaDelGiorno copia(PercorsoDatabase());
+    copia.avvia();
     return QApplication::exec();
 }

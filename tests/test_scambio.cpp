@@ -2040,9 +2040,12 @@ void TestScambio::usoErrato_data() {
     QTest::addColumn<QStringList>("argomenti");
     QTest::addColumn<QString>("messaggio");
     QTest::newRow("nessun comando")
-        << QStringList() << "Manca il comando: esporta, importa o copia.";
+        << QStringList()
+        << "Manca il comando: esporta, importa, copia, ripristina, cestino o sincronizza.";
     QTest::newRow("comando sconosciuto")
-        << QStringList{"salva"} << "Comando \"salva\" sconosciuto: usare esporta, importa o copia.";
+        << QStringList{"salva"}
+        << "Comando \"salva\" sconosciuto: usare esporta, importa, copia, ripristina, cestino o "
+           "sincronizza.";
     QTest::newRow("copia senza destinazione")
         << QStringList{"copia"} << "copia vuole la DESTINAZIONE della copia.";
     QTest::newRow("copia con un formato") << QStringList{"copia", "b.mdb", "--formato", "csv"}

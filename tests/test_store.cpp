@@ -2,7 +2,9 @@
 #include "comune/ErroreDi.h"
 #include "comune/Tasti.h"
 #include "finestre/CampiLegati.h"
+#include "store/CestinoLibro.h"
 #include "store/Confronto.h"
+#include "store/CopieAutomatiche.h"
 #include "store/Errore.h"
 #include "store/Interrogazione.h"
 #include "store/OrigineRecord.h"
@@ -119,6 +121,11 @@ class TestStore : public QObject {
     void multirigaLimite();
     void datiModificati_data();
     void datiModificati();
+    void eliminataNelCestino();
+    void cestinoTenuto_data();
+    void cestinoTenuto();
+    void copieTenute_data();
+    void copieTenute();
 };
 
 void TestStore::fileMancanteNonCreato() {
@@ -1422,6 +1429,132 @@ void TestStore::datiModificati() {
         QCOMPARE(editor->testo(), QStringLiteral("Bianchi"));
     }
     QCOMPARE(editor->DatiModificati(), atteso);
+}
+
+// A row deleted through the record source goes whole into the book's bin, in the same
+// transaction; the bin an earlier version kept for the sync alone becomes the book's, its
+// entries first.
+void TestStore::eliminataNelCestino() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"Rossi", "Idraulico", "111", "Via Po 3", "10100", "Torino", "TO", "a\nb"},
+                      {"Verdi", "", "333"}});
+    db.esegui(QStringLiteral(
+        "CREATE TABLE SincroniaCestino (numero INTEGER PRIMARY KEY AUTOINCREMENT, quando TEXT, "
+        "motivo TEXT, href TEXT, uid TEXT, scheda BLOB, c0 TEXT, c1 TEXT, c2 TEXT, c3 TEXT, c4 "
+        "TEXT, c5 TEXT, c6 TEXT, c7 TEXT)"));
+    db.esegui(
+        QStringLiteral("INSERT INTO SincroniaCestino (quando, motivo, href, c0) VALUES "
+                       "('2026-12-01T10:00:00', 'eliminata sul server', '/r/1.vcf', 'Neri')"));
+    OrigineRecord o(db.percorso());
+    o.ApriOrigine(QStringLiteral("Rubrica"));
+    o.MuoviPrimo();
+    o.Elimina();
+    QCOMPARE(db.leggi(QStringLiteral("SELECT numero, motivo, href, c0, c1, c2, c3, c4, c5, c6, c7 "
+                                     "FROM Cestino ORDER BY numero")),
+             QList<QStringList>(
+                 {{"1", "eliminata sul server", "/r/1.vcf", "Neri", "", "", "", "", "", "", ""},
+                  {"2", "eliminata dalla finestra", "", "Rossi", "Idraulico", "111", "Via Po 3",
+                   "10100", "Torino", "TO", "a\nb"}}));
+    QCOMPARE(db.leggi(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
+                                     "'SincroniaCestino'")),
+             QList<QStringList>{{"0"}});
+    QCOMPARE(db.righeRubrica().size(), 1);
+}
+
+void TestStore::cestinoTenuto_data() {
+    QTest::addColumn<int>("vecchie");
+    QTest::addColumn<int>("giorni");
+    QTest::addColumn<int>("tenute");
+    // Older than 30 days: only the last 1,000 entries stay.
+    QTest::newRow("1005 di 40 giorni fa") << 1005 << 40 << 1000;
+    // Within 30 days, whatever their number.
+    QTest::newRow("1200 di 10 giorni fa") << 1200 << 10 << 1201;
+    QTest::newRow("poche e vecchie") << 5 << 400 << 6;
+}
+
+void TestStore::cestinoTenuto() {
+    QFETCH(int, vecchie);
+    QFETCH(int, giorni);
+    QFETCH(int, tenute);
+    DatabaseProva db;
+    sqlite3* c = nullptr;
+    QCOMPARE(sqlite3_open(db.percorso().toUtf8().constData(), &c), SQLITE_OK);
+    CestinoLibro cestino(c, db.percorso());
+    cestino.metti(QStringLiteral("prova"), {QStringLiteral("Prima")});
+    const QString quando = QDateTime::currentDateTime().addDays(-giorni).toString(Qt::ISODate);
+    db.esegui(QStringLiteral("DELETE FROM Cestino"));
+    db.esegui(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                             "i < %1) INSERT INTO Cestino (quando, motivo, c0) SELECT '%2', "
+                             "'prova', 'Vecchia ' || i FROM n")
+                  .arg(vecchie)
+                  .arg(quando));
+    const qint64 nuova = cestino.metti(QStringLiteral("prova"), {QStringLiteral("Nuova")});
+    sqlite3_close(c);
+    QCOMPARE(db.leggi(QStringLiteral("SELECT count(*) FROM Cestino")),
+             QList<QStringList>{{QString::number(tenute)}});
+    // The newest old entry is always kept.
+    QCOMPARE(
+        db.leggi(QStringLiteral("SELECT max(numero) FROM Cestino WHERE numero < %1").arg(nuova)),
+        QList<QStringList>{{QString::number(nuova - 1)}});
+}
+
+void TestStore::copieTenute_data() {
+    QTest::addColumn<QStringList>("presenti");
+    QTest::addColumn<QStringList>("tenute");
+    // Monday 14 December 2026, the new copy at 18:00.
+    QStringList dieciGiorni;
+    for (int g = 4; g <= 13; ++g) {
+        dieciGiorni << QStringLiteral("Rubrica-2026-12-%1-090000.mdb").arg(g, 2, 10, QChar(u'0'));
+    }
+    QTest::newRow("dieci giorni: sette, poi la prima di ogni settimana")
+        << dieciGiorni
+        << QStringList{"Rubrica-2026-12-04-090000.mdb", "Rubrica-2026-12-07-090000.mdb",
+                       "Rubrica-2026-12-08-090000.mdb", "Rubrica-2026-12-09-090000.mdb",
+                       "Rubrica-2026-12-10-090000.mdb", "Rubrica-2026-12-11-090000.mdb",
+                       "Rubrica-2026-12-12-090000.mdb", "Rubrica-2026-12-13-090000.mdb",
+                       "Rubrica-2026-12-14-180000.mdb"};
+    QStringList dueMesi;
+    for (QDate g(2026, 10, 15); g < QDate(2026, 12, 14); g = g.addDays(1)) {
+        dueMesi << QStringLiteral("Rubrica-%1-090000.mdb").arg(g.toString(Qt::ISODate));
+    }
+    QTest::newRow("due mesi: sette giorni e quattro settimane")
+        << dueMesi << QStringList{"Rubrica-2026-11-16-090000.mdb", "Rubrica-2026-11-23-090000.mdb",
+                                  "Rubrica-2026-11-30-090000.mdb", "Rubrica-2026-12-07-090000.mdb",
+                                  "Rubrica-2026-12-08-090000.mdb", "Rubrica-2026-12-09-090000.mdb",
+                                  "Rubrica-2026-12-10-090000.mdb", "Rubrica-2026-12-11-090000.mdb",
+                                  "Rubrica-2026-12-12-090000.mdb", "Rubrica-2026-12-13-090000.mdb",
+                                  "Rubrica-2026-12-14-180000.mdb"};
+    QTest::newRow("più copie oggi: la prima e l'ultima")
+        << QStringList{"Rubrica-2026-12-14-080000.mdb", "Rubrica-2026-12-14-120000.mdb"}
+        << QStringList{"Rubrica-2026-12-14-080000.mdb", "Rubrica-2026-12-14-180000.mdb"};
+    QTest::newRow("i file dell'utente restano")
+        << QStringList{"Rubrica-mia.mdb", "appunti.txt",
+                       "Rubrica-prima-del-ripristino-2020-01-01-000000.mdb",
+                       "Rubrica-2020-01-01-000000.mdb.txt", "Altro-2020-01-01-000000.mdb"}
+        << QStringList{"Altro-2020-01-01-000000.mdb",
+                       "Rubrica-2020-01-01-000000.mdb.txt",
+                       "Rubrica-2026-12-14-180000.mdb",
+                       "Rubrica-mia.mdb",
+                       "Rubrica-prima-del-ripristino-2020-01-01-000000.mdb",
+                       "appunti.txt"};
+}
+
+void TestStore::copieTenute() {
+    QFETCH(QStringList, presenti);
+    QFETCH(QStringList, tenute);
+    DatabaseProva db;
+    db.aggiungiRighe({{"Rossi"}});
+    CopieAutomatiche copie(db.percorso());
+    QVERIFY(QDir().mkpath(copie.cartella()));
+    for (const QString& nome : presenti) {
+        QFile f(copie.cartella() + u'/' + nome);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const QString fatta = copie.fai(QDateTime(QDate(2026, 12, 14), QTime(18, 0)));
+    QCOMPARE(QDir(copie.cartella()).entryList(QDir::Files, QDir::Name), tenute);
+    DatabaseProva copia;
+    QVERIFY(QFile::remove(copia.percorso()) && QFile::copy(fatta, copia.percorso()));
+    QCOMPARE(copia.righeRubrica(), db.righeRubrica());
 }
 
 QTEST_MAIN(TestStore)

@@ -6,6 +6,8 @@
 #include "sincronia/ServerCardDav.h"
 #include "sincronia/Sincronizzazione.h"
 #include "sincronia/StatoSincronia.h"
+#include "store/BloccoLibro.h"
+#include "store/CopieAutomatiche.h"
 #include "store/Errore.h"
 
 #include <QCryptographicHash>
@@ -405,6 +407,14 @@ int cestino(const Opzioni& o) {
     if (voce == voci.cend()) {
         rifiuta(QStringLiteral("Nel cestino non c'è la voce %1.").arg(o.ripristina));
     }
+    if (voce->href.isEmpty()) {
+        // A row a window deleted: back in the book; this run's sync sends it.
+        stato.ripristina(*voce);
+        Scrivi(stdout, QStringLiteral("Ripristinato nella rubrica \"%1\": la prossima "
+                                      "sincronizzazione lo porta sul server.\n")
+                           .arg(QString(voce->riga[0]).replace(u'`', u'\'')));
+        return Fatto;
+    }
     if (const std::optional<Legame> legato = stato.legame(voce->href)) {
         return ripristinaSovrascritta(stato, conto, *voce, *legato);
     }
@@ -453,7 +463,20 @@ int sincronizza(const Opzioni& o) {
     StatoSincronia stato(o.archivio);
     const ContoSincronia conto = contoDi(stato);
     ServerCardDav server = serverDi(conto);
-    const EsitoSincronia esito = Sincronizzazione(stato, server, o.sincronia).esegui();
+    OpzioniSincronia opzioni = o.sincronia;
+    // A copy of the book before the server's changes come into it; without one the sync goes on.
+    opzioni.primaDiCambiare = [&o] {
+        if (!CopieAutomatiche::attive()) {
+            return;
+        }
+        try {
+            CopieAutomatiche(o.archivio).fai();
+        } catch (const ErroreTaccuvelo& e) {
+            Scrivi(stderr, QStringLiteral("taccuvelo-scambio: copia automatica non fatta: %1\n")
+                               .arg(e.record().descrizione));
+        }
+    };
+    const EsitoSincronia esito = Sincronizzazione(stato, server, opzioni).esegui();
     Scrivi(stdout, esito.testo());
     return esito.codice();
 }
@@ -471,7 +494,7 @@ int EseguiSincronizza(const QStringList& argomenti, const QString& archivioPrede
         o.archivio = archivioPredefinito;
     }
     // One sync at a time per book; the lock of a run that was killed is taken over.
-    QLockFile blocco(o.archivio + QLatin1String(".sincronia.lock"));
+    QLockFile blocco(BloccoSincronia(o.archivio));
     blocco.setStaleLockTime(0);
     if (!blocco.tryLock(0)) {
         Scrivi(stderr, QStringLiteral("taccuvelo-scambio: un'altra sincronizzazione di questa "

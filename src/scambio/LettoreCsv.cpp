@@ -1,8 +1,8 @@
 #include "scambio/LettoreCsv.h"
 
-#include "vcard/Codifiche.h"
 #include "scambio/FileABlocchi.h"
 #include "scambio/IntestazioneRubrica.h"
+#include "vcard/Codifiche.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,6 +3,7 @@
 #include "access/IntestazioneAccess.h"
 #include "access/LetturaAccess.h"
 #include "mdb/InvioAccess.h"
+#include "scambio/ComandiLibro.h"
 #include "scambio/ComandoSincronia.h"
 #include "scambio/Esportazione.h"
 #include "scambio/FileABlocchi.h"
@@ -43,6 +44,8 @@ const char* const Aiuto =
   taccuvelo-scambio importa FILE [--formato vcard|csv|ods] [--prova]
   taccuvelo-scambio importa FILE.mdb|FILE.accdb [--tabella NOME] [--prova]
   taccuvelo-scambio copia DESTINAZIONE
+  taccuvelo-scambio ripristina COPIA
+  taccuvelo-scambio cestino [--ripristina N]
   taccuvelo-scambio sincronizza --configura URL --utente NOME [--comando-password COMANDO]
                                 [--impronta SHA256]
   taccuvelo-scambio sincronizza [--prova] [--vince locale|server] [--consenti-eliminazioni]
@@ -61,8 +64,12 @@ Comandi:
                 di Access (.mdb, .accdb), tutti o nessuno; un indirizzo uguale in tutte le
                 colonne a uno già presente viene saltato
   copia         scrive in DESTINAZIONE una copia della rubrica così com'è in quel momento,
-                anche mentre il programma la usa; per ripristinarla, chiudere il programma e
-                mettere la copia al posto di Rubrica.mdb
+                anche mentre il programma la usa
+  ripristina    rimette la COPIA al posto della rubrica, a programma chiuso: controlla
+                che sia una rubrica sana e conserva prima la rubrica attuale nella
+                cartella copie accanto a essa
+  cestino       elenca gli indirizzi che la rubrica ha perso (eliminati da una finestra o
+                dalla sincronizzazione), con quando e perché; --ripristina N ne rimette uno
   sincronizza   tiene la rubrica al passo con una rubrica CardDAV (Nextcloud, Radicale,
                 Fastmail...) nei due sensi, colonna per colonna: --configura la collega
                 (URL del server o della rubrica); --prova mostra cosa farebbe; --vince
@@ -176,7 +183,8 @@ Comando leggiComando(const QStringList& argomenti) {
         }
     }
     if (posizionali.isEmpty()) {
-        throw UsoNonValido{QStringLiteral("Manca il comando: esporta, importa o copia.")};
+        throw UsoNonValido{QStringLiteral(
+            "Manca il comando: esporta, importa, copia, ripristina, cestino o sincronizza.")};
     }
     c.azione = posizionali.takeFirst();
     if (c.azione == QLatin1String("esporta")) {
@@ -202,7 +210,8 @@ Comando leggiComando(const QStringList& argomenti) {
         }
     } else {
         throw UsoNonValido{
-            QStringLiteral("Comando \"%1\" sconosciuto: usare esporta, importa o copia.")
+            QStringLiteral("Comando \"%1\" sconosciuto: usare esporta, importa, copia, "
+                           "ripristina, cestino o sincronizza.")
                 .arg(c.azione)};
     }
     if (posizionali.size() > 1) {
@@ -412,6 +421,21 @@ int main(int argc, char** argv) {
     if (argomenti.contains(QLatin1String("--help")) || argomenti.contains(QLatin1String("-h"))) {
         Scrivi(stdout, QString::fromUtf8(Aiuto));
         return Fatto;
+    }
+    if (argomenti.value(1) == QLatin1String("cestino") ||
+        argomenti.value(1) == QLatin1String("ripristina")) {
+        const bool cestino = argomenti.value(1) == QLatin1String("cestino");
+        if (!argomenti.contains(QLatin1String("--archivio"))) {
+            try {
+                PreparaLibroUtente();
+            } catch (const ErroreTaccuvelo& e) {
+                Scrivi(stderr,
+                       QStringLiteral("taccuvelo-scambio: %1\n").arg(e.record().descrizione));
+                return Rifiutato;
+            }
+        }
+        return cestino ? EseguiCestino(argomenti.mid(2), PercorsoDatabase())
+                       : EseguiRipristina(argomenti.mid(2), PercorsoDatabase());
     }
     if (argomenti.value(1) == QLatin1String("sincronizza")) {
         try {

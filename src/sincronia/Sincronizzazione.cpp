@@ -448,6 +448,10 @@ EsitoSincronia Sincronizzazione::esegui() {
 
     leggiServer(conto.token);
     trovaRighe();
+    if (!mOpzioni.prova && mOpzioni.primaDiCambiare &&
+        (!mGiro.daLeggere.isEmpty() || !mGiro.cambi.eliminate.isEmpty())) {
+        mOpzioni.primaDiCambiare();
+    }
     mEsito.guardia = !mOpzioni.consentiEliminazioni && troppeEliminazioni();
     // The changed cards, a request at a time, each lot applied with its state in one transaction
     // and let go: memory does not grow with the address book.

@@ -7,11 +7,14 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <functional>
 
 struct OpzioniSincronia {
     bool prova = false; // what would be done, and nothing done
     Vincitore vince = Vincitore::Nessuno;
     bool consentiEliminazioni = false;
+    // Called once before the server's changes are written into the book, when there are some.
+    std::function<void()> primaDiCambiare;
 };
 
 // What one sync did (or, trying, would do), as the report tells it.

@@ -1,53 +1,20 @@
 #include "sincronia/StatoSincronia.h"
 
 #include "store/Connessione.h"
+#include "store/RigaSql.h"
 
 #include <sqlite3.h>
 
 namespace {
 
-// The eight columns' names for a statement, each with `prefisso`.
-QString colonne(const char* prefisso) {
-    QStringList nomi;
+// The eight texts of the columns named with `prefisso`, each equal to its parameter (a column
+// without value as empty).
+QString testiUguali(const char* prefisso) {
+    QStringList condizioni;
     for (int c = 0; c < NumeroColonneRubrica; ++c) {
-        nomi << QStringLiteral("%1%2").arg(QLatin1String(prefisso)).arg(c);
+        condizioni << QStringLiteral("IFNULL(%1%2, '') = ?").arg(QLatin1String(prefisso)).arg(c);
     }
-    return nomi.join(u", ");
-}
-
-// The same, each declared as text.
-QString colonneTesto(const char* prefisso) {
-    return colonne(prefisso).replace(QLatin1String(","), QLatin1String(" TEXT,")) +
-           QLatin1String(" TEXT");
-}
-
-QString testoColonna(sqlite3_stmt* q, int i) {
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(q, i));
-    return t ? QString::fromUtf8(t, sqlite3_column_bytes(q, i)) : QString();
-}
-
-QByteArray byteColonna(sqlite3_stmt* q, int i) {
-    const auto* t = static_cast<const char*>(sqlite3_column_blob(q, i));
-    return t ? QByteArray(t, sqlite3_column_bytes(q, i)) : QByteArray();
-}
-
-RigaRubrica rigaDa(sqlite3_stmt* q, int prima) {
-    RigaRubrica r;
-    for (int c = 0; c < NumeroColonneRubrica; ++c) {
-        r[c] = testoColonna(q, prima + c);
-    }
-    return r;
-}
-
-void legaRiga(Istruzione& q, int primo, const RigaRubrica& r) {
-    for (int c = 0; c < NumeroColonneRubrica; ++c) {
-        q.legaTesto(primo + c, r[c]);
-    }
-}
-
-void legaByte(Istruzione& q, int indice, const QByteArray& byte) {
-    sqlite3_bind_blob(q.get(), indice, byte.constData(), static_cast<int>(byte.size()),
-                      SQLITE_TRANSIENT);
+    return condizioni.join(QLatin1String(" AND "));
 }
 
 // Every address column, compared by its text as stored (a column without value as empty).
@@ -119,8 +86,8 @@ std::optional<ContoSincronia> StatoSincronia::conto() {
     if (sqlite3_step(q.get()) != SQLITE_ROW) {
         return std::nullopt;
     }
-    return ContoSincronia{testoColonna(q.get(), 0), testoColonna(q.get(), 1),
-                          testoColonna(q.get(), 2)};
+    return ContoSincronia{TestoColonna(q.get(), 0), TestoColonna(q.get(), 1),
+                          TestoColonna(q.get(), 2)};
 }
 
 void StatoSincronia::collega(const ContoSincronia& conto) {
@@ -131,14 +98,8 @@ void StatoSincronia::collega(const ContoSincronia& conto) {
     const QString legami =
         QStringLiteral("CREATE TABLE SincroniaLegami (href TEXT PRIMARY KEY, uid TEXT, etag BLOB, "
                        "scheda BLOB, riga INTEGER, nuova INTEGER NOT NULL DEFAULT 0, %1, %2)")
-            .arg(colonneTesto("l"), colonneTesto("s"));
+            .arg(ColonneRigaTesto("l"), ColonneRigaTesto("s"));
     esegui(legami.toUtf8().constData());
-    const QString cestino =
-        QStringLiteral("CREATE TABLE IF NOT EXISTS SincroniaCestino (numero INTEGER PRIMARY KEY "
-                       "AUTOINCREMENT, quando TEXT, motivo TEXT, href TEXT, uid TEXT, scheda "
-                       "BLOB, %1)")
-            .arg(colonneTesto("c"));
-    esegui(cestino.toUtf8().constData());
     Istruzione q(mDb, QStringLiteral("INSERT INTO SincroniaConto VALUES (?, ?, '')"));
     q.legaTesto(1, conto.url);
     q.legaTesto(2, conto.utente);
@@ -150,7 +111,6 @@ void StatoSincronia::scollega() {
     inizia();
     esegui("DROP TABLE IF EXISTS SincroniaConto");
     esegui("DROP TABLE IF EXISTS SincroniaLegami");
-    esegui("DROP TABLE IF EXISTS SincroniaCestino");
     conferma();
 }
 
@@ -164,14 +124,14 @@ namespace {
 
 Legame legameDa(sqlite3_stmt* q) {
     Legame l;
-    l.href = testoColonna(q, 0);
-    l.uid = testoColonna(q, 1);
-    l.etag = byteColonna(q, 2);
-    l.scheda = byteColonna(q, 3);
+    l.href = TestoColonna(q, 0);
+    l.uid = TestoColonna(q, 1);
+    l.etag = ByteColonna(q, 2);
+    l.scheda = ByteColonna(q, 3);
     l.riga = sqlite3_column_int64(q, 4);
     l.nuova = sqlite3_column_int(q, 5) != 0;
-    l.baseLibro = rigaDa(q, 6);
-    l.baseScheda = rigaDa(q, 6 + NumeroColonneRubrica);
+    l.baseLibro = RigaDa(q, 6);
+    l.baseScheda = RigaDa(q, 6 + NumeroColonneRubrica);
     return l;
 }
 
@@ -179,8 +139,8 @@ Legame legameDa(sqlite3_stmt* q) {
 QString selezioneLegami(bool conScheda) {
     return QStringLiteral("SELECT href, uid, etag, %1, riga, nuova, %2, %3 FROM "
                           "SincroniaLegami")
-        .arg(conScheda ? QLatin1String("scheda") : QLatin1String("NULL"), colonne("l"),
-             colonne("s"));
+        .arg(conScheda ? QLatin1String("scheda") : QLatin1String("NULL"), NomiColonneRiga("l"),
+             NomiColonneRiga("s"));
 }
 
 } // namespace
@@ -203,7 +163,7 @@ QByteArray StatoSincronia::scheda(const QString& href) {
     q.legaTesto(1, href);
     const int rc = sqlite3_step(q.get());
     if (rc == SQLITE_ROW) {
-        return byteColonna(q.get(), 0);
+        return ByteColonna(q.get(), 0);
     }
     if (rc != SQLITE_DONE) {
         FallisciMotore(mDb, mPercorso, rc);
@@ -231,15 +191,15 @@ void StatoSincronia::salvaLegame(const Legame& l) {
     }
     Istruzione q(mDb, QStringLiteral("INSERT OR REPLACE INTO SincroniaLegami (href, uid, etag, "
                                      "scheda, riga, nuova, %1, %2) VALUES (%3)")
-                          .arg(colonne("l"), colonne("s"), segnaposti.join(u',')));
+                          .arg(NomiColonneRiga("l"), NomiColonneRiga("s"), segnaposti.join(u',')));
     q.legaTesto(1, l.href);
     q.legaTesto(2, l.uid);
-    legaByte(q, 3, l.etag);
-    legaByte(q, 4, l.scheda);
+    LegaByte(q, 3, l.etag);
+    LegaByte(q, 4, l.scheda);
     sqlite3_bind_int64(q.get(), 5, l.riga);
     sqlite3_bind_int(q.get(), 6, l.nuova ? 1 : 0);
-    legaRiga(q, 7, l.baseLibro);
-    legaRiga(q, 7 + NumeroColonneRubrica, l.baseScheda);
+    LegaRiga(q, 7, l.baseLibro);
+    LegaRiga(q, 7 + NumeroColonneRubrica, l.baseScheda);
     esegui(q);
 }
 
@@ -266,7 +226,7 @@ QHash<qint64, RigaRubrica> StatoSincronia::righe() {
     Istruzione q(mDb, selezioneRighe());
     int rc;
     while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
-        risultato.insert(sqlite3_column_int64(q.get(), 0), rigaDa(q.get(), 1));
+        risultato.insert(sqlite3_column_int64(q.get(), 0), RigaDa(q.get(), 1));
     }
     if (rc != SQLITE_DONE) {
         FallisciMotore(mDb, mPercorso, rc, QStringLiteral("Rubrica"));
@@ -279,7 +239,7 @@ std::optional<RigaRubrica> StatoSincronia::riga(qint64 id) {
     sqlite3_bind_int64(q.get(), 1, id);
     const int rc = sqlite3_step(q.get());
     if (rc == SQLITE_ROW) {
-        return rigaDa(q.get(), 1);
+        return RigaDa(q.get(), 1);
     }
     if (rc != SQLITE_DONE) {
         FallisciMotore(mDb, mPercorso, rc, QStringLiteral("Rubrica"));
@@ -308,7 +268,7 @@ bool StatoSincronia::aggiornaRiga(qint64 id, const RigaRubrica& letta, const Rig
         q.legaTesto(c + 1, nuova[c], nuova[c].isEmpty());
     }
     sqlite3_bind_int64(q.get(), NumeroColonneRubrica + 1, id);
-    legaRiga(q, NumeroColonneRubrica + 2, letta);
+    LegaRiga(q, NumeroColonneRubrica + 2, letta);
     esegui(q);
     return sqlite3_changes(mDb) == 1;
 }
@@ -316,51 +276,50 @@ bool StatoSincronia::aggiornaRiga(qint64 id, const RigaRubrica& letta, const Rig
 bool StatoSincronia::eliminaRiga(qint64 id, const RigaRubrica& letta) {
     Istruzione q(mDb, QStringLiteral("DELETE FROM Rubrica WHERE %1").arg(rigaIntatta()));
     sqlite3_bind_int64(q.get(), 1, id);
-    legaRiga(q, 2, letta);
+    LegaRiga(q, 2, letta);
     esegui(q);
     return sqlite3_changes(mDb) == 1;
 }
 
 qint64 StatoSincronia::cestina(const QString& motivo, const QString& href, const QString& uid,
                                const QByteArray& scheda, const RigaRubrica& riga) {
-    Istruzione q(mDb, QStringLiteral("INSERT INTO SincroniaCestino (quando, motivo, href, uid, "
-                                     "scheda, %1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                          .arg(colonne("c")));
-    q.legaTesto(1, QDateTime::currentDateTime().toString(Qt::ISODate));
-    q.legaTesto(2, motivo);
-    q.legaTesto(3, href);
-    q.legaTesto(4, uid);
-    legaByte(q, 5, scheda);
-    legaRiga(q, 6, riga);
-    esegui(q);
-    return sqlite3_last_insert_rowid(mDb);
+    return CestinoLibro(mDb, mPercorso).metti(motivo, riga, href, uid, scheda);
 }
 
 QList<VoceCestino> StatoSincronia::cestino() {
-    QList<VoceCestino> risultato;
-    Istruzione q(mDb, QStringLiteral("SELECT numero, quando, motivo, href, uid, scheda, %1 FROM "
-                                     "SincroniaCestino ORDER BY numero")
-                          .arg(colonne("c")));
-    int rc;
-    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
-        VoceCestino v;
-        v.numero = sqlite3_column_int64(q.get(), 0);
-        v.quando = QDateTime::fromString(testoColonna(q.get(), 1), Qt::ISODate);
-        v.motivo = testoColonna(q.get(), 2);
-        v.href = testoColonna(q.get(), 3);
-        v.uid = testoColonna(q.get(), 4);
-        v.scheda = byteColonna(q.get(), 5);
-        v.riga = rigaDa(q.get(), 6);
-        risultato << v;
-    }
-    if (rc != SQLITE_DONE) {
-        FallisciMotore(mDb, mPercorso, rc);
-    }
-    return risultato;
+    return CestinoLibro(mDb, mPercorso).voci();
 }
 
 void StatoSincronia::togliDalCestino(qint64 numero) {
-    Istruzione q(mDb, QStringLiteral("DELETE FROM SincroniaCestino WHERE numero = ?"));
-    sqlite3_bind_int64(q.get(), 1, numero);
-    esegui(q);
+    CestinoLibro(mDb, mPercorso).togli(numero);
+}
+
+qint64 StatoSincronia::ripristina(const VoceCestino& voce) {
+    inizia();
+    qint64 id = 0;
+    const std::optional<Legame> legato =
+        voce.href.isEmpty() || !collegato() ? std::nullopt : legame(voce.href);
+    if (legato) {
+        if (const std::optional<RigaRubrica> attuale = riga(legato->riga);
+            attuale && aggiornaRiga(legato->riga, *attuale, voce.riga)) {
+            id = legato->riga;
+        }
+    }
+    if (id == 0) {
+        id = aggiungiRiga(voce.riga);
+        if (collegato()) {
+            // A link whose row is gone and held these texts: the card waits for this row.
+            Istruzione q(mDb,
+                         QStringLiteral("UPDATE SincroniaLegami SET riga = ? WHERE href = (SELECT "
+                                        "href FROM SincroniaLegami WHERE riga NOT IN (SELECT "
+                                        "rowid FROM Rubrica) AND %1 LIMIT 1)")
+                             .arg(testiUguali("l")));
+            sqlite3_bind_int64(q.get(), 1, id);
+            LegaRiga(q, 2, voce.riga);
+            esegui(q);
+        }
+    }
+    togliDalCestino(voce.numero);
+    conferma();
+    return id;
 }

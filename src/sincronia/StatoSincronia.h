@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/ArchivioScambio.h"
+#include "store/CestinoLibro.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -31,17 +32,6 @@ struct Legame {
     RigaRubrica baseLibro;
     RigaRubrica baseScheda;
     bool nuova = false;
-};
-
-// What sync removed or overwrote, to be brought back.
-struct VoceCestino {
-    qint64 numero = 0;
-    QDateTime quando;
-    QString motivo;
-    QString href;
-    QString uid;
-    QByteArray scheda;
-    RigaRubrica riga;
 };
 
 // Sync's state in tables of its own inside the book file, so that a copy of the book carries it
@@ -76,10 +66,15 @@ class StatoSincronia final {
     bool aggiornaRiga(qint64 id, const RigaRubrica& letta, const RigaRubrica& nuova);
     bool eliminaRiga(qint64 id, const RigaRubrica& letta);
 
+    // The book's bin, which the sync shares with the windows.
     qint64 cestina(const QString& motivo, const QString& href, const QString& uid,
                    const QByteArray& scheda, const RigaRubrica& riga);
     QList<VoceCestino> cestino();
     void togliDalCestino(qint64 numero);
+    // The entry's row back in the book, in one transaction, and out of the bin: into its linked
+    // row when that is still there (the next sync sends it), else as a new row, linked again to
+    // the card whose row it was when that link is still waiting for it. Gives the row's rowid.
+    qint64 ripristina(const VoceCestino& voce);
 
     void inizia();
     void conferma();

@@ -1,5 +1,6 @@
 #include "store/OrigineRecord.h"
 
+#include "store/CestinoLibro.h"
 #include "store/Confronto.h"
 #include "store/Connessione.h"
 #include "store/ControlloTabella.h"
@@ -620,9 +621,24 @@ bool OrigineRecord::eliminaCorrente(bool tranneUltimo) {
     richiediCorrente();
     richiediPresente();
     caricaChiavi();
+    // An address row goes to the book's bin, in the same transaction.
+    const auto nelCestino = [this] {
+        RigaRubrica riga;
+        for (qsizetype k = 0; k < mNomiColonne.size(); ++k) {
+            for (int c = 0; c < NumeroColonneRubrica; ++c) {
+                if (mNomiColonne[k].compare(QLatin1String(ColonneRubrica[c].nome),
+                                            Qt::CaseInsensitive) == 0) {
+                    riga[c] = TestoDi(mRiga.valori[static_cast<size_t>(k)]);
+                }
+            }
+        }
+        CestinoLibro(mDb, mPercorso).metti(QStringLiteral("eliminata dalla finestra"), riga);
+    };
+    const bool rubrica = mTabella.compare(QLatin1String("Rubrica"), Qt::CaseInsensitive) == 0;
     if (!mScrittore.scrivi(QStringLiteral("DELETE FROM %1 WHERE ").arg(Virgolette(mTabella)) +
                                mScrittore.condizioneRigaIntatta(),
-                           {}, {}, &mRiga, tranneUltimo)) {
+                           {}, {}, &mRiga, tranneUltimo,
+                           rubrica ? std::function<void()>(nelCestino) : nullptr)) {
         return false;
     }
     mLettore.dimentica(mRiga.rowid);

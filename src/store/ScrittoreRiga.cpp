@@ -48,7 +48,7 @@ QString ScrittoreRiga::condizioneRigaIntatta() const {
 
 bool ScrittoreRiga::scrivi(const QString& sql, const std::vector<QString>& testi,
                            const std::vector<bool>& nulli, const RigaLetta* rigaLetta,
-                           bool tranneUltimo) const {
+                           bool tranneUltimo, const std::function<void()>& inoltre) const {
     int rc = sqlite3_exec(mDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         FallisciMotore(mDb, mPercorso, rc, mTabella);
@@ -100,6 +100,14 @@ bool ScrittoreRiga::scrivi(const QString& sql, const std::vector<QString>& testi
     if (tranneUltimo && righeNelFile() == 0) {
         sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
+    }
+    if (inoltre) {
+        try {
+            inoltre();
+        } catch (...) {
+            sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
     }
     rc = sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {

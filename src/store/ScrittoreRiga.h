@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 struct sqlite3;
@@ -21,10 +22,11 @@ class ScrittoreRiga {
 
     // Runs `sql` with `testi` bound (a null where `nulli` says so), then, with `rigaLetta`, its
     // rowid and the row as read; the statement must then change exactly that row. With
-    // `tranneUltimo`, false and nothing written when the table would be left empty.
+    // `tranneUltimo`, false and nothing written when the table would be left empty. `inoltre`
+    // writes more in the same transaction, once the row is written.
     bool scrivi(const QString& sql, const std::vector<QString>& testi,
                 const std::vector<bool>& nulli, const RigaLetta* rigaLetta,
-                bool tranneUltimo = false) const;
+                bool tranneUltimo = false, const std::function<void()>& inoltre = {}) const;
 
   private:
     qint64 righeNelFile() const;

@@ -1,0 +1,57 @@
+#include "shell/CopiaDelGiorno.h"
+
+#include "shell/Modulo1.h"
+#include "store/CopieAutomatiche.h"
+#include "store/Errore.h"
+
+#include <QDate>
+#include <QThread>
+#include <QTimer>
+#include <optional>
+
+CopiaDelGiorno::CopiaDelGiorno(QString libro, QObject* parent)
+    : QObject(parent), mLibro(std::move(libro)) {}
+
+CopiaDelGiorno::~CopiaDelGiorno() {
+    if (mFilo) {
+        mFilo->wait(); // a copy half written is left by no one
+        delete mFilo;
+    }
+}
+
+void CopiaDelGiorno::avvia() {
+    QTimer::singleShot(0, this, &CopiaDelGiorno::copia);
+}
+
+void CopiaDelGiorno::copia() {
+    if (!CopieAutomatiche::attive() || CopieAutomatiche(mLibro).fattaIl(QDate::currentDate())) {
+        emit finita(true);
+        return;
+    }
+    mFilo = QThread::create([this] {
+        std::optional<RecordErrore> errore;
+        try {
+            CopieAutomatiche(mLibro).fai();
+        } catch (const ErroreTaccuvelo& e) {
+            errore = e.record();
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, errore] {
+                if (!errore) {
+                    CopieAutomatiche::fallimentoSuperato();
+                } else if (CopieAutomatiche::daDireFallimento()) {
+                    RecordErrore r = *errore;
+                    r.descrizione = QStringLiteral("La copia automatica della rubrica non è "
+                                                   "stata fatta: %1 La rubrica funziona come "
+                                                   "sempre; il programma riproverà al prossimo "
+                                                   "avvio.")
+                                        .arg(r.descrizione);
+                    GestisciErrore(r);
+                }
+                emit finita(!errore);
+            },
+            Qt::QueuedConnection);
+    });
+    mFilo->start(QThread::LowPriority);
+}

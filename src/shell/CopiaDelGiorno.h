@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QThread;
+
+// The book's copy of the day, made at the program's first start of a day in a thread of its
+// own once the window is up: the start waits for nothing, and a copy that fails (a full disk)
+// never stops it; the failure is told once, until a copy succeeds again.
+class CopiaDelGiorno final : public QObject {
+    Q_OBJECT
+  public:
+    explicit CopiaDelGiorno(QString libro, QObject* parent = nullptr);
+    ~CopiaDelGiorno() override;
+
+    // Starts the copy from the event loop, when copies are on and the day has none yet.
+    void avvia();
+
+  signals:
+    // The copy is done (or needed not be done): `riuscita` false when it failed.
+    void finita(bool riuscita);
+
+  private:
+    void copia();
+
+    QString mLibro;
+    QThread* mFilo = nullptr;
+};
