@@ -10,7 +10,9 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QtTest>
@@ -124,6 +126,7 @@ class TestList : public QObject {
     void omonimiOgnunoLaSuaRiga();
     void ultimoRecordNonSiElimina();
     void eliminazioneAnnullataLasciaAperto();
+    void eliminataSiRipristina();
     void cognomeParticolareSiApre_data();
     void cognomeParticolareSiApre();
     void rigaSparitaNonTrovata();
@@ -386,6 +389,47 @@ void TestList::ultimoRecordNonSiElimina() {
     QCOMPARE(dialoghi.boxes[0].pulsanti, Pulsanti::Ok);
     QCOMPARE(db.righeRubrica().size(), 1);
     QVERIFY(f.pannello()->isVisible());
+}
+
+// A row deleted with the keys goes into the book's bin: the command lists it with when and what
+// removed it, and puts it back whole.
+void TestList::eliminataSiRipristina() {
+    DatabaseProva db;
+    db.aggiungiRighe(Libro);
+    DialoghiScriptati dialoghi;
+    {
+        Finestra f(db.percorso());
+        QVERIFY(f.attiva());
+        f.apri(0); // BIANCHI ANNA, first in the list
+        QTRY_VERIFY(f.pannello()->isVisible());
+        dialoghi.rispondi(Risposta::Ok);
+        f.tasto(Qt::Key_C, Qt::AltModifier);
+        QTRY_COMPARE(f.righe().size(), 2);
+    }
+    QCOMPARE(db.righeRubrica(), QList<QStringList>({Libro[0], Libro[2]}));
+    const auto comando = [&](const QStringList& argomenti) {
+        QProcess p;
+        p.start(QStringLiteral(COMANDO_SCAMBIO),
+                QStringList{QStringLiteral("cestino")} + argomenti +
+                    QStringList{QStringLiteral("--archivio"), db.percorso()});
+        p.waitForFinished();
+        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    };
+    const QString elenco = comando({});
+    static const QRegularExpression voce(
+        QStringLiteral("^1  \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d  eliminata dalla finestra  "
+                       "\"BIANCHI ANNA\"  MEDICO, "
+                       "06 654321, VIA VERDI 2, 00184, ROMA, RM, DUE RIGHE\n$"));
+    QVERIFY2(voce.match(elenco).hasMatch(), qPrintable(elenco));
+    QCOMPARE(comando({QStringLiteral("--ripristina"), QStringLiteral("1")}),
+             QStringLiteral("Ripristinato nella rubrica: \"BIANCHI ANNA\"  MEDICO, 06 654321, VIA "
+                            "VERDI 2, 00184, ROMA, RM, DUE RIGHE.\n"));
+    QList<QStringList> righe = db.righeRubrica();
+    std::sort(righe.begin(), righe.end());
+    QList<QStringList> attese = Libro;
+    std::sort(attese.begin(), attese.end());
+    QCOMPARE(righe, attese);
+    QCOMPARE(comando({}), QStringLiteral("Il cestino è vuoto.\n"));
 }
 
 void TestList::eliminazioneAnnullataLasciaAperto() {

@@ -8,14 +8,17 @@
 #include "scambio/LettoreVCard.h"
 #include "scambio/RigheViste.h"
 #include "store/ArchivioScambio.h"
+#include "store/BloccoLibro.h"
 #include "store/TestoCampi.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <minizip/zip.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -185,6 +188,9 @@ class TestScambio : public QObject {
     void copiaMentreSiScrive();
     void copiaRifiutata_data();
     void copiaRifiutata();
+    void ripristinoDopoScritturaInterrotta();
+    void ripristinoRifiutato_data();
+    void ripristinoRifiutato();
     void campiComeFormula_data();
     void campiComeFormula();
     void esportazioneSenzaSpazio();
@@ -1376,6 +1382,106 @@ void TestScambio::campiComeFormula() {
 
 // A copy taken while another program writes rows into the book is a sound book, the rows of
 // one moment, each whole; the book goes on as it was.
+// A write killed half way leaves its journal beside the book. The restore gives the copy's rows
+// exactly (the copy put over the file by hand would have that journal played over it) and keeps
+// the book of before as it last stood whole.
+void TestScambio::ripristinoDopoScritturaInterrotta() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"ROSSI MARIO", "IDRAULICO", "06 1"}, {"VERDI ANNA", "", "06 2"}});
+    const QString copia = db.cartella() + QStringLiteral("/copia.mdb");
+    QCOMPARE(scambio({"copia", copia, "--archivio", db.percorso()}).codice, 0);
+    const QList<QStringList> righeCopia = db.righeRubrica();
+    QList<QStringList> altre;
+    for (int i = 0; i < 2000; ++i) {
+        altre << QStringList{QStringLiteral("NUOVO %1").arg(i), QString(),
+                             QStringLiteral("02 %1").arg(i)};
+    }
+    db.aggiungiRighe(altre);
+    const QList<QStringList> righePrima = db.righeRubrica();
+    // Every row rewritten with a cache of one page, so that pages reach the file, then the
+    // process killed before its commit.
+    const pid_t figlio = fork();
+    if (figlio == 0) {
+        sqlite3* c = nullptr;
+        sqlite3_open(db.percorso().toUtf8().constData(), &c);
+        sqlite3_exec(c,
+                     "PRAGMA cache_size = 1; BEGIN; UPDATE Rubrica SET NOTE = "
+                     "hex(randomblob(300));",
+                     nullptr, nullptr, nullptr);
+        std::raise(SIGKILL);
+    }
+    int stato = 0;
+    QCOMPARE(waitpid(figlio, &stato, 0), figlio);
+    QVERIFY(WIFSIGNALED(stato));
+    QVERIFY(QFileInfo(db.percorso() + QStringLiteral("-journal")).size() > 0);
+
+    const Esito e = scambio({"ripristina", copia, "--archivio", db.percorso()});
+    QVERIFY2(e.codice == 0, qPrintable(e.errori));
+    QCOMPARE(db.righeRubrica(), righeCopia);
+    QVERIFY(!QFileInfo::exists(db.percorso() + QStringLiteral("-journal")));
+    const QString conservato = e.uscita.section(u'\'', 3, 3);
+    QVERIFY2(conservato.startsWith(db.cartella() +
+                                   QStringLiteral("/copie/Rubrica-prima-del-ripristino-")),
+             qPrintable(e.uscita));
+    QCOMPARE(e.uscita,
+             QStringLiteral("Ripristinata la rubrica da '%1': 2 indirizzi.\nLa rubrica di "
+                            "prima è conservata in '%2'.\n")
+                 .arg(copia, conservato));
+    DatabaseProva prima;
+    QVERIFY(QFile::remove(prima.percorso()) && QFile::copy(conservato, prima.percorso()));
+    QCOMPARE(prima.righeRubrica(), righePrima);
+}
+
+void TestScambio::ripristinoRifiutato_data() {
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("messaggio");
+    QTest::newRow("non una rubrica") << "testo"
+                                     << "non è una rubrica sana";
+    QTest::newRow("senza le tabelle") << "altre tabelle"
+                                      << "non ha le tabelle di una rubrica";
+    QTest::newRow("mancante") << "mancante"
+                              << "non esiste";
+    QTest::newRow("la rubrica stessa") << "stessa"
+                                       << "è la rubrica stessa";
+    QTest::newRow("programma aperto") << "programma"
+                                      << "Taccuvelo ha la rubrica aperta";
+    QTest::newRow("sincronizzazione in corso") << "sincronia"
+                                               << "Una sincronizzazione sta usando";
+}
+
+// A copy that is no sound book, or a book in use: refused, the book untouched, nothing kept.
+void TestScambio::ripristinoRifiutato() {
+    QFETCH(QString, caso);
+    QFETCH(QString, messaggio);
+    DatabaseProva db;
+    db.aggiungiRighe({{"ROSSI MARIO", "IDRAULICO", "06 1"}});
+    QString copia = db.cartella() + QStringLiteral("/copia.mdb");
+    QCOMPARE(scambio({"copia", copia, "--archivio", db.percorso()}).codice, 0);
+    QLockFile blocco(caso == QLatin1String("programma") ? BloccoProgramma(db.percorso())
+                                                        : BloccoSincronia(db.percorso()));
+    if (caso == QLatin1String("testo")) {
+        scrivi(copia, QByteArray("ROSSI;MARIO\n").repeated(100));
+    } else if (caso == QLatin1String("altre tabelle")) {
+        QVERIFY(QFile::remove(copia));
+        sqlite3* c = nullptr;
+        QCOMPARE(sqlite3_open(copia.toUtf8().constData(), &c), SQLITE_OK);
+        sqlite3_exec(c, "CREATE TABLE Clienti (nome TEXT)", nullptr, nullptr, nullptr);
+        sqlite3_close(c);
+    } else if (caso == QLatin1String("mancante")) {
+        copia += QStringLiteral(".no");
+    } else if (caso == QLatin1String("stessa")) {
+        copia = db.percorso();
+    } else {
+        QVERIFY(blocco.tryLock(0));
+    }
+    const QByteArray primaDi = impronta(db.percorso());
+    const Esito e = scambio({"ripristina", copia, "--archivio", db.percorso()});
+    QCOMPARE(e.codice, 1);
+    QVERIFY2(e.errori.contains(messaggio), qPrintable(e.errori));
+    QCOMPARE(impronta(db.percorso()), primaDi);
+    QVERIFY(!QFileInfo::exists(db.cartella() + QStringLiteral("/copie")));
+}
+
 void TestScambio::copiaMentreSiScrive() {
     DatabaseProva db;
     db.aggiungiRighe({{"ROSSI MARIO", "IDRAULICO", "06 1234"}});

@@ -1,6 +1,7 @@
 #include "comune/DatabaseProva.h"
 #include "sincronia/ServerCardDav.h"
 #include "store/Errore.h"
+#include "store/OrigineRecord.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -68,6 +69,12 @@ class ServerOstile : public QTcpServer {
 
     QMap<QByteArray, QByteArray> schede;
     QMap<QByteArray, QByteArray> etag;
+    QSet<QByteArray> eliminate; // listed as gone since the last token
+    void elimina(const QByteArray& href) {
+        schede.remove(href);
+        etag.remove(href);
+        eliminate.insert(href);
+    }
     Risposta altrimenti;
     bool nomiPropri = false; // a new card filed under a name of the server's
     bool location = true;    // ... and told by Location
@@ -187,6 +194,11 @@ class ServerOstile : public QTcpServer {
                         "</D:getetag></D:prop><D:status>HTTP/1.1 "
                         "200 OK</D:status></D:propstat></D:response>";
             }
+            for (const QByteArray& href : std::as_const(eliminate)) {
+                voci += "<D:response><D:href>" + href +
+                        "</D:href><D:status>HTTP/1.1 404 Not Found</D:status></D:response>";
+            }
+            eliminate.clear();
             return multistato(voci + "<D:sync-token>t" + QByteArray::number(++mToken) +
                               "</D:sync-token>");
         }
@@ -231,8 +243,7 @@ class ServerOstile : public QTcpServer {
                     (dove != r.percorso && location ? "Location: " + dove + "\r\n" : QByteArray()));
         }
         if (r.verbo == "DELETE") {
-            schede.remove(r.percorso);
-            etag.remove(r.percorso);
+            elimina(r.percorso);
             return http(204);
         }
         return http(404);
@@ -335,6 +346,8 @@ class TestServerOstile : public QObject {
     void stessaSchedaStessaRiga();
     void schedaModificataTornaComeConservata_data();
     void schedaModificataTornaComeConservata();
+    void dalCestinoAlServer_data();
+    void dalCestinoAlServer();
 };
 
 // The listing names new versions of every card, the fetch does not hand them over: the rows and
@@ -732,6 +745,83 @@ void TestServerOstile::schedaModificataTornaComeConservata() {
         QCOMPARE(c.righe(), QList<QStringList>({{"Bianchi Anna", "333 9"}}));
     }
     QCOMPARE(c.server.quante("PUT"), 1);
+}
+
+// A linked row lost to the bin and put back with `cestino --ripristina`: deleted on the server, or
+// in the book (as the window deletes, before or after the sync has deleted its card): the row
+// comes back whole and, after the next sync, is on the server again.
+void TestServerOstile::dalCestinoAlServer_data() {
+    QTest::addColumn<QString>("dove");
+    QTest::addColumn<bool>("sincronizzataPrima");
+    QTest::addColumn<QString>("motivo");
+    QTest::newRow("eliminata sul server") << "server" << true << "eliminata sul server";
+    QTest::newRow("eliminata nella rubrica, rimessa prima della sincronizzazione")
+        << "rubrica" << false << "eliminata dalla finestra";
+    QTest::newRow("eliminata nella rubrica, poi anche sul server")
+        << "rubrica" << true << "eliminata dalla finestra";
+}
+
+void TestServerOstile::dalCestinoAlServer() {
+    QFETCH(QString, dove);
+    QFETCH(bool, sincronizzataPrima);
+    QFETCH(QString, motivo);
+    Collegato c(3);
+    QVERIFY(c.configurato);
+    const QList<QStringList> righe = c.libro.righeRubrica();
+    const QByteArray href = "/rubrica/1.vcf";
+    if (dove == QLatin1String("server")) {
+        c.server.elimina(href);
+    } else {
+        OrigineRecord o(c.libro.percorso());
+        o.ApriOrigine(QStringLiteral("Rubrica"));
+        QVERIFY(o.TrovaPrimo(0, QStringLiteral("Persona 1")));
+        o.Elimina();
+    }
+    if (sincronizzataPrima) {
+        QCOMPARE(c.sincronizza({}).codice, 0);
+        QVERIFY(!c.server.schede.contains(href));
+    }
+    if (dove == QLatin1String("server")) {
+        // The book as it was before the sync brought the deletion, copied by itself.
+        const QDir copie(c.libro.cartella() + QStringLiteral("/copie"));
+        const QStringList nomi = copie.entryList(QDir::Files, QDir::Name);
+        QVERIFY(!nomi.isEmpty());
+        DatabaseProva copia;
+        QVERIFY(QFile::remove(copia.percorso()) &&
+                QFile::copy(copie.filePath(nomi.last()), copia.percorso()));
+        QCOMPARE(copia.righeRubrica(), righe);
+    }
+    QCOMPARE(c.libro.righeRubrica().size(), 2);
+    const auto cestino = [&](const QStringList& argomenti) {
+        return scambio(c.casa.path(),
+                       QStringList{QStringLiteral("cestino")} + argomenti +
+                           QStringList{QStringLiteral("--archivio"), c.libro.percorso()});
+    };
+    Esito e = cestino({});
+    QCOMPARE(e.codice, 0);
+    QCOMPARE(e.uscita.count(u'\n'), 1); // one deletion, one entry
+    QVERIFY2(e.uscita.contains(motivo + QLatin1String("  \"Persona 1\"  06 1001")),
+             qPrintable(e.uscita));
+    e = cestino({QStringLiteral("--ripristina"), e.uscita.section(u' ', 0, 0)});
+    QVERIFY2(e.codice == 0, qPrintable(e.uscita));
+    QVERIFY(e.uscita.endsWith(
+        QStringLiteral("La prossima sincronizzazione lo porta anche sul server.\n")));
+    QList<QStringList> dopo = c.libro.righeRubrica();
+    std::sort(dopo.begin(), dopo.end());
+    QCOMPARE(dopo, righe);
+
+    const int eliminazioni = c.server.quante("DELETE");
+    QCOMPARE(c.sincronizza({}).codice, 0);
+    QCOMPARE(c.server.quante("DELETE"), eliminazioni); // nothing more deleted
+    QCOMPARE(c.server.schede.size(), 3);
+    const auto tornata = std::find_if(c.server.schede.cbegin(), c.server.schede.cend(),
+                                      [](const QByteArray& s) { return s.contains("06 1001"); });
+    QVERIFY(tornata != c.server.schede.cend());
+    QCOMPARE(c.sincronizza({}).codice, 0);
+    dopo = c.libro.righeRubrica();
+    std::sort(dopo.begin(), dopo.end());
+    QCOMPARE(dopo, righe);
+    QCOMPARE(c.server.schede.size(), 3);
 }
 
 QTEST_MAIN(TestServerOstile)

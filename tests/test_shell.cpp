@@ -3,12 +3,14 @@
 #include "comune/Tasti.h"
 #include "comune/VociMenu.h"
 #include "finestre/CampiLegati.h"
+#include "shell/CopiaDelGiorno.h"
 #include "shell/Cursore.h"
 #include "shell/Dialoghi.h"
 #include "shell/Icona.h"
 #include "shell/Modulo1.h"
 #include "shell/RegoleTesto.h"
 #include "shell/frm_Avvio.h"
+#include "store/CopieAutomatiche.h"
 #include "store/Errore.h"
 #include "store/OrigineRecord.h"
 
@@ -22,6 +24,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -82,7 +85,10 @@ struct Avvio {
 class TestShell : public QObject {
     Q_OBJECT
   private slots:
+    void initTestCase();
     void init();
+    void copiaDelGiornoUnaVolta();
+    void copiaFallitaDettaUnaVolta();
     void gestisciErrore_data();
     void gestisciErrore();
     void conGestioneErroriFerma();
@@ -1010,6 +1016,64 @@ void TestShell::boxConIlCursoreSolito() {
     veri.messaggio(QString(), Pulsanti::Ok, QStringLiteral("Errore"));
     QCOMPARE(sulBox, Qt::ArrowCursor);
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+}
+
+void TestShell::initTestCase() {
+    // The user's settings of the tests' own, not the settings of whoever runs them.
+    static QTemporaryDir impostazioni;
+    qputenv("XDG_CONFIG_HOME", impostazioni.path().toUtf8());
+}
+
+// The first start of a day copies the book into copie/ beside it, off the window's thread; a
+// second start that day copies nothing.
+void TestShell::copiaDelGiornoUnaVolta() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"ROSSI MARIO", "IDRAULICO", "06 1"}});
+    const QDir copie(db.cartella() + QStringLiteral("/copie"));
+    for (int avvio = 1; avvio <= 2; ++avvio) {
+        CopiaDelGiorno copia(db.percorso());
+        QSignalSpy finita(&copia, &CopiaDelGiorno::finita);
+        copia.avvia();
+        QTRY_COMPARE(finita.size(), 1);
+        QCOMPARE(finita[0][0].toBool(), true);
+        const QStringList nomi = copie.entryList(QDir::Files);
+        QCOMPARE(nomi.size(), 1);
+        DatabaseProva letta;
+        QVERIFY(QFile::remove(letta.percorso()) &&
+                QFile::copy(copie.filePath(nomi[0]), letta.percorso()));
+        QCOMPARE(letta.righeRubrica(), db.righeRubrica());
+    }
+}
+
+// A copy that cannot be made (here copie/ cannot be a folder, as with a full disk) never stops
+// the start and is told once, in Italian; once a copy succeeds, a new failure is told again.
+void TestShell::copiaFallitaDettaUnaVolta() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"ROSSI MARIO"}});
+    QFile ostacolo(db.cartella() + QStringLiteral("/copie"));
+    QVERIFY(ostacolo.open(QIODevice::WriteOnly));
+    ostacolo.close();
+    DialoghiScriptati dialoghi;
+    for (int avvio = 1; avvio <= 2; ++avvio) {
+        CopiaDelGiorno copia(db.percorso());
+        QSignalSpy finita(&copia, &CopiaDelGiorno::finita);
+        copia.avvia();
+        QTRY_COMPARE(finita.size(), 1);
+        QCOMPARE(finita[0][0].toBool(), false);
+    }
+    QCOMPARE(dialoghi.boxes.size(), 1);
+    QVERIFY2(dialoghi.boxes[0].testo.contains(
+                 QStringLiteral("La copia automatica della rubrica non è stata fatta: "
+                                "Impossibile creare la cartella delle copie")),
+             qPrintable(dialoghi.boxes[0].testo));
+    QVERIFY(ostacolo.remove());
+    CopiaDelGiorno riuscita(db.percorso());
+    QSignalSpy finita(&riuscita, &CopiaDelGiorno::finita);
+    riuscita.avvia();
+    QTRY_COMPARE(finita.size(), 1);
+    QCOMPARE(finita[0][0].toBool(), true);
+    QVERIFY(CopieAutomatiche::daDireFallimento());
+    QVERIFY(!CopieAutomatiche::daDireFallimento());
 }
 
 QTEST_MAIN(TestShell)

@@ -869,8 +869,7 @@ void Sincronizzazione::eliminaSchede() {
             ++mEsito.eliminateSulServer;
         } else if (eliminaScheda(l.href, l.etag, nome)) {
             mStato.inizia();
-            mStato.cestina(QStringLiteral("eliminata nella rubrica"), l.href, l.uid,
-                           mStato.scheda(l.href), l.baseLibro);
+            mStato.cestinaScheda(l.href, l.uid, mStato.scheda(l.href), l.baseLibro);
             mStato.togliLegame(l.href);
             mStato.conferma();
             ++mEsito.eliminateSulServer;

@@ -286,6 +286,12 @@ qint64 StatoSincronia::cestina(const QString& motivo, const QString& href, const
     return CestinoLibro(mDb, mPercorso).metti(motivo, riga, href, uid, scheda);
 }
 
+qint64 StatoSincronia::cestinaScheda(const QString& href, const QString& uid,
+                                     const QByteArray& scheda, const RigaRubrica& riga) {
+    return CestinoLibro(mDb, mPercorso)
+        .mettiScheda(QStringLiteral("eliminata nella rubrica"), riga, href, uid, scheda);
+}
+
 QList<VoceCestino> StatoSincronia::cestino() {
     return CestinoLibro(mDb, mPercorso).voci();
 }

@@ -69,6 +69,9 @@ class StatoSincronia final {
     // The book's bin, which the sync shares with the windows.
     qint64 cestina(const QString& motivo, const QString& href, const QString& uid,
                    const QByteArray& scheda, const RigaRubrica& riga);
+    // A card deleted on the server because its row was deleted in the book.
+    qint64 cestinaScheda(const QString& href, const QString& uid, const QByteArray& scheda,
+                         const RigaRubrica& riga);
     QList<VoceCestino> cestino();
     void togliDalCestino(qint64 numero);
     // The entry's row back in the book, in one transaction, and out of the bin: into its linked

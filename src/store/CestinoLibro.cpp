@@ -3,6 +3,7 @@
 #include "store/Connessione.h"
 #include "store/RigaSql.h"
 
+#include <QStringList>
 #include <sqlite3.h>
 
 namespace {
@@ -97,6 +98,41 @@ qint64 CestinoLibro::metti(const QString& motivo, const RigaRubrica& riga, const
         FallisciMotore(mDb, mPercorso, rc, QStringLiteral("Cestino"));
     }
     return numero;
+}
+
+qint64 CestinoLibro::mettiScheda(const QString& motivo, const RigaRubrica& riga,
+                                 const QString& href, const QString& uid,
+                                 const QByteArray& scheda) {
+    if (esiste()) {
+        prepara();
+        QStringList uguali;
+        for (int c = 0; c < NumeroColonneRubrica; ++c) {
+            uguali << QStringLiteral("IFNULL(c%1, '') = ?").arg(c);
+        }
+        Istruzione cerca(mDb, QStringLiteral("SELECT max(numero) FROM Cestino WHERE IFNULL(href, "
+                                             "'') = '' AND %1")
+                                  .arg(uguali.join(QLatin1String(" AND "))));
+        LegaRiga(cerca, 1, riga);
+        const int rc = cerca.rc() == SQLITE_OK ? sqlite3_step(cerca.get()) : cerca.rc();
+        if (rc != SQLITE_ROW) {
+            FallisciMotore(mDb, mPercorso, rc, QStringLiteral("Cestino"));
+        }
+        if (sqlite3_column_type(cerca.get(), 0) != SQLITE_NULL) {
+            const qint64 numero = sqlite3_column_int64(cerca.get(), 0);
+            Istruzione q(mDb, QStringLiteral("UPDATE Cestino SET href = ?, uid = ?, scheda = ? "
+                                             "WHERE numero = ?"));
+            q.legaTesto(1, href);
+            q.legaTesto(2, uid);
+            LegaByte(q, 3, scheda);
+            sqlite3_bind_int64(q.get(), 4, numero);
+            const int fatto = q.rc() == SQLITE_OK ? sqlite3_step(q.get()) : q.rc();
+            if (fatto != SQLITE_DONE) {
+                FallisciMotore(mDb, mPercorso, fatto, QStringLiteral("Cestino"));
+            }
+            return numero;
+        }
+    }
+    return metti(motivo, riga, href, uid, scheda);
 }
 
 QList<VoceCestino> CestinoLibro::voci() {

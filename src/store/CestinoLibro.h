@@ -35,6 +35,10 @@ class CestinoLibro final {
 
     qint64 metti(const QString& motivo, const RigaRubrica& riga, const QString& href = {},
                  const QString& uid = {}, const QByteArray& scheda = {});
+    // The card of a row the book deleted, once the sync has deleted it on the server too: into
+    // the row's own entry when the bin has it (one deletion, one entry), else a new entry.
+    qint64 mettiScheda(const QString& motivo, const RigaRubrica& riga, const QString& href,
+                       const QString& uid, const QByteArray& scheda);
     // Oldest first.
     QList<VoceCestino> voci();
     std::optional<VoceCestino> voce(qint64 numero);
