@@ -40,6 +40,6 @@ int main(int argc, char** argv) {
     finestra.carica();
     finestra.show();
     CopiaDelGiorno copia(PercorsoDatabase());
-    copia.avvia();
+    copia.avvia(&finestra);
     return QApplication::exec();
 }

@@ -1024,16 +1024,22 @@ void TestShell::initTestCase() {
     qputenv("XDG_CONFIG_HOME", impostazioni.path().toUtf8());
 }
 
-// The first start of a day copies the book into copie/ beside it, off the window's thread; a
-// second start that day copies nothing.
+// The first start of a day copies the book into copie/ beside it, once the window has painted,
+// off the window's thread; a second start that day copies nothing.
 void TestShell::copiaDelGiornoUnaVolta() {
     DatabaseProva db;
     db.aggiungiRighe({{"ROSSI MARIO", "IDRAULICO", "06 1"}});
     const QDir copie(db.cartella() + QStringLiteral("/copie"));
     for (int avvio = 1; avvio <= 2; ++avvio) {
+        // Not before the window's first paint.
+        QWidget finestra;
         CopiaDelGiorno copia(db.percorso());
         QSignalSpy finita(&copia, &CopiaDelGiorno::finita);
-        copia.avvia();
+        copia.avvia(&finestra);
+        QTest::qWait(100);
+        QCOMPARE(finita.size(), 0);
+        QVERIFY(copie.entryList(QDir::Files).size() == avvio - 1);
+        finestra.show();
         QTRY_COMPARE(finita.size(), 1);
         QCOMPARE(finita[0][0].toBool(), true);
         const QStringList nomi = copie.entryList(QDir::Files);

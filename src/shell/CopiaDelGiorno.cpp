@@ -5,8 +5,10 @@
 #include "store/Errore.h"
 
 #include <QDate>
+#include <QEvent>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 #include <optional>
 
 CopiaDelGiorno::CopiaDelGiorno(QString libro, QObject* parent)
@@ -19,8 +21,21 @@ CopiaDelGiorno::~CopiaDelGiorno() {
     }
 }
 
-void CopiaDelGiorno::avvia() {
-    QTimer::singleShot(0, this, &CopiaDelGiorno::copia);
+void CopiaDelGiorno::avvia(QWidget* finestra) {
+    if (finestra) {
+        finestra->installEventFilter(this);
+    } else {
+        QTimer::singleShot(0, this, &CopiaDelGiorno::copia);
+    }
+}
+
+bool CopiaDelGiorno::eventFilter(QObject* oggetto, QEvent* evento) {
+    if (evento->type() == QEvent::Paint) {
+        // After this paint is on the screen.
+        oggetto->removeEventFilter(this);
+        QTimer::singleShot(0, this, &CopiaDelGiorno::copia);
+    }
+    return false;
 }
 
 void CopiaDelGiorno::copia() {
