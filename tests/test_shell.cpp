@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -89,6 +90,7 @@ class TestShell : public QObject {
     void init();
     void copiaDelGiornoUnaVolta();
     void copiaFallitaDettaUnaVolta();
+    void copieSpente();
     void gestisciErrore_data();
     void gestisciErrore();
     void conGestioneErroriFerma();
@@ -1080,6 +1082,24 @@ void TestShell::copiaFallitaDettaUnaVolta() {
     QCOMPARE(finita[0][0].toBool(), true);
     QVERIFY(CopieAutomatiche::daDireFallimento());
     QVERIFY(!CopieAutomatiche::daDireFallimento());
+}
+
+// With automatiche=false under [copie] in the user's settings, no copy is made.
+void TestShell::copieSpente() {
+    DatabaseProva db;
+    db.aggiungiRighe({{"ROSSI MARIO"}});
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("taccuvelo"),
+              QStringLiteral("taccuvelo"))
+        .setValue(QStringLiteral("copie/automatiche"), false);
+    CopiaDelGiorno copia(db.percorso());
+    QSignalSpy finita(&copia, &CopiaDelGiorno::finita);
+    copia.avvia();
+    QTRY_COMPARE(finita.size(), 1);
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("taccuvelo"),
+              QStringLiteral("taccuvelo"))
+        .remove(QStringLiteral("copie/automatiche"));
+    QVERIFY(!QFileInfo::exists(db.cartella() + QStringLiteral("/copie")));
+    QVERIFY(CopieAutomatiche::attive());
 }
 
 QTEST_MAIN(TestShell)
