@@ -42,7 +42,7 @@ const QList<QStringList> Libro{
     {"ROSSI MARIO", "IDRAULICO", "02 123456", "VIA ROMA 1", "20121", "MILANO", "MI", "CLIENTE"},
     {"BIANCHI ANNA", "MEDICO", "06 654321", "VIA VERDI 2", "00184", "ROMA", "RM", "DUE\nRIGHE"},
     {"VERDI LUCA", "FIORAIO", "011 777", "CORSO ITALIA 3", "10121", "TORINO", "TO", ""},
-    {"D`AMICO NICCOLÒ", "BAR", "0521 9", "VIA L'AQUILA 5", "43121", "FORLÌ", "FC",
+    {"D`AMICO NICCOLÒ", "BAR", "0521 9", "VIA L`AQUILA 5", "43121", "FORLÌ", "FC",
      "SCONTO 10% SU *TUTTO*"},
     {"ÈLITE_SRL", "CAFFÈ", "333", "PIAZZA È 4", "47921", "CANTÙ", "CO",
      "PREZZO? CHIEDERE; \"SPECIALE\""},
@@ -81,7 +81,10 @@ QStringList riferimento(const QList<QStringList>& righe, const QString& testo, b
     for (const QStringList& r : righe) {
         bool trovata = false;
         for (int c : libera ? Cercate : QList<int>{0}) {
-            trovata = trovata || (!r[c].isNull() && r[c].contains(testo, Qt::CaseInsensitive));
+            // A typed apostrophe stands for the backquote the book keeps.
+            trovata = trovata ||
+                      (!r[c].isNull() &&
+                       r[c].contains(QString(testo).replace(u'\'', u'`'), Qt::CaseInsensitive));
         }
         if (trovata) {
             attese << r[0] + QStringLiteral("~Tel. ") + r[2];
@@ -288,8 +291,8 @@ void TestSearch::criterioEParametri_data() {
                                     << "%C:\\\\%";
     QTest::newRow("asterisco e domanda restano") << "*?"
                                                  << "%*?%";
-    QTest::newRow("apostrofo resta") << "D'AMICO"
-                                     << "%D'AMICO%";
+    QTest::newRow("apostrofo come il libro lo tiene") << "D'AMICO"
+                                                      << "%D`AMICO%";
 }
 
 void TestSearch::criterioEParametri() {
@@ -692,7 +695,10 @@ void TestSearch::dallaFinestraPrincipale_data() {
                                    {"ROSSI MARIO~Tel. 02 123456", "BIANCHI ANNA~Tel. 06 654321"})
                             << didascalia(2);
     QTest::newRow("libera, solo nel telefono") << 3 << "654321" << QStringList() << DidascaliaVuota;
-    QTest::newRow("per cognome, apostrofo") << 2 << "d'amico" << QStringList() << DidascaliaVuota;
+    QTest::newRow("per cognome, apostrofo")
+        << 2 << "d'amico" << QStringList{"D`AMICO NICCOLÒ~Tel. 0521 9"} << didascalia(1);
+    QTest::newRow("libera, apostrofo")
+        << 3 << "d'amico n" << QStringList{"D`AMICO NICCOLÒ~Tel. 0521 9"} << didascalia(1);
     QTest::newRow("per cognome, vuota")
         << 2 << ""
         << QStringList({"ROSSI MARIO~Tel. 02 123456", "BIANCHI ANNA~Tel. 06 654321",

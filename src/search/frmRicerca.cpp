@@ -1,5 +1,7 @@
 #include "search/frmRicerca.h"
 
+#include "store/TestoCampi.h"
+
 #include "finestre/BarraOrigine.h"
 #include "finestre/PannelloDettaglio.h"
 #include "finestre/PassiElenco.h"
@@ -69,7 +71,8 @@ QString CriterioPer(bool libera) {
 QStringList ParametriPer(const QString& testo, bool libera) {
     QString letterale;
     letterale.reserve(testo.size() * 2);
-    for (const QChar c : testo) {
+    // The book keeps an apostrophe as a backquote: a typed one looks for that.
+    for (const QChar c : StringaPerQuery(testo)) {
         if (c == Escape || c == u'%' || c == u'_') {
             letterale += Escape;
         }
