@@ -188,6 +188,8 @@ class TestScambio : public QObject {
     void copiaMentreSiScrive();
     void copiaRifiutata_data();
     void copiaRifiutata();
+    void esportaTestiDiAltriProgrammi_data();
+    void esportaTestiDiAltriProgrammi();
     void ripristinoDopoScritturaInterrotta();
     void ripristinoRifiutato_data();
     void ripristinoRifiutato();
@@ -1382,6 +1384,36 @@ void TestScambio::campiComeFormula() {
 
 // A copy taken while another program writes rows into the book is a sound book, the rows of
 // one moment, each whole; the book goes on as it was.
+void TestScambio::esportaTestiDiAltriProgrammi_data() {
+    QTest::addColumn<QStringList>("opzioni");
+    QTest::addColumn<QString>("nomeFile");
+    QTest::newRow("vCard") << QStringList{"--formato", "vcard"} << "rubrica.vcf";
+    QTest::newRow("vCard 4.0") << QStringList{"--formato", "vcard", "--versione", "4.0"}
+                               << "rubrica.vcf";
+    QTest::newRow("CSV") << QStringList{"--formato", "csv"} << "rubrica.csv";
+    QTest::newRow("ODS") << QStringList{"--formato", "ods"} << "rubrica.ods";
+}
+
+// Texts another program stored in bytes that are no UTF-8 (Windows-1252; a run of 76 bytes that
+// only continue a character, which once kept the vCard fold from moving on): the export ends,
+// and reads them as the import reads such a file, so that the file comes back as the same rows.
+void TestScambio::esportaTestiDiAltriProgrammi() {
+    QFETCH(QStringList, opzioni);
+    QFETCH(QString, nomeFile);
+    DatabaseProva origine;
+    origine.esegui(QStringLiteral("INSERT INTO Rubrica (COGNOME, TELEFONO, NOTE) VALUES ('BAR ' || "
+                                  "CAST(x'43414646C8' AS TEXT), '06 1', CAST(x'%1' AS TEXT))")
+                       .arg(QStringLiteral("80").repeated(76)));
+    const QString file = origine.cartella() + u'/' + nomeFile;
+    const Esito e = scambio(QStringList{"esporta"} + opzioni +
+                            QStringList{file, "--archivio", origine.percorso()});
+    QVERIFY2(e.codice == 0, qPrintable(e.errori));
+    DatabaseProva ritorno;
+    QCOMPARE(scambio({"importa", file, "--archivio", ritorno.percorso()}).codice, 0);
+    QCOMPARE(ritorno.righeRubrica(), QList<QStringList>({{"BAR CAFFÈ", "", "06 1", "", "", "", "",
+                                                          QString(76, QChar(0x20AC))}}));
+}
+
 // A write killed half way leaves its journal beside the book. The restore gives the copy's rows
 // exactly (the copy put over the file by hand would have that journal played over it) and keeps
 // the book of before as it last stood whole.

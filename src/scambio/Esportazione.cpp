@@ -4,9 +4,12 @@
 #include "scambio/Scrittori.h"
 #include "store/ArchivioScambio.h"
 #include "store/Errore.h"
+#include "vcard/Codifiche.h"
 
 #include <QIODevice>
+#include <array>
 #include <cerrno>
+#include <string>
 
 namespace {
 
@@ -56,6 +59,28 @@ void FallisciScrittura(int codice) {
                  QStringLiteral(". L'esportazione non è completa."));
 }
 
+namespace {
+
+// The row's texts as UTF-8. A text another program stored in other bytes is read as the import
+// reads a file that is no UTF-8: as Windows-1252, into `riparati`, which keeps its memory.
+const TestiRigaUtf8& inUtf8(const TestiRigaUtf8& riga, TestiRigaUtf8& riparata,
+                            std::array<std::string, NumeroColonneRubrica>& riparati) {
+    bool riparare = false;
+    for (size_t k = 0; k < riga.size(); ++k) {
+        const std::string_view t = riga[k];
+        riparata[k] = t;
+        if (PrimoErroreUtf8(QByteArrayView(t.data(), static_cast<qsizetype>(t.size()))) >= 0) {
+            riparati[k] = DaWindows1252(QByteArrayView(t.data(), static_cast<qsizetype>(t.size())))
+                              .toStdString();
+            riparata[k] = riparati[k];
+            riparare = true;
+        }
+    }
+    return riparare ? riparata : riga;
+}
+
+} // namespace
+
 int Esporta(ArchivioScambio& archivio, FormatoScambio formato, char separatore, QIODevice& uscita,
             VersioneVCard versione) {
     std::string testo;
@@ -64,7 +89,10 @@ int Esporta(ArchivioScambio& archivio, FormatoScambio formato, char separatore, 
         ScriviIntestazioneCsv(separatore, testo);
     }
     int righe = 0;
-    archivio.leggiRighe([&](const TestiRigaUtf8& riga) {
+    TestiRigaUtf8 riparata;
+    std::array<std::string, NumeroColonneRubrica> riparati;
+    archivio.leggiRighe([&](const TestiRigaUtf8& letta) {
+        const TestiRigaUtf8& riga = inUtf8(letta, riparata, riparati);
         if (formato == FormatoScambio::VCard) {
             ScriviVCard(riga, versione == VersioneVCard::V4, testo);
         } else {
@@ -87,7 +115,10 @@ int EsportaOds(ArchivioScambio& archivio, QIODevice& uscita) {
     ScrittoreOds foglio(uscita, intestazione);
     int righe = 0;
     QStringList testi;
-    archivio.leggiRighe([&](const TestiRigaUtf8& riga) {
+    TestiRigaUtf8 riparata;
+    std::array<std::string, NumeroColonneRubrica> riparati;
+    archivio.leggiRighe([&](const TestiRigaUtf8& letta) {
+        const TestiRigaUtf8& riga = inUtf8(letta, riparata, riparati);
         testi.clear();
         for (const std::string_view t : riga) {
             testi << QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()))

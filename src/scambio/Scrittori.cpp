@@ -1,8 +1,8 @@
 #include "scambio/Scrittori.h"
 
-namespace {
+#include "vcard/Piegatura.h"
 
-constexpr size_t OttettiRiga = 75;
+namespace {
 
 // A vCard text value: backslash, comma, semicolon and line breaks escaped.
 void aggiungiValore(std::string_view testo, std::string& riga) {
@@ -36,24 +36,6 @@ void aggiungiValore(std::string_view testo, std::string& riga) {
     }
 }
 
-// A content line folded at 75 octets, never inside a UTF-8 character.
-void aggiungiPiegata(const std::string& riga, std::string& uscita) {
-    size_t da = 0;
-    size_t spazio = OttettiRiga;
-    while (riga.size() - da > spazio) {
-        size_t a = da + spazio;
-        while (a > da && (static_cast<unsigned char>(riga[a]) & 0xC0) == 0x80) {
-            --a;
-        }
-        uscita.append(riga, da, a - da);
-        uscita += "\r\n ";
-        da = a;
-        spazio = OttettiRiga - 1;
-    }
-    uscita.append(riga, da, std::string::npos);
-    uscita += "\r\n";
-}
-
 void proprieta(const char* nome, std::initializer_list<std::string_view> campi, std::string& riga,
                std::string& uscita) {
     riga.assign(nome);
@@ -66,7 +48,7 @@ void proprieta(const char* nome, std::initializer_list<std::string_view> campi, 
         primo = false;
         aggiungiValore(c, riga);
     }
-    aggiungiPiegata(riga, uscita);
+    PiegaRiga(riga, uscita);
 }
 
 // Only a phone number: a sign, then digits (one at least), blanks and . / ( ) -. No

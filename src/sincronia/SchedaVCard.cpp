@@ -1,6 +1,7 @@
 #include "sincronia/SchedaVCard.h"
 
 #include "store/TestoCampi.h"
+#include "vcard/Piegatura.h"
 
 #include <numeric>
 
@@ -67,21 +68,10 @@ QList<QByteArray> parti(const QByteArray& valore) {
     return risultato;
 }
 
-// A property line folded at 75 octets, never inside a UTF-8 character, with CRLF.
 QByteArray piegata(const QByteArray& riga) {
-    QByteArray uscita;
-    qsizetype inizio = 0;
-    qsizetype massimo = 75;
-    while (riga.size() - inizio > massimo) {
-        qsizetype fine = inizio + massimo;
-        while (fine > inizio + 1 && (static_cast<unsigned char>(riga[fine]) & 0xC0) == 0x80) {
-            --fine;
-        }
-        uscita += riga.mid(inizio, fine - inizio) + "\r\n ";
-        inizio = fine;
-        massimo = 74; // after the blank that marks the continuation
-    }
-    return uscita + riga.mid(inizio) + "\r\n";
+    std::string uscita;
+    PiegaRiga(std::string_view(riga.constData(), static_cast<size_t>(riga.size())), uscita);
+    return QByteArray::fromStdString(uscita);
 }
 
 // A text of the card in the book's form: one line, or the notes' lines; apostrophes as backquotes.
