@@ -326,6 +326,9 @@ void TestScambio::esempiPubblicati_data() {
         << "Letti: 1 (schede)\nAggiunti: 1\nSaltati perché già presenti: 0\n"
            "Saltati perché senza cognome: 0\nTesti tagliati: 1\n"
            "  scheda 1, CAP: 7 caratteri, tenuti i primi 5\n"
+           "Valori lasciati fuori (la rubrica ne tiene uno): 1\n"
+           "  scheda 1, TELEFONO, TEL;VALUE=uri;TYPE=\"work,cell,voice,video,text\": "
+           "+1-418-262-6501\n"
            "Non importati: ANNIVERSARY, BDAY, EMAIL, GENDER, GEO, KEY, LANG, TZ, URL\n";
     QTest::newRow("vCard 3.0, esempi della RFC 2426")
         << esempio("rfc2426.vcf")
@@ -339,6 +342,9 @@ void TestScambio::esempiPubblicati_data() {
            "  scheda 1, CAP: 10 caratteri, tenuti i primi 5\n"
            "  scheda 2, ATTIVITA: 29 caratteri, tenuti i primi 19\n"
            "  scheda 2, CAP: 6 caratteri, tenuti i primi 5\n"
+           "Valori lasciati fuori (la rubrica ne tiene uno): 2\n"
+           "  scheda 1, TELEFONO, TEL;TYPE=FAX,WORK: +1-919-676-9564\n"
+           "  scheda 2, TELEFONO, TEL;TYPE=FAX,WORK: +1-415-528-4164\n"
            "Non importati: EMAIL, URL\n";
     QTest::newRow("vCard 2.1 di un telefono: QUOTED-PRINTABLE, CHARSET, TEL preferito")
         << esempio("telefono21.vcf")
@@ -346,7 +352,9 @@ void TestScambio::esempiPubblicati_data() {
                                "47121", "Forlì", "FC",
                                "Chiamare dopo le 18\nportone verde, secondo piano"}}
         << "Letti: 1 (schede)\nAggiunti: 1\nSaltati perché già presenti: 0\n"
-           "Saltati perché senza cognome: 0\nTesti tagliati: 0\nNon importati: PHOTO\n";
+           "Saltati perché senza cognome: 0\nTesti tagliati: 0\n"
+           "Valori lasciati fuori (la rubrica ne tiene uno): 1\n"
+           "  scheda 1, TELEFONO, TEL;HOME: 06 7654321\nNon importati: PHOTO\n";
     QTest::newRow("CSV di un foglio di calcolo italiano: ; e Windows-1252")
         << esempio("foglio-italiano.csv")
         << QList<QStringList>{{"Rossi Mario", "Idraulico", "02 123456", "Via Roma 1", "20121",

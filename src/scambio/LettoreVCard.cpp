@@ -199,6 +199,8 @@ bool LettoreVCard::prossimo(RecordLetto& record) {
             record.posizione = ++mSchede;
             record.inUtf8 = true;
             scheda->riempi(record.utf8);
+            record.lasciati.clear();
+            scheda->lasciati(record.lasciati);
             std::copy(record.utf8.cbegin(), record.utf8.cend(), record.testiUtf8.begin());
             return true;
         }

@@ -46,41 +46,6 @@ class Lettore {
     virtual double frazioneLetta() const = 0;
 };
 
-// The parts that hold more than blanks, one blank between them: name parts into one name.
-template <typename Parti> QString UnisciNonVuoti(const Parti& parti) {
-    const auto pieno = [](const QString& p) { return !QStringView(p).trimmed().isEmpty(); };
-    const auto n = std::count_if(std::cbegin(parti), std::cend(parti), pieno);
-    if (n == 1) {
-        return *std::find_if(std::cbegin(parti), std::cend(parti), pieno); // the usual case
-    }
-    QStringList piene;
-    for (const QString& p : parti) {
-        if (pieno(p)) {
-            piene << p;
-        }
-    }
-    return piene.join(u' ');
-}
-
-inline QString UnisciNonVuoti(std::initializer_list<QString> parti) {
-    return UnisciNonVuoti<std::initializer_list<QString>>(parti);
-}
-
-// Blanks only, as QString::trimmed() tells them, in a UTF-8 text.
-inline bool SoloSpazi(std::string_view testo) {
-    for (const char c : testo) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return QString::fromUtf8(testo.data(), static_cast<qsizetype>(testo.size()))
-                .trimmed()
-                .isEmpty();
-        }
-        if (c != ' ' && (c < '\t' || c > '\r')) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Takes off the apostrophe this program's CSV export puts before a text a spreadsheet would take
 // for a formula ("'=SOMMA(1;2)"), as the text comes back in a CSV or in a sheet saved from it.
 inline void TogliApostrofoDiDifesa(QString& campo) {

@@ -47,7 +47,8 @@ enum class Codifica { Testo, QuotedPrintable, Base64 };
 struct Proprieta {
     int riga = 0;
     Tipo tipo = Tipo::Altro;
-    QByteArrayView nome; // as written, group dropped
+    QByteArrayView nome;         // as written, group dropped
+    QByteArrayView intestazione; // name and parameters as written
     int preferenza = SenzaPreferenza;
     Codifica codifica = Codifica::Testo;
     QByteArrayView charset;
@@ -136,6 +137,7 @@ Proprieta analizza(int numeroRiga, QByteArrayView t) {
     p.valore = t.sliced(duepunti + 1);
     const QByteArrayView prima = t.first(duepunti);
     p.nome = prima.first(fineNome < 0 ? duepunti : fineNome).sliced(punto + 1).trimmed();
+    p.intestazione = prima.sliced(punto + 1).trimmed();
     p.tipo = tipoDi(p.nome);
     if (fineNome < 0) {
         return p;
@@ -377,11 +379,14 @@ void SchedaInRiga::aggiungi(int riga, QByteArrayView testo, bool nelFile) {
     case Tipo::Org:
         mOrg = valore();
         return;
-    case Tipo::Tel:
-        scegli(mTelefono, p.preferenza, valore());
+    case Tipo::Tel: {
+        ValoreScheda v = valore();
+        v.intestazione = p.intestazione.toByteArray();
+        scegli(mTelefono, p.preferenza, std::move(v), mAltriTelefoni);
         return;
+    }
     case Tipo::Adr:
-        scegli(mIndirizzo, p.preferenza, valore());
+        scegli(mIndirizzo, p.preferenza, valore(), mAltriIndirizzi);
         return;
     case Tipo::Note:
         mNote.append(valore());
@@ -389,10 +394,63 @@ void SchedaInRiga::aggiungi(int riga, QByteArrayView testo, bool nelFile) {
     }
 }
 
-// The first value of the most preferred kind.
-void SchedaInRiga::scegli(Scelta& s, int preferenza, ValoreScheda valore) {
+// The first value of the most preferred kind; the others into `altri`, in the card's order.
+void SchedaInRiga::scegli(Scelta& s, int preferenza, ValoreScheda valore, Altri& altri) {
     if (!s.scelto || preferenza < s.preferenza) {
+        if (s.scelto) {
+            altri.append(std::move(s.valore));
+        }
         s = {std::move(valore), preferenza, true};
+    } else {
+        altri.append(std::move(valore));
+    }
+}
+
+namespace {
+
+// A phone as the row keeps it: escapes undone, "tel:" taken off.
+void telefono(std::string& dove, const ValoreScheda& v) {
+    dove.clear();
+    const QByteArray numero = v.byte.contains('\\') ? togliEscape(v.byte) : v.byte;
+    accodaByte(dove, v, iniziaCon(numero, "tel:") ? numero.sliced(4) : numero);
+}
+
+// The street of an address: its street with its second part, or the post box.
+void via(std::string& dove, const ValoreScheda& v, const Campi& a) {
+    unisci(dove, v, {campo(a, 2), campo(a, 1)});
+    if (dove.empty()) {
+        metti(dove, v, campo(a, 0));
+    }
+}
+
+QString testo(const std::string& t) {
+    return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+}
+
+} // namespace
+
+void SchedaInRiga::lasciati(QStringList& dove) const {
+    std::string t;
+    for (const ValoreScheda& v : mAltriTelefoni) {
+        telefono(t, v);
+        if (!SoloSpazi(t)) {
+            dove << QStringLiteral("TELEFONO, %1: %2")
+                        .arg(QString::fromUtf8(v.intestazione), testo(t).trimmed());
+        }
+    }
+    for (const ValoreScheda& v : mAltriIndirizzi) {
+        const Campi a = campi(v.byte);
+        QStringList parti;
+        via(t, v, a);
+        parti << testo(t);
+        for (const qsizetype k : {5, 3, 4}) {
+            metti(t, v, campo(a, k));
+            parti << testo(t);
+        }
+        const QString indirizzo = UnisciNonVuoti(parti);
+        if (!indirizzo.trimmed().isEmpty()) {
+            dove << QStringLiteral("INDIRIZZO: %1").arg(indirizzo);
+        }
     }
 }
 
@@ -428,10 +486,8 @@ void SchedaInRiga::riempi(TestiLetti& r, ProvenienzaRiga* da) const {
     }
     r[2].clear();
     if (mTelefono.scelto) {
-        const Valore& v = mTelefono.valore;
-        const QByteArray numero = v.byte.contains('\\') ? togliEscape(v.byte) : v.byte;
-        accodaByte(r[2], v, iniziaCon(numero, "tel:") ? numero.sliced(4) : numero);
-        p.telefono = v.indice;
+        telefono(r[2], mTelefono.valore);
+        p.telefono = mTelefono.valore.indice;
     }
     for (size_t k = 3; k <= 6; ++k) {
         r[k].clear();
@@ -439,10 +495,7 @@ void SchedaInRiga::riempi(TestiLetti& r, ProvenienzaRiga* da) const {
     if (mIndirizzo.scelto) {
         const Valore& v = mIndirizzo.valore;
         const Campi a = campi(v.byte);
-        unisci(r[3], v, {campo(a, 2), campo(a, 1)});
-        if (r[3].empty()) {
-            metti(r[3], v, campo(a, 0));
-        }
+        via(r[3], v, a);
         metti(r[4], v, campo(a, 5));
         metti(r[5], v, campo(a, 3));
         metti(r[6], v, campo(a, 4));

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QSet>
+#include <QStringList>
 #include <QVarLengthArray>
 #include <limits>
 
@@ -66,6 +67,7 @@ struct ValoreScheda {
     QByteArray byte;
     bool windows1252 = false;
     int indice = -1;
+    QByteArray intestazione; // of a phone: its name and parameters, for the report
 };
 
 // Which property of the card each of the row's texts was read from, by its place among the
@@ -97,6 +99,9 @@ class SchedaInRiga final {
     void aggiungi(int riga, QByteArrayView testo, bool nelFile);
     // The row in UTF-8, into `r`, whose texts keep their memory; where each text came from.
     void riempi(TestiLetti& r, ProvenienzaRiga* da = nullptr) const;
+    // The phones and addresses the row has no room for, as the report names them:
+    // "TELEFONO, TEL;TYPE=WORK: 06 2", "INDIRIZZO: Via Po 3 10100 Torino TO".
+    void lasciati(QStringList& dove) const;
 
   private:
     struct Scelta {
@@ -104,7 +109,8 @@ class SchedaInRiga final {
         int preferenza = std::numeric_limits<int>::max();
         bool scelto = false;
     };
-    static void scegli(Scelta& s, int preferenza, ValoreScheda valore);
+    using Altri = QVarLengthArray<ValoreScheda, 1>;
+    static void scegli(Scelta& s, int preferenza, ValoreScheda valore, Altri& altri);
 
     NomiIgnorati& mIgnorate;
     int mIndice = 0;
@@ -115,5 +121,7 @@ class SchedaInRiga final {
     ValoreScheda mOrg;
     Scelta mTelefono;
     Scelta mIndirizzo;
+    Altri mAltriTelefoni;
+    Altri mAltriIndirizzi;
     QVarLengthArray<ValoreScheda, 2> mNote;
 };
