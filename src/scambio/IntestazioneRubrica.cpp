@@ -552,7 +552,10 @@ void IntestazioneRubrica::riempi(const QStringList& campi, int posizione,
     if (nomeDaDitta && riga[1].trimmed().compare(ditta.trimmed(), Qt::CaseInsensitive) == 0) {
         riga[1].clear(); // the firm's name, written once
     } else if (riga[1].trimmed().isEmpty() && !nomeDaDitta) {
-        riga[1] = ditta;
+        // A firm's card names it twice, as the contact and as its firm: written once.
+        if (ditta.trimmed().compare(riga[0].trimmed(), Qt::CaseInsensitive) != 0) {
+            riga[1] = ditta;
+        }
     } else if (!nomeDaDitta && !ditta.trimmed().isEmpty() &&
                !riga[1].contains(ditta.trimmed(), Qt::CaseInsensitive)) {
         // The activity has room for one of the two: the firm is named in the report.

@@ -481,6 +481,15 @@ void SchedaInRiga::riempi(TestiLetti& r, ProvenienzaRiga* da) const {
     } else if (p.nome != ProvenienzaRiga::Nome::Org && mOrg.indice >= 0) {
         unisci(r[1], mOrg, org);
         p.attivita = mOrg.indice;
+        // A firm's card names it twice, as the contact and as its firm: written once.
+        if (QString::fromUtf8(r[1].data(), static_cast<qsizetype>(r[1].size()))
+                .trimmed()
+                .compare(
+                    QString::fromUtf8(r[0].data(), static_cast<qsizetype>(r[0].size())).trimmed(),
+                    Qt::CaseInsensitive) == 0) {
+            r[1].clear();
+            p.attivita = -1;
+        }
     } else {
         r[1].clear();
     }
