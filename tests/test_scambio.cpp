@@ -188,6 +188,10 @@ class TestScambio : public QObject {
     void copiaMentreSiScrive();
     void copiaRifiutata_data();
     void copiaRifiutata();
+    void contattiDiAltriProgrammi_data();
+    void contattiDiAltriProgrammi();
+    void propriaEsportazioneTornaUguale_data();
+    void propriaEsportazioneTornaUguale();
     void esportaTestiDiAltriProgrammi_data();
     void esportaTestiDiAltriProgrammi();
     void ripristinoDopoScritturaInterrotta();
@@ -1286,12 +1290,12 @@ void TestScambio::valoriLasciatiFuori() {
 // kind are named, the rest counted.
 void TestScambio::resocontoBreve() {
     DatabaseProva db;
-    QByteArray csv("COGNOME;CAP\r\n");
+    QByteArray csv("COGNOME;CAP;PROVINCIA\r\n");
     for (int i = 0; i < 5000; ++i) {
-        csv += ";00100\r\n";
+        csv += ";00100;RM\r\n";
     }
     for (int i = 0; i < 30; ++i) {
-        csv += "ROSSI " + QByteArray::number(i) + ";184\r\n";
+        csv += "ROSSI " + QByteArray::number(i) + ";184;RM\r\n";
     }
     const QString file = db.cartella() + QStringLiteral("/a.csv");
     scrivi(file, csv);
@@ -1392,6 +1396,101 @@ void TestScambio::campiComeFormula() {
 
 // A copy taken while another program writes rows into the book is a sound book, the rows of
 // one moment, each whole; the book goes on as it was.
+void TestScambio::contattiDiAltriProgrammi_data() {
+    QTest::addColumn<QString>("nomeFile");
+    QTest::addColumn<QByteArray>("dati");
+    QTest::addColumn<QList<QStringList>>("righe");
+    QTest::addColumn<QStringList>("resoconto");
+    QTest::newRow("Thunderbird in italiano: una ditta, un indirizzo svizzero, un CAP senza zeri")
+        << "thunderbird.csv"
+        << QByteArray("Nome,Cognome,Nome visualizzato,Telefono lavoro,Indirizzo di lavoro,Città di "
+                      "lavoro,Provincia di lavoro,CAP di lavoro,Nazione di lavoro,Organizzazione\n"
+                      ",,Studio Notarile Bianchi,02 1,Via Dante 3,Milano,MI,20121,Italia,Studio "
+                      "Notarile Bianchi\nAnna,Keller,Anna Keller,+41 44 1,Bahnhofstrasse 1,"
+                      "Zürich,ZH,8001,Svizzera,\nLuca,Neri,Luca Neri,06 2,Via Po 2,Roma,RM,184,"
+                      ",\n")
+        << QList<QStringList>{{"Studio Notarile Bianchi", "", "02 1", "Via Dante 3", "20121",
+                               "Milano", "MI", ""},
+                              {"Keller Anna", "", "+41 44 1", "Bahnhofstrasse 1", "8001", "Zürich",
+                               "ZH", ""},
+                              {"Neri Luca", "", "06 2", "Via Po 2", "00184", "Roma", "RM", ""}}
+        << QStringList{"Aggiunti: 3", "CAP completati con gli zeri iniziali: 1",
+                       "  riga 4: 184 diventa 00184"};
+    QTest::newRow("Outlook in italiano, Windows-1252: Paese/area geografica")
+        << "outlook.csv"
+        << QByteArray("\"Nome\",\"Cognome\",\"Societ\xE0\",\"Via (uff.)\",\"Citt\xE0 (uff.)\","
+                      "\"CAP (uff.)\",\"Paese/area geografica (uff.)\",\"Ufficio\"\r\n\"Hans\","
+                      "\"M\xFCller\",\"\",\"Seestrasse 4\",\"Z\xFCrich\",\"8002\",\"Svizzera\","
+                      "\"+41 44 2\"\r\n")
+        << QList<QStringList>{{"Müller Hans", "", "+41 44 2", "Seestrasse 4", "8002", "Zürich", "",
+                               ""}}
+        << QStringList{"Aggiunti: 1"};
+    QTest::newRow("iPhone, vCard 3.0: una ditta, due indirizzi, due telefoni")
+        << "iphone.vcf"
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Apple Inc.//iPhone OS 17.1//EN\r\n"
+                      "N:;;;;\r\nFN:Studio Notarile Bianchi\r\nORG:Studio Notarile Bianchi;\r\n"
+                      "item1.TEL;type=pref:02 1\r\nTEL;type=WORK;type=VOICE:02 2\r\n"
+                      "item2.ADR;type=WORK;type=pref:;;Via Dante 3;Milano;MI;20121;Italia\r\n"
+                      "item2.X-ABADR:it\r\nitem3.ADR;type=HOME:;;Via Roma 1;Monza;MB;20900;"
+                      "Italia\r\nX-ABShowAs:COMPANY\r\nEND:VCARD\r\n")
+        << QList<QStringList>{{"Studio Notarile Bianchi", "", "02 1", "Via Dante 3", "20121",
+                               "Milano", "MI", ""}}
+        << QStringList{"Valori lasciati fuori (la rubrica ne tiene uno): 2",
+                       "  scheda 1, TELEFONO, TEL;type=WORK;type=VOICE: 02 2",
+                       "  scheda 1, INDIRIZZO: Via Roma 1 20900 Monza MB"};
+}
+
+// Contacts as other programs export them, in Italian: the rows, and the report's lines.
+void TestScambio::contattiDiAltriProgrammi() {
+    QFETCH(QString, nomeFile);
+    QFETCH(QByteArray, dati);
+    QFETCH(QList<QStringList>, righe);
+    QFETCH(QStringList, resoconto);
+    DatabaseProva db;
+    const QString file = db.cartella() + u'/' + nomeFile;
+    scrivi(file, dati);
+    const Esito e = scambio({"importa", file, "--archivio", db.percorso()});
+    QVERIFY2(e.codice == 0, qPrintable(e.errori));
+    QCOMPARE(db.righeRubrica(), righe);
+    for (const QString& riga : resoconto) {
+        QVERIFY2(e.uscita.contains(riga + u'\n'), qPrintable(e.uscita));
+    }
+}
+
+void TestScambio::propriaEsportazioneTornaUguale_data() {
+    QTest::addColumn<QStringList>("opzioni");
+    QTest::addColumn<QString>("nomeFile");
+    QTest::newRow("CSV") << QStringList{"--formato", "csv"} << "rubrica.csv";
+    QTest::newRow("CSV con ,") << QStringList{"--formato", "csv", "--separatore", ","}
+                               << "rubrica.csv";
+    QTest::newRow("vCard") << QStringList{"--formato", "vcard"} << "rubrica.vcf";
+}
+
+// The program's own export, imported into an empty book and exported again, is the same file to
+// the byte: a Swiss postcode stays as it is.
+void TestScambio::propriaEsportazioneTornaUguale() {
+    QFETCH(QStringList, opzioni);
+    QFETCH(QString, nomeFile);
+    DatabaseProva origine;
+    origine.aggiungiRighe(
+        {{"KELLER ANNA", "", "+41 44 1", "BAHNHOFSTRASSE 1", "8001", "ZÜRICH"},
+         {"NERI LUCA", "FABBRO", "06 2", "VIA PO 2", "00184", "ROMA", "RM", "DALL`UNA\nALLE DUE"},
+         {"STUDIO BIANCHI", "", "02 1", "VIA DANTE 3", "20121", "MILANO", "MI"}});
+    const QString prima = origine.cartella() + QStringLiteral("/prima-") + nomeFile;
+    QCOMPARE(scambio(QStringList{"esporta"} + opzioni +
+                     QStringList{prima, "--archivio", origine.percorso()})
+                 .codice,
+             0);
+    DatabaseProva ritorno;
+    QCOMPARE(scambio({"importa", prima, "--archivio", ritorno.percorso()}).codice, 0);
+    const QString dopo = origine.cartella() + QStringLiteral("/dopo-") + nomeFile;
+    QCOMPARE(scambio(QStringList{"esporta"} + opzioni +
+                     QStringList{dopo, "--archivio", ritorno.percorso()})
+                 .codice,
+             0);
+    QCOMPARE(leggiFile(dopo), leggiFile(prima));
+}
+
 void TestScambio::esportaTestiDiAltriProgrammi_data() {
     QTest::addColumn<QStringList>("opzioni");
     QTest::addColumn<QString>("nomeFile");
@@ -1749,8 +1848,8 @@ void TestScambio::righeDellaPropriaIntestazione_data() {
         << QByteArray("GIALLI;ORE 9:30")
         << QStringList{"GIALLI", "ORE 9:30", "", "", "", "", "", ""} << "Aggiunti: 1";
     QTest::newRow("CAP tra spazi")
-        << QByteArray("NERI;;;VIA PO 2; 184 ;ROMA")
-        << QStringList{"NERI", "", "", "VIA PO 2", "00184", "ROMA", "", ""}
+        << QByteArray("NERI;;;VIA PO 2; 184 ;ROMA;RM")
+        << QStringList{"NERI", "", "", "VIA PO 2", "00184", "ROMA", "RM", ""}
         << "CAP completati con gli zeri iniziali: 1\n  riga 2:  184  diventa 00184";
     QTest::newRow("cognome di spazi non ASCII")
         << QByteArray("\xC2\xA0\xE2\x80\x83;IDRAULICO") << QStringList()

@@ -1,5 +1,7 @@
 #include "scambio/IntestazioneRubrica.h"
 
+#include <QSet>
+
 #include <QHash>
 #include <QVarLengthArray>
 #include <algorithm>
@@ -82,6 +84,8 @@ const Intestazione Intestazioni[] = {
     {"provincia di lavoro", indirizzo(2, Provincia)},
     {"cap di lavoro", indirizzo(2, Cap)},
     {"paese di lavoro", indirizzo(2, Paese)},
+    {"nazione di residenza", indirizzo(1, Paese)},
+    {"nazione di lavoro", indirizzo(2, Paese)},
     // Outlook in Italian: phones by where they ring, addresses "(ab.)", "(uff.)" and "altra"
     {"telefono principale", Telefono},
     {"ufficio", Telefono},
@@ -94,6 +98,9 @@ const Intestazione Intestazioni[] = {
     {"altro paese", indirizzo(3, Paese)},
     {"paese ab", indirizzo(1, Paese)},
     {"paese uff", indirizzo(2, Paese)},
+    {"paese area geografica ab", indirizzo(1, Paese)},
+    {"paese area geografica uff", indirizzo(2, Paese)},
+    {"altro paese area geografica", indirizzo(3, Paese)},
     {"via ab", indirizzo(1, Via)},
     {"citta ab", indirizzo(1, Citta)},
     {"cap ab", indirizzo(1, Cap)},
@@ -390,10 +397,23 @@ bool cifreDaCompletare(QStringView cap) {
 
 } // namespace
 
-QString CapConGliZeri(const QString& cap, const QString& paese) {
+QString CapConGliZeri(const QString& cap, const QString& paese, const QString& provincia) {
     static const QStringList italia{"italia", "italy", "it", "ita", "italien", "italie"};
-    if (!cifreDaCompletare(cap) ||
-        !(paese.trimmed().isEmpty() || italia.contains(formaNormale(paese)))) {
+    // The provinces' codes, with those of the Sardinian provinces old address books still hold.
+    static const QSet<QString> province{
+        "AG", "AL", "AN", "AO", "AP", "AQ", "AR", "AT", "AV", "BA", "BG", "BI", "BL", "BN",
+        "BO", "BR", "BS", "BT", "BZ", "CA", "CB", "CE", "CH", "CI", "CL", "CN", "CO", "CR",
+        "CS", "CT", "CZ", "EN", "FC", "FE", "FG", "FI", "FM", "FR", "GE", "GO", "GR", "IM",
+        "IS", "KR", "LC", "LE", "LI", "LO", "LT", "LU", "MB", "MC", "ME", "MI", "MN", "MO",
+        "MS", "MT", "NA", "NO", "NU", "OG", "OR", "OT", "PA", "PC", "PD", "PE", "PG", "PI",
+        "PN", "PO", "PR", "PT", "PU", "PV", "PZ", "RA", "RC", "RE", "RG", "RI", "RM", "RN",
+        "RO", "SA", "SI", "SO", "SP", "SR", "SS", "SU", "SV", "TA", "TE", "TN", "TO", "TP",
+        "TR", "TS", "TV", "UD", "VA", "VB", "VC", "VE", "VI", "VR", "VS", "VT", "VV"};
+    // Only an Italian address lost its zeros: Zürich's 8001 stays 8001.
+    const bool italiano = paese.trimmed().isEmpty()
+                              ? province.contains(provincia.trimmed().toUpper())
+                              : italia.contains(formaNormale(paese));
+    if (!cifreDaCompletare(cap) || !italiano) {
         return cap;
     }
     return cap.trimmed().rightJustified(5, u'0');
@@ -592,7 +612,8 @@ void IntestazioneRubrica::riempi(const QStringList& campi, int posizione,
             riga[4] = parti[Cap];
             riga[5] = parti[Citta];
             riga[6] = parti[Provincia];
-            if (const QString cap = CapConGliZeri(parti[Cap], parti[Paese]); cap != parti[Cap]) {
+            if (const QString cap = CapConGliZeri(parti[Cap], parti[Paese], parti[Provincia]);
+                cap != parti[Cap]) {
                 letto.capLetto = parti[Cap];
                 riga[4] = cap;
             }

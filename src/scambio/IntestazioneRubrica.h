@@ -11,8 +11,9 @@
 #include <vector>
 
 // A postcode a spreadsheet stored as a number ("184" for 00184) with its leading zeros, when
-// the address is in Italy or its country is not given; any other text as it is.
-QString CapConGliZeri(const QString& cap, const QString& paese);
+// the address is Italian: its country is Italy, or, with no country given, its province is an
+// Italian province's code. Any other text as it is.
+QString CapConGliZeri(const QString& cap, const QString& paese, const QString& provincia);
 
 // A file's header (a CSV's first line, a spreadsheet's first row, an Access table's columns)
 // placed in the book's columns: this program's own names or those of the common contact
