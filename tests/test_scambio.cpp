@@ -1514,7 +1514,7 @@ void TestScambio::esportaTestiDiAltriProgrammi() {
     const QString file = origine.cartella() + u'/' + nomeFile;
     const Esito e = scambio(QStringList{"esporta"} + opzioni +
                             QStringList{file, "--archivio", origine.percorso()});
-    QVERIFY2(e.codice == 0, qPrintable(e.errori));
+    QCOMPARE(e.errori, QStringLiteral("Esportato 1 indirizzo in '%1'.\n").arg(file));
     DatabaseProva ritorno;
     QCOMPARE(scambio({"importa", file, "--archivio", ritorno.percorso()}).codice, 0);
     QCOMPARE(ritorno.righeRubrica(), QList<QStringList>({{"BAR CAFFÈ", "", "06 1", "", "", "", "",
@@ -1595,7 +1595,9 @@ void TestScambio::ripristinoRifiutato() {
     DatabaseProva db;
     db.aggiungiRighe({{"ROSSI MARIO", "IDRAULICO", "06 1"}});
     QString copia = db.cartella() + QStringLiteral("/copia.mdb");
-    QCOMPARE(scambio({"copia", copia, "--archivio", db.percorso()}).codice, 0);
+    const Esito copiata = scambio({"copia", copia, "--archivio", db.percorso()});
+    QCOMPARE(copiata.uscita,
+             QStringLiteral("Copiata la rubrica (1 indirizzo) in '%1'.\n").arg(copia));
     QLockFile blocco(caso == QLatin1String("programma") ? BloccoProgramma(db.percorso())
                                                         : BloccoSincronia(db.percorso()));
     if (caso == QLatin1String("testo")) {
@@ -2302,6 +2304,25 @@ void TestScambio::usoErrato_data() {
     QTest::newRow("separatore non ammesso")
         << QStringList{"esporta", "--formato", "csv", "--separatore", "|"}
         << "Separatore \"|\" non ammesso: usare ; oppure ,.";
+    QTest::newRow("versione di un CSV")
+        << QStringList{"esporta", "--formato", "csv", "--versione", "4.0"}
+        << "--versione vale solo con --formato vcard.";
+    QTest::newRow("separatore di una vCard")
+        << QStringList{"esporta", "--formato", "vcard", "--separatore", ","}
+        << "--separatore vale solo con --formato csv.";
+    QTest::newRow("versione per importa")
+        << QStringList{"importa", "a.vcf", "--versione", "4.0"}
+        << "--versione e --separatore valgono solo per esporta: importa li riconosce dal file.";
+    QTest::newRow("cestino con un file") << QStringList{"cestino", "a.csv"}
+                                         << "cestino non vuole altro che --ripristina N: a.csv è "
+                                            "di troppo.";
+    QTest::newRow("cestino, numero non valido")
+        << QStringList{"cestino", "--ripristina", "uno"}
+        << "--ripristina vuole il numero di una voce del cestino.";
+    QTest::newRow("ripristina senza copia")
+        << QStringList{"ripristina"}
+        << "ripristina vuole la COPIA da rimettere al posto della "
+           "rubrica.";
     QTest::newRow("importa senza file")
         << QStringList{"importa"} << "importa vuole il FILE da leggere.";
     QTest::newRow("opzione sconosciuta")
@@ -2327,6 +2348,10 @@ void TestScambio::aiuto() {
     QCOMPARE(e.codice, 0);
     QVERIFY(e.uscita.startsWith(QStringLiteral("Uso:\n  taccuvelo-scambio esporta --formato")));
     QVERIFY(e.uscita.contains(QStringLiteral("Codici di uscita: 0 fatto")));
+    for (const char* verbo :
+         {"sincronizza", "ripristina COPIA", "cestino [--ripristina N]", "foglio di calcolo ODS"}) {
+        QVERIFY2(e.uscita.contains(QLatin1String(verbo)), verbo);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestScambio)

@@ -59,10 +59,10 @@ Comandi:
   esporta       scrive tutti gli indirizzi nel FILE (senza FILE, sull'uscita standard)
                 come vCard 3.0 (una scheda per indirizzo; 4.0 con --versione 4.0) o come
                 CSV (UTF-8 con BOM, un'intestazione con gli otto nomi delle colonne)
-  importa       aggiunge alla rubrica gli indirizzi del FILE, vCard (4.0, 3.0, 2.1) o CSV
-                (UTF-8 o Windows-1252, separatore ";" o ","), o una tabella di un database
-                di Access (.mdb, .accdb), tutti o nessuno; un indirizzo uguale in tutte le
-                colonne a uno già presente viene saltato
+  importa       aggiunge alla rubrica gli indirizzi del FILE, vCard (4.0, 3.0, 2.1), CSV
+                (UTF-8 o Windows-1252, separatore ";" o ","), foglio di calcolo ODS, o una
+                tabella di un database di Access (.mdb, .accdb), tutti o nessuno; un
+                indirizzo uguale in tutte le colonne a uno già presente viene saltato
   copia         scrive in DESTINAZIONE una copia della rubrica così com'è in quel momento,
                 anche mentre il programma la usa
   ripristina    rimette la COPIA al posto della rubrica, a programma chiuso: controlla
@@ -106,6 +106,8 @@ struct Comando {
     std::optional<FormatoScambio> formato;
     char separatore = ';';
     VersioneVCard versione = VersioneVCard::V3;
+    bool separatoreDato = false;
+    bool versioneData = false;
     bool prova = false;
     QString archivio;
     QString tabella;
@@ -163,6 +165,7 @@ Comando leggiComando(const QStringList& argomenti) {
                     QStringLiteral("Separatore \"%1\" non ammesso: usare ; oppure ,.").arg(v)};
             }
             c.separatore = v == QLatin1String(",") ? ',' : ';';
+            c.separatoreDato = true;
         } else if (a == QLatin1String("--archivio")) {
             c.archivio = prendiValore();
         } else if (a == QLatin1String("--versione")) {
@@ -172,6 +175,7 @@ Comando leggiComando(const QStringList& argomenti) {
                     QStringLiteral("Versione \"%1\" non ammessa: usare 3.0 oppure 4.0.").arg(v)};
             }
             c.versione = v == QLatin1String("4.0") ? VersioneVCard::V4 : VersioneVCard::V3;
+            c.versioneData = true;
         } else if (a == QLatin1String("--tabella")) {
             c.tabella = prendiValore();
         } else if (a == QLatin1String("--prova") && !conValore) {
@@ -197,15 +201,25 @@ Comando leggiComando(const QStringList& argomenti) {
         if (!c.tabella.isEmpty()) {
             throw UsoNonValido{QStringLiteral("--tabella vale solo per importa.")};
         }
+        if (c.versioneData && *c.formato != FormatoScambio::VCard) {
+            throw UsoNonValido{QStringLiteral("--versione vale solo con --formato vcard.")};
+        }
+        if (c.separatoreDato && *c.formato != FormatoScambio::Csv) {
+            throw UsoNonValido{QStringLiteral("--separatore vale solo con --formato csv.")};
+        }
     } else if (c.azione == QLatin1String("importa")) {
         if (posizionali.isEmpty()) {
             throw UsoNonValido{QStringLiteral("importa vuole il FILE da leggere.")};
+        }
+        if (c.versioneData || c.separatoreDato) {
+            throw UsoNonValido{QStringLiteral("--versione e --separatore valgono solo per esporta: "
+                                              "importa li riconosce dal file.")};
         }
     } else if (c.azione == QLatin1String("copia")) {
         if (posizionali.isEmpty()) {
             throw UsoNonValido{QStringLiteral("copia vuole la DESTINAZIONE della copia.")};
         }
-        if (c.formato || c.prova || !c.tabella.isEmpty()) {
+        if (c.formato || c.prova || !c.tabella.isEmpty() || c.versioneData || c.separatoreDato) {
             throw UsoNonValido{QStringLiteral("copia non vuole altre opzioni che --archivio.")};
         }
     } else {
@@ -279,11 +293,17 @@ void controllaDestinazione(const Comando& c, const QString& cosa) {
     }
 }
 
+// "1 indirizzo", "2 indirizzi".
+QString indirizzi(qint64 n) {
+    return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? QStringLiteral("indirizzo")
+                                                     : QStringLiteral("indirizzi"));
+}
+
 int copia(const Comando& c) {
     controllaDestinazione(c, QStringLiteral("la copia"));
     const qint64 righe = CopiaLibro(c.archivio, c.file);
     Scrivi(stdout,
-           QStringLiteral("Copiata la rubrica (%1 indirizzi) in '%2'.\n").arg(righe).arg(c.file));
+           QStringLiteral("Copiata la rubrica (%1) in '%2'.\n").arg(indirizzi(righe), c.file));
     return Fatto;
 }
 
@@ -319,7 +339,9 @@ int esporta(const Comando& c) {
     if (!uscita.commit()) {
         FallisciScrittura(errno);
     }
-    Scrivi(stderr, QStringLiteral("Esportati %1 indirizzi in '%2'.\n").arg(righe).arg(c.file));
+    Scrivi(stderr, QStringLiteral("%1 %2 in '%3'.\n")
+                       .arg(righe == 1 ? QStringLiteral("Esportato") : QStringLiteral("Esportati"),
+                            indirizzi(righe), c.file));
     return Fatto;
 }
 
