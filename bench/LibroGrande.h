@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The benchmarks' book, as people fill one (100,000 rows unless told), and CPU-time clocks.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program's start against a Qt hello world (bench/ciao_mondo.cpp: a main window with a list
 # of seven items, built by the same CMake with the same flags), side by side, runs interleaved:
 #   instructions until the first window's first frame is handed to the screen

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program's start with the day's copy to make and without (copies off), on a big book, side
 # by side, runs alternated: wall time until the main window is on the screen, and until the
 # copy is written. Each figure: the median of the runs, with the lowest and highest. Needs

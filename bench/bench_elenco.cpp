@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows against SQLite doing the same work on the same file, in one run: list window open
 // (to its first screen painted, against SQLite running the window's own query with the same
 // collation), save and delete of an open row, the four searches, entry window open, and the memory

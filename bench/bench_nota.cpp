@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening in the list window a row whose note another program stored at 10 KB, 100 KB, 1 MB and
 // 10 MB (one word, no line breaks: the hardest text to lay out). From Enter on its line to the
 // panel drawn, best of 3. Exit status 1 when the 10 MB note takes over a second.

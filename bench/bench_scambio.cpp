@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // taccuvelo-scambio on a book of 100,000 rows, each step against plain SQLite doing the least
 // the same work needs, in one run: export (vCard, CSV) against stepping "select * from Rubrica"
 // and writing the same texts; import (CSV, vCard, into an empty book) against inserting the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sync against a Radicale or a Xandikos on loopback, side by side with vdirsyncer (paired,
 # interleaved runs):
 #   scarico  N cards of the server into an empty book / an empty folder of vdirsyncer's

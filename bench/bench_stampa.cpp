@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing the two lists of a 1,200-row book: from the answer to "STAMPA ELENCHI" to the PDF
 // handed to the print system (laid out, painted, sent to a print system that keeps the file),
 // best of 5. Exit status 1 when a list is missing rows.

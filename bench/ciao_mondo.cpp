@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick of the start-up benchmark: a Qt hello world, a main window with a list of seven
 // items, built by the same CMake with the same flags as the program.
 

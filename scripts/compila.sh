@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds into build/ (the program and its database end up in build/): every
 # target, or only those named (./run.sh builds what running needs).
 set -euo pipefail

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws the program icon (src/shell/telefono32.xpm, telefono16.xpm): run from src/shell.
 # Draws the red desk telephone at 32x32 and 16x16 as XPM text.
 import math

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that are missing, only those.
 #   scripts/installa-pacchetti.sh          what building and running need (./run.sh)
 #   scripts/installa-pacchetti.sh --prove  that, plus the test tools (./test.sh)
@@ -30,7 +31,7 @@ PACCHETTI_PROVE=(
     xfwm4 dbus-daemon mutter
     cups printer-driver-cups-pdf
     mdbtools python3-vobject
-    dpkg-dev file desktop-file-utils
+    dpkg-dev file desktop-file-utils appstream
     libreoffice-calc-nogui
     xfonts-base netbase
     radicale xandikos vdirsyncer gnome-keyring openssl systemd

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Debian package build/pacchetto/taccuvelo_<version>_amd64.deb: installs what building
 # needs and dpkg-dev (for the library dependencies), builds the programs and the empty book,
 # packs them with CPack. Install it with: sudo apt install ./build/pacchetto/taccuvelo_*.deb

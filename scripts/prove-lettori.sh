@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The readers of files that come from anywhere (CSV, vCard, spreadsheets, Access) tested once
 # more through a build of the companion command with AddressSanitizer and
 # UndefinedBehaviorSanitizer: a memory error or undefined behaviour ends the command, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Old books kept in Access files: recognised by their header, read through libmdb, converted at
 // start-up into a book of this program with the Access file kept byte for byte.
 #include "access/IntestazioneAccess.h"

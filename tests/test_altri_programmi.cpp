@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Books also written by other programs: values no window would store (blobs, text that is not
 // valid UTF-8, texts over the limits, very long notes, nulls), and a second copy of the program
 // deleting rows while this one shows them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "comune/ControlloGlyph.h"
 #include "comune/DatabaseProva.h"
 #include "comune/DialoghiScriptati.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "comune/DatabaseProva.h"
 #include "comune/DialoghiScriptati.h"
 #include "finestre/VistaRighe.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main menu's items that open the other windows, and the sender printout.
 #include "comune/DatabaseProva.h"
 #include "comune/DialoghiScriptati.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printouts on the print system: its states and refusals, the printer's paper and printable
 // area, the job names, and the header date.
 #include "comune/DatabaseProva.h"

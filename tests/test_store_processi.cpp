@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store across processes: a writer killed at any moment, two copies writing at once,
 // a lock held longer than the wait.
 #include "comune/DatabaseProva.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The print service as a module of its own: the program loads it, and libcups with it, only
 // when a printout starts.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "entry/frmRub.h"
 
 #include "finestre/BarraOrigine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // taccuvelo-scambio: addresses of the book out to vCard or CSV, and in from them.
 #include "access/FlussoAccess.h"
 #include "access/IntestazioneAccess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/OrigineRecord.h"
 
 #include "store/CestinoLibro.h"

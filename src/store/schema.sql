@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- The address book: one file, two tables, every column text.
 -- Comparisons, LIKE and sorting ignore letter case (the program folds accented letters too).
 CREATE TABLE Rubrica (

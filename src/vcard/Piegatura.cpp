@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "vcard/Piegatura.h"
 
 void PiegaRiga(std::string_view riga, std::string& uscita) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "comune/FileJet4.h"
 
 #include "access/IntestazioneAccess.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Window managers for the tests under a real X server, sourced by their scripts (which define
 # LAVORO, ATTESA and fallisci). Openbox draws a thin frame; xfwm4 (Xfce's) a thicker one, mutter
 # (GNOME's) a tall title bar; those two want a session bus. Each runs in a process group of its

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End to end: the built program and its delivered database, copied to a temporary folder, run under
 # a real X server with a window manager and driven only by key presses; then the database file is
 # read back with sqlite3. A second run prints an envelope on a PDF printer of a private CUPS server.

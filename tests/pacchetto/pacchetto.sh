@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: made from the build, read back with dpkg-deb, its desktop entry validated,
 # then unpacked into a scratch root that nobody may write to and run from there by a user without
 # rights on it: the program and the companion command each make that user's book under
@@ -43,7 +44,8 @@ ATTESI=(./usr/bin/taccuvelo ./usr/bin/taccuvelo-scambio ./usr/share/applications
     ./usr/share/systemd/user/taccuvelo-sincronia.service
     ./usr/share/systemd/user/taccuvelo-sincronia.timer
     ./usr/share/man/man1/taccuvelo.1.gz ./usr/share/man/man1/taccuvelo-scambio.1.gz
-    ./usr/lib/taccuvelo/libtaccuvelo-cups.so)
+    ./usr/lib/taccuvelo/libtaccuvelo-cups.so
+    ./usr/share/metainfo/invalid.progetto.taccuvelo.metainfo.xml)
 for lato in 16 22 24 32 48 64 128 256; do
     ATTESI+=("./usr/share/icons/hicolor/${lato}x${lato}/apps/taccuvelo.png")
 done
@@ -84,6 +86,19 @@ grep -q "GNU_RELRO" <<<"$(readelf -lW "$MODULO")" || fallisci "il modulo di stam
 ! ldd "$MODULO" | grep -q "not found" || fallisci "il modulo di stampa non trova: $(ldd "$MODULO")"
 desktop-file-validate "$RADICE/usr/share/applications/taccuvelo.desktop" ||
     fallisci "voce desktop non valida"
+# What software centres show, valid even to the pedantic check, its licence named.
+METAINFO="$RADICE/usr/share/metainfo/invalid.progetto.taccuvelo.metainfo.xml"
+appstreamcli validate --no-net --pedantic "$METAINFO" >/dev/null ||
+    fallisci "metadati AppStream non validi: $(appstreamcli validate --no-net --pedantic "$METAINFO")"
+grep -q "<project_license>GPL-3.0-or-later</project_license>" "$METAINFO" ||
+    fallisci "metadati AppStream senza la licenza"
+# Whoever builds it, as dch takes them; else an address that claims no one's mailbox.
+if [ -n "${DEBFULLNAME:-}" ] && [ -n "${DEBEMAIL:-}" ]; then
+    MANUTENTORE="$DEBFULLNAME <$DEBEMAIL>"
+else
+    MANUTENTORE="Progetto Taccuvelo <taccuvelo@progetto.invalid>"
+fi
+grep -qF " Maintainer: $MANUTENTORE" <<<"$INFO" || fallisci "manutentore inatteso: $INFO"
 # The manual pages as man draws them, without a warning.
 for pagina in taccuvelo taccuvelo-scambio; do
     AVVISI=$(zcat "$RADICE/usr/share/man/man1/$pagina.1.gz" |

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The README's commands, each in a clean copy of the sources with nothing built before: ./run.sh
 # builds and starts the program (closed here with Esc), then the one-user install into a
 # temporary prefix lays out every file; scripts/pacchetto.sh makes the Debian package.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The set-up script for a user without sudo and with packages missing: it prints the one
 # command to run as root (su -c '...') with every missing package, and stops with exit 1
 # before installing anything.

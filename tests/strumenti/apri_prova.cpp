@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opens a record source over a database file, as a window does, and tells the outcome on stdout:
 // "OK <rows>" or "ERRORE <number> <description>". For the tests run as another user.
 // Usage: apri_prova <database> <query>

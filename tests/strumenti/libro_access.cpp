@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes an old book in Access (Jet 4) format to the path given, for the end-to-end test; with
 // a number after it, that many more rows.
 #include "comune/FileJet4.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes rows through the record source for the reliability tests, telling each write on stdout:
 // "INIZIO <key> <note>" before it and "OK <key> <note>" once it returned.
 // Usage: scrittore_prova <database> <prefix> <rows> [edits-per-row]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a test program under a real X server, once under each window manager named: openbox (a
 # thin frame), xfwm4 (a thicker one) and mutter (GNOME's, with a tall title bar); a name followed
 # by ":2" runs it at double scale (QT_SCALE_FACTOR=2).

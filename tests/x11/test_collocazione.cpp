@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows placed by the program under a real X server and window manager (run by
 // sotto_window_manager.sh): where the frame stands is read from the server, on a connection of the
 // test's own, not from what the toolkit believes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build step: crea_database <schema.sql> <Rubrica.mdb>. Leaves an existing file alone.
 #include "store/strumenti/CreaDatabase.h"
 
