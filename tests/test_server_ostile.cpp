@@ -4,8 +4,10 @@
 #include "store/Errore.h"
 #include "store/OrigineRecord.h"
 
+#include <QDBusConnection>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -262,6 +264,23 @@ struct Esito {
     QString uscita;
 };
 
+// The session bus the command is given (DBUS_SESSION_BUS_ADDRESS), when a test sets one.
+QString busDelComando;
+
+// A desktop's notification service on a session bus of the test's own: what it is sent.
+class ServizioAvvisi : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+  public:
+    QStringList ricevuti; // title, a line break, text
+  public slots:
+    uint Notify(const QString& programma, uint, const QString& icona, const QString& titolo,
+                const QString& testo, const QStringList&, const QVariantMap&, int) {
+        ricevuti << programma + u'|' + icona + u'|' + titolo + u'\n' + testo;
+        return static_cast<uint>(ricevuti.size());
+    }
+};
+
 // The command as the user runs it, in a home of its own, while this thread serves the fake
 // servers; bounded in memory by `memoria` bytes of address space when given.
 Esito scambio(const QString& casa, const QStringList& argomenti, qint64 memoria = 0) {
@@ -271,6 +290,9 @@ Esito scambio(const QString& casa, const QStringList& argomenti, qint64 memoria 
         QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
         ambiente.insert(QStringLiteral("HOME"), casa);
         ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), casa + QLatin1String("/.config"));
+        if (!busDelComando.isEmpty()) {
+            ambiente.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busDelComando);
+        }
         p.setProcessEnvironment(ambiente);
         QStringList comando{QStringLiteral(COMANDO_SCAMBIO)};
         if (memoria > 0) {
@@ -349,6 +371,7 @@ class TestServerOstile : public QObject {
     void schedaModificataTornaComeConservata();
     void dalCestinoAlServer_data();
     void dalCestinoAlServer();
+    void avvisiSulDesktop();
 };
 
 // The listing names new versions of every card, the fetch does not hand them over: the rows and
@@ -823,6 +846,91 @@ void TestServerOstile::dalCestinoAlServer() {
     std::sort(dopo.begin(), dopo.end());
     QCOMPARE(dopo, righe);
     QCOMPARE(c.server.schede.size(), 3);
+}
+
+// A run of the timer (--notifica) that ends with a conflict or an error tells it on the desktop,
+// once per situation; a run from a terminal tells nothing; without a bus the exit codes are the
+// same. --stato says what is pending.
+void TestServerOstile::avvisiSulDesktop() {
+    QProcess demone;
+    demone.start(QStringLiteral("dbus-daemon"),
+                 {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                  QStringLiteral("--print-address")});
+    QVERIFY(demone.waitForReadyRead(10000));
+    const QString indirizzo = QString::fromUtf8(demone.readLine()).trimmed();
+    QDBusConnection bus = QDBusConnection::connectToBus(indirizzo, QStringLiteral("prova"));
+    QVERIFY(bus.isConnected());
+    ServizioAvvisi servizio;
+    QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &servizio,
+                               QDBusConnection::ExportAllSlots));
+    QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    busDelComando = indirizzo;
+    const auto fine = qScopeGuard([&] {
+        busDelComando.clear();
+        QDBusConnection::disconnectFromBus(QStringLiteral("prova"));
+        demone.kill();
+        demone.waitForFinished();
+    });
+
+    Collegato c(2);
+    QVERIFY(c.configurato);
+    // The same row changed on both sides.
+    c.server.cambiaTutte();
+    c.libro.esegui(QStringLiteral("UPDATE Rubrica SET TELEFONO = '05 1' WHERE COGNOME = "
+                                  "'Persona 0'"));
+    QCOMPARE(c.sincronizza({}).codice, 3);
+    QCOMPARE(servizio.ricevuti, QStringList());
+    QCOMPARE(c.sincronizza({QStringLiteral("--notifica")}).codice, 3);
+    QCOMPARE(servizio.ricevuti.size(), 1);
+    QVERIFY2(servizio.ricevuti[0].startsWith(QStringLiteral(
+                 "Taccuvelo|taccuvelo|Taccuvelo: conflitti nella sincronizzazione\n"
+                 "Cambiati in modo diverso nella rubrica e sul server:\n\"Persona 0\", "
+                 "TELEFONO: nella rubrica \"05 1\", sul server \"07 1000\"\n")),
+             qPrintable(servizio.ricevuti[0]));
+    QVERIFY(servizio.ricevuti[0].contains(QStringLiteral("taccuvelo-scambio sincronizza --vince")));
+    QCOMPARE(c.sincronizza({QStringLiteral("--notifica")}).codice, 3);
+    QCOMPARE(servizio.ricevuti.size(), 1); // the same conflict: told once
+    // A new one.
+    c.server.schede["/rubrica/1.vcf"].replace("TEL:07 1001", "TEL:08 1001");
+    c.server.etag["/rubrica/1.vcf"] = "\"3\"";
+    c.libro.esegui(QStringLiteral("UPDATE Rubrica SET TELEFONO = '09 1' WHERE COGNOME = "
+                                  "'Persona 1'"));
+    QCOMPARE(c.sincronizza({QStringLiteral("--notifica")}).codice, 3);
+    QCOMPARE(servizio.ricevuti.size(), 2);
+    QVERIFY(servizio.ricevuti[1].contains(QStringLiteral("\"Persona 1\", TELEFONO")));
+
+    Esito e = c.sincronizza({QStringLiteral("--stato")});
+    QCOMPARE(e.codice, 0);
+    QVERIFY2(e.uscita.contains(QStringLiteral("con qualcosa in sospeso.\nConflitti: 2\n")),
+             qPrintable(e.uscita));
+    QVERIFY(e.uscita.contains(QStringLiteral("Server: %1 (utente anna)\n").arg(c.server.url())));
+    QVERIFY(e.uscita.endsWith(QStringLiteral("Nel cestino: 0 (taccuvelo-scambio cestino)\n")));
+
+    // Without a notification service the run ends as it would.
+    busDelComando = QStringLiteral("unix:path=/nonexistent/bus");
+    c.server.schede["/rubrica/0.vcf"].replace("TEL:07 1000", "TEL:04 1000");
+    c.server.etag["/rubrica/0.vcf"] = "\"4\"";
+    QCOMPARE(c.sincronizza({QStringLiteral("--notifica")}).codice, 3);
+    busDelComando = indirizzo;
+    QCOMPARE(servizio.ricevuti.size(), 2);
+    // Not told then, told at the next run.
+    QCOMPARE(c.sincronizza({QStringLiteral("--notifica")}).codice, 3);
+    QCOMPARE(servizio.ricevuti.size(), 3);
+    QVERIFY(servizio.ricevuti[2].contains(QStringLiteral("sul server \"04 1000\"")));
+
+    // A server that refuses the password: told, with the command that mends it.
+    c.server.altrimenti = [](const Richiesta&) { return ServerOstile::http(401); };
+    QCOMPARE(c.sincronizza({QStringLiteral("--notifica")}).codice, 1);
+    QCOMPARE(servizio.ricevuti.size(), 4);
+    QVERIFY2(servizio.ricevuti[3].contains(QStringLiteral("la sincronizzazione non è riuscita\n"
+                                                          "Il server ha rifiutato il nome utente o "
+                                                          "la password.\n")) &&
+                 servizio.ricevuti[3].contains(QStringLiteral("sincronizza --configura")),
+             qPrintable(servizio.ricevuti[3]));
+    e = c.sincronizza({QStringLiteral("--stato")});
+    QVERIFY2(e.uscita.contains(QStringLiteral(
+                 "Non riuscita: Il server ha rifiutato il nome utente o la password.\n")),
+             qPrintable(e.uscita));
 }
 
 QTEST_MAIN(TestServerOstile)

@@ -3,7 +3,9 @@
 
 #include "scambio/UscitaComando.h"
 
+#include "sincronia/AvvisoDesktop.h"
 #include "sincronia/Portachiavi.h"
+#include "sincronia/RegistroSincronia.h"
 #include "sincronia/ServerCardDav.h"
 #include "sincronia/Sincronizzazione.h"
 #include "sincronia/StatoSincronia.h"
@@ -40,6 +42,8 @@ struct Opzioni {
     bool cestino = false;
     qint64 ripristina = 0;
     bool scollega = false;
+    bool notifica = false; // a run of the timer: trouble is told on the desktop
+    bool stato = false;
     OpzioniSincronia sincronia;
 };
 
@@ -88,6 +92,10 @@ Opzioni leggiOpzioni(const QStringList& argomenti) {
             }
         } else if (a == QLatin1String("--scollega")) {
             o.scollega = true;
+        } else if (a == QLatin1String("--notifica")) {
+            o.notifica = true;
+        } else if (a == QLatin1String("--stato")) {
+            o.stato = true;
         } else {
             throw UsoSbagliato{QStringLiteral("Opzione sconosciuta per sincronizza: %1").arg(a)};
         }
@@ -103,10 +111,14 @@ Opzioni leggiOpzioni(const QStringList& argomenti) {
     if (o.ripristina > 0 && !o.cestino) {
         throw UsoSbagliato{QStringLiteral("--ripristina vale con --cestino.")};
     }
-    const int modi = (o.configura.isEmpty() ? 0 : 1) + (o.cestino ? 1 : 0) + (o.scollega ? 1 : 0);
+    const int modi = (o.configura.isEmpty() ? 0 : 1) + (o.cestino ? 1 : 0) + (o.scollega ? 1 : 0) +
+                     (o.stato ? 1 : 0);
     if (modi > 1) {
-        throw UsoSbagliato{QStringLiteral("--configura, --cestino e --scollega vanno usati uno "
-                                          "alla volta.")};
+        throw UsoSbagliato{QStringLiteral("--configura, --cestino, --scollega e --stato vanno "
+                                          "usati uno alla volta.")};
+    }
+    if (o.notifica && (modi > 0 || o.sincronia.prova)) {
+        throw UsoSbagliato{QStringLiteral("--notifica vale per una sincronizzazione.")};
     }
     return o;
 }
@@ -460,6 +472,70 @@ int scollega(const Opzioni& o) {
     return Fatto;
 }
 
+// The first `n` lines of a list, and how many more.
+QString primeRighe(const QStringList& righe, qsizetype n = 3) {
+    QString testo = righe.mid(0, n).join(u'\n');
+    if (righe.size() > n) {
+        testo += QStringLiteral("\ne altre %1").arg(righe.size() - n);
+    }
+    return testo;
+}
+
+// What a run that did not end in step leaves to the user, and the one command that settles it;
+// empty when it ended in step.
+std::pair<QString, QString> situazione(const UltimaSincronia& e) {
+    if (!e.errore.isEmpty()) {
+        const QString rimedio =
+            e.errore.contains(QLatin1String("password"))
+                ? QStringLiteral("Per dare di nuovo la password: taccuvelo-scambio sincronizza "
+                                 "--configura URL --utente NOME")
+                : QStringLiteral("La prossima sincronizzazione riprova da sola; lo stato: "
+                                 "taccuvelo-scambio sincronizza --stato");
+        return {QStringLiteral("Taccuvelo: la sincronizzazione non è riuscita"),
+                e.errore + u'\n' + rimedio};
+    }
+    QStringList parti;
+    if (!e.conflitti.isEmpty()) {
+        parti << QStringLiteral("Cambiati in modo diverso nella rubrica e sul server:\n%1\n"
+                                "Per scegliere: taccuvelo-scambio sincronizza --vince locale "
+                                "(oppure --vince server)")
+                     .arg(primeRighe(e.conflitti));
+    }
+    if (e.guardia) {
+        parti << QStringLiteral("Molte eliminazioni trattenute. Per lasciarle fare: "
+                                "taccuvelo-scambio sincronizza --consenti-eliminazioni");
+    }
+    if (!e.rimandate.isEmpty() || !e.rifiutate.isEmpty()) {
+        parti << QStringLiteral("Rimandate alla prossima volta:\n%1\nI dettagli: "
+                                "taccuvelo-scambio sincronizza --stato")
+                     .arg(primeRighe(e.rimandate + e.rifiutate));
+    }
+    if (parti.isEmpty()) {
+        return {};
+    }
+    return {e.conflitti.isEmpty() ? QStringLiteral("Taccuvelo: la sincronizzazione ha lasciato "
+                                                   "qualcosa in sospeso")
+                                  : QStringLiteral("Taccuvelo: conflitti nella sincronizzazione"),
+            parti.join(QLatin1String("\n\n"))};
+}
+
+// The run's outcome kept for --stato; with --notifica, a situation not told yet goes on the
+// desktop (nothing breaks without one: the journal keeps the report, and it is told later).
+void registra(const Opzioni& o, const UltimaSincronia& e) {
+    RegistroSincronia registro(o.archivio);
+    registro.salva(e);
+    if (!o.notifica) {
+        return;
+    }
+    const auto [titolo, testo] = situazione(e);
+    if (titolo.isEmpty()) {
+        registro.nienteDaAvvisare();
+    } else if (const QString tutta = titolo + u'\n' + testo;
+               !registro.giaAvvisata(tutta) && AvvisaDesktop(titolo, testo)) {
+        registro.avvisata(tutta); // not told, it is told at the next run
+    }
+}
+
 int sincronizza(const Opzioni& o) {
     StatoSincronia stato(o.archivio);
     const ContoSincronia conto = contoDi(stato);
@@ -479,7 +555,56 @@ int sincronizza(const Opzioni& o) {
     };
     const EsitoSincronia esito = Sincronizzazione(stato, server, opzioni).esegui();
     Scrivi(stdout, esito.testo());
+    if (!o.sincronia.prova) {
+        registra(o, {QDateTime::currentDateTime(),
+                     esito.codice(),
+                     {},
+                     esito.conflitti,
+                     esito.rimandate,
+                     esito.rifiutate,
+                     esito.guardia});
+    }
     return esito.codice();
+}
+
+// What the last run left, for the user who saw a notification.
+int statoSincronia(const Opzioni& o) {
+    StatoSincronia stato(o.archivio);
+    const ContoSincronia conto = contoDi(stato);
+    QString testo = QStringLiteral("Rubrica: %1\nServer: %2 (utente %3)\n")
+                        .arg(o.archivio, conto.url, conto.utente);
+    const std::optional<UltimaSincronia> ultima = RegistroSincronia(o.archivio).ultima();
+    if (!ultima) {
+        testo += QStringLiteral("Ultima sincronizzazione: nessuna da questo computer.\n");
+    } else {
+        const QString quando = ultima->quando.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+        const auto [titolo, dettagli] = situazione(*ultima);
+        testo += titolo.isEmpty()
+                     ? QStringLiteral("Ultima sincronizzazione: %1, al passo.\n").arg(quando)
+                     : QStringLiteral("Ultima sincronizzazione: %1, con qualcosa in sospeso.\n")
+                           .arg(quando);
+        if (!ultima->errore.isEmpty()) {
+            testo += QStringLiteral("Non riuscita: %1\n").arg(ultima->errore);
+        }
+        const auto elenco = [&testo](const QString& nome, const QStringList& righe) {
+            testo += QStringLiteral("%1: %2\n").arg(nome).arg(righe.size());
+            for (const QString& r : righe) {
+                testo += QStringLiteral("  ") + r + u'\n';
+            }
+        };
+        elenco(QStringLiteral("Conflitti"), ultima->conflitti);
+        elenco(QStringLiteral("Rimandate"), ultima->rimandate + ultima->rifiutate);
+        if (ultima->guardia) {
+            testo += QStringLiteral("Eliminazioni trattenute: sì (--consenti-eliminazioni)\n");
+        }
+        if (!titolo.isEmpty()) {
+            testo += QStringLiteral("Che fare:\n") + dettagli + u'\n';
+        }
+    }
+    testo +=
+        QStringLiteral("Nel cestino: %1 (taccuvelo-scambio cestino)\n").arg(stato.cestino().size());
+    Scrivi(stdout, testo);
+    return Fatto;
 }
 
 } // namespace
@@ -493,6 +618,14 @@ int EseguiSincronizza(const QStringList& argomenti, const QString& archivioPrede
     }
     if (o.archivio.isEmpty()) {
         o.archivio = archivioPredefinito;
+    }
+    if (o.stato) {
+        try {
+            return statoSincronia(o);
+        } catch (const ErroreTaccuvelo& e) {
+            Scrivi(stderr, QStringLiteral("taccuvelo-scambio: %1\n").arg(e.record().descrizione));
+            return Rifiutato;
+        }
     }
     // One sync at a time per book; the lock of a run that was killed is taken over.
     QLockFile blocco(BloccoSincronia(o.archivio));
@@ -518,6 +651,15 @@ int EseguiSincronizza(const QStringList& argomenti, const QString& archivioPrede
         return UsoErrato;
     } catch (const ErroreTaccuvelo& e) {
         Scrivi(stderr, QStringLiteral("taccuvelo-scambio: %1\n").arg(e.record().descrizione));
+        if (o.configura.isEmpty() && !o.cestino && !o.scollega && !o.sincronia.prova) {
+            registra(o, {QDateTime::currentDateTime(),
+                         Rifiutato,
+                         e.record().descrizione,
+                         {},
+                         {},
+                         {},
+                         false});
+        }
         return Rifiutato;
     }
 }

@@ -50,6 +50,8 @@ const char* const Aiuto =
   taccuvelo-scambio sincronizza --configura URL --utente NOME [--comando-password COMANDO]
                                 [--impronta SHA256]
   taccuvelo-scambio sincronizza [--prova] [--vince locale|server] [--consenti-eliminazioni]
+                                [--notifica]
+  taccuvelo-scambio sincronizza --stato
   taccuvelo-scambio sincronizza --cestino [--ripristina N]
   taccuvelo-scambio sincronizza --scollega
 
@@ -76,8 +78,11 @@ Comandi:
                 (URL del server o della rubrica); --prova mostra cosa farebbe; --vince
                 risolve i conflitti elencati; --cestino elenca indirizzi e schede eliminati
                 o sovrascritti, --ripristina N ne riporta uno da entrambe le parti;
-                --scollega toglie il collegamento. La password non è mai scritta in un
-                file: --comando-password è un comando che la stampa (pass, secret-tool...)
+                --scollega toglie il collegamento; --stato dice com'è finita l'ultima
+                volta e cosa resta in sospeso; --notifica (la usa il timer) mostra sul
+                desktop conflitti, schede rimandate ed errori, una volta per ciascuna
+                situazione. La password non è mai scritta in un file:
+                --comando-password è un comando che la stampa (pass, secret-tool...)
 
 Opzioni:
   --formato vcard|csv|ods

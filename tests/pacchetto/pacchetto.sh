@@ -106,7 +106,7 @@ for pagina in taccuvelo taccuvelo-scambio; do
     [ -z "$AVVISI" ] || fallisci "pagina di manuale $pagina: $AVVISI"
 done
 # The sync timer's units as systemd reads them, running the packaged command.
-grep -qx "ExecStart=/usr/bin/taccuvelo-scambio sincronizza" \
+grep -qx "ExecStart=/usr/bin/taccuvelo-scambio sincronizza --notifica" \
     "$RADICE/usr/share/systemd/user/taccuvelo-sincronia.service" ||
     fallisci "il servizio di sincronizzazione non avvia /usr/bin/taccuvelo-scambio"
 sed -i "s|/usr/bin/taccuvelo-scambio|$RADICE/usr/bin/taccuvelo-scambio|" \

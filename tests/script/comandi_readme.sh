@@ -51,7 +51,7 @@ done
 "$PREFISSO/bin/taccuvelo-scambio" --help >/dev/null 2>&1 ||
     fallisci "il comando installato non parte"
 # The timer runs the command this install put in place.
-grep -qx "ExecStart=$PREFISSO/bin/taccuvelo-scambio sincronizza" \
+grep -qx "ExecStart=$PREFISSO/bin/taccuvelo-scambio sincronizza --notifica" \
     "$PREFISSO/share/systemd/user/taccuvelo-sincronia.service" ||
     fallisci "il servizio non avvia il comando installato: $(grep ExecStart \
         "$PREFISSO/share/systemd/user/taccuvelo-sincronia.service")"
