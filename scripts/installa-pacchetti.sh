@@ -31,7 +31,7 @@ PACCHETTI_PROVE=(
     xfwm4 dbus-daemon mutter
     cups printer-driver-cups-pdf
     mdbtools python3-vobject
-    dpkg-dev file desktop-file-utils appstream
+    dpkg-dev file desktop-file-utils appstream debhelper lintian devscripts
     libreoffice-calc-nogui
     xfonts-base netbase
     radicale xandikos vdirsyncer gnome-keyring openssl systemd
@@ -41,7 +41,7 @@ PACCHETTI_PROVE=(
 if [ "${1:-}" = "--prove" ]; then
     PACCHETTI+=("${PACCHETTI_PROVE[@]}")
 elif [ "${1:-}" = "--pacchetto" ]; then
-    PACCHETTI+=(dpkg-dev file)
+    PACCHETTI+=(dpkg-dev file debhelper)
 fi
 
 mancanti=()

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The Debian package: made from the build, read back with dpkg-deb, its desktop entry validated,
-# then unpacked into a scratch root that nobody may write to and run from there by a user without
-# rights on it: the program and the companion command each make that user's book under
-# XDG_DATA_HOME, from the delivered empty one, and nothing appears among the system's files.
-# Usage: pacchetto.sh <build folder>
+# The Debian package as scripts/pacchetto.sh makes it (dpkg-buildpackage on a clean copy of the
+# sources), made twice and compared byte for byte; lintian finds nothing in it; the programs
+# hardened (hardening-check); its debug symbols in a -dbgsym package; its AppStream data valid.
+# Then it is read back with dpkg-deb, its desktop entry validated, unpacked into a scratch root
+# that nobody may write to and run from there by a user without rights on it: the program and
+# the companion command each make that user's book under XDG_DATA_HOME, from the delivered empty
+# one, and nothing appears among the system's files.
+# Usage: pacchetto.sh <source folder>
 set -euo pipefail
 
-if [ $# -ne 1 ] || [ ! -f "$1/CPackConfig.cmake" ]; then
-    echo "uso: $0 <cartella di build>" >&2
+if [ $# -ne 1 ] || [ ! -x "$1/scripts/pacchetto.sh" ]; then
+    echo "uso: $0 <cartella dei sorgenti>" >&2
     exit 2
 fi
-COSTRUZIONE=$(cd "$1" && pwd)
+SORGENTI=$(cd "$1" && pwd)
 unset QT_QPA_PLATFORM
 export LC_ALL=C.UTF-8
 
@@ -21,9 +24,28 @@ trap 'chmod -R u+w "$LAVORO" 2>/dev/null; rm -rf "$LAVORO"' EXIT
 fallisci() { echo "ERRORE: $*" >&2; exit 1; }
 passo() { echo "== $*"; }
 
-passo "il pacchetto"
-(cd "$COSTRUZIONE" && cpack --config CPackConfig.cmake -G DEB -B "$LAVORO/pacco" >/dev/null)
-DEB=$(ls "$LAVORO"/pacco/taccuvelo_*.deb)
+passo "il pacchetto, due volte dallo stesso commit"
+export DEB_BUILD_OPTIONS="parallel=$(nproc)"
+for volta in 1 2; do
+    (cd "$SORGENTI" && scripts/pacchetto.sh >/dev/null) || fallisci "scripts/pacchetto.sh ($volta)"
+    mkdir "$LAVORO/pacco$volta"
+    cp "$SORGENTI"/build/pacchetto/*.deb "$LAVORO/pacco$volta/"
+done
+DEB=$(ls "$LAVORO"/pacco1/taccuvelo_*_amd64.deb)
+DBGSYM=$(ls "$LAVORO"/pacco1/taccuvelo-dbgsym_*_amd64.deb) || fallisci "nessun pacchetto -dbgsym"
+for f in "$LAVORO"/pacco1/*.deb; do
+    cmp -s "$f" "$LAVORO/pacco2/$(basename "$f")" ||
+        fallisci "$(basename "$f") non è uguale byte per byte nelle due costruzioni"
+done
+
+passo "lintian"
+LINTIAN=$(lintian --tag-display-limit 0 --fail-on error,warning "$DEB" "$DBGSYM" 2>&1 |
+    grep -v "running with root privileges" || true)
+[ -z "$LINTIAN" ] || fallisci "lintian: $LINTIAN"
+
+passo "i simboli di debug"
+grep -q "/usr/lib/debug/.build-id/.*\.debug$" <<<"$(dpkg-deb -c "$DBGSYM")" ||
+    fallisci "il pacchetto -dbgsym senza simboli"
 
 passo "dpkg-deb -I"
 INFO=$(dpkg-deb -I "$DEB")
@@ -71,6 +93,14 @@ for programma in taccuvelo taccuvelo-scambio; do
     grep -q "__stack_chk_fail" <<<"$ELF" || fallisci "$programma senza protezione della pila"
     grep -qE "__mem(cpy|set|move)_chk" <<<"$ELF" || fallisci "$programma senza _FORTIFY_SOURCE"
 done
+# As Debian judges it; control flow integrity left out (Debian 12's own programs lack it: its
+# crt objects carry no CET note). In the print module no call has a size the compiler knows, so
+# it has nothing to fortify: that line is left out for it.
+hardening-check --nocfprotection "$RADICE/usr/bin/taccuvelo" "$RADICE/usr/bin/taccuvelo-scambio" \
+    >"$LAVORO/indurimento" || fallisci "hardening-check: $(cat "$LAVORO/indurimento")"
+hardening-check --nocfprotection --nofortify --nopie \
+    "$RADICE/usr/lib/taccuvelo/libtaccuvelo-cups.so" >"$LAVORO/indurimento" ||
+    fallisci "hardening-check del modulo di stampa: $(cat "$LAVORO/indurimento")"
 # libcups only in the print module, loaded at the first printout.
 MODULO="$RADICE/usr/lib/taccuvelo/libtaccuvelo-cups.so"
 # Each listing read whole before it is searched: grep -q stopping at the first match could break

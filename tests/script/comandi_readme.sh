@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The README's commands, each in a clean copy of the sources with nothing built before: ./run.sh
 # builds and starts the program (closed here with Esc), then the one-user install into a
-# temporary prefix lays out every file; scripts/pacchetto.sh makes the Debian package.
+# temporary prefix lays out every file. (scripts/pacchetto.sh, which builds on a clean copy of
+# its own, is run by the package test.)
 # Usage: comandi_readme.sh <source folder>
 set -euo pipefail
 SORGENTI=$(cd "$1" && pwd)
@@ -56,13 +57,4 @@ grep -qx "ExecStart=$PREFISSO/bin/taccuvelo-scambio sincronizza --notifica" \
     fallisci "il servizio non avvia il comando installato: $(grep ExecStart \
         "$PREFISSO/share/systemd/user/taccuvelo-sincronia.service")"
 
-passo "scripts/pacchetto.sh in una copia pulita"
-copia_pulita "$LAVORO/b"
-(cd "$LAVORO/b" && scripts/pacchetto.sh) >"$LAVORO/pacchetto.log" 2>&1 ||
-    fallisci "scripts/pacchetto.sh: $(tail -20 "$LAVORO/pacchetto.log")"
-DEB=$(ls "$LAVORO"/b/build/pacchetto/taccuvelo_*_amd64.deb) || fallisci "nessun pacchetto"
-# The listing read whole first: grep -q stopping at the first match would break dpkg-deb's pipe.
-CONTENUTO=$(dpkg-deb -c "$DEB")
-grep -q './usr/share/man/man1/taccuvelo.1.gz' <<<"$CONTENUTO" ||
-    fallisci "il pacchetto non ha le pagine di manuale"
 echo "comandi del README: tutti a posto in copie pulite"
