@@ -4,9 +4,8 @@
 #include "store/TestoCampi.h"
 #include "vcard/Piegatura.h"
 
-#include <numeric>
-
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 namespace {
@@ -219,11 +218,6 @@ bool SchedaVCard::gruppo() const {
 
 QString SchedaVCard::errore() const {
     return mErrore.isEmpty() ? QStringLiteral("non è una vCard") : mErrore;
-}
-
-QByteArray SchedaVCard::prodotto() const {
-    const Proprieta* p = prima("PRODID");
-    return p ? p->valore.trimmed() : QByteArray();
 }
 
 const SchedaVCard::Proprieta* SchedaVCard::in(int indice) const {

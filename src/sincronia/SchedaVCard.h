@@ -31,8 +31,6 @@ class SchedaVCard final {
     QString errore() const;
     QByteArray testo() const;
     QByteArray versione() const { return mVersione; }
-    // What made the card: its PRODID.
-    QByteArray prodotto() const;
     // The card as a row, read as the import reads a card.
     RigaRubrica riga() const { return mRiga; }
     QString uid() const;
