@@ -124,11 +124,8 @@ int EseguiRipristina(const QStringList& argomenti, const QString& archivioPredef
     }
     return esegui([&] {
         const EsitoRipristino e = RipristinaLibro(a.posizionali.first(), a.archivio);
-        Scrivi(stdout,
-               QStringLiteral("Ripristinata la rubrica da '%1': %2 %3.\n")
-                   .arg(a.posizionali.first())
-                   .arg(e.righe)
-                   .arg(e.righe == 1 ? QStringLiteral("indirizzo") : QStringLiteral("indirizzi")));
+        Scrivi(stdout, QStringLiteral("Ripristinata la rubrica da '%1': %2.\n")
+                           .arg(a.posizionali.first(), Indirizzi(e.righe)));
         if (!e.conservato.isEmpty()) {
             Scrivi(stdout,
                    QStringLiteral("La rubrica di prima è conservata in '%1'.\n").arg(e.conservato));

@@ -14,3 +14,8 @@ int UsoSbagliatoDetto(const QString& messaggio) {
                        .arg(messaggio));
     return UsoErrato;
 }
+
+QString Indirizzi(qint64 n) {
+    return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? QStringLiteral("indirizzo")
+                                                     : QStringLiteral("indirizzi"));
+}

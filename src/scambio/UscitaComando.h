@@ -11,6 +11,8 @@ inline constexpr int UsoErrato = 2;
 
 // Writes the text as UTF-8 and flushes, so that the lines keep their order between outputs.
 void Scrivi(std::FILE* dove, const QString& testo);
+// "1 indirizzo", "2 indirizzi".
+QString Indirizzi(qint64 n);
 // Tells on standard error what is wrong with the command line, and where the help is; gives
 // UsoErrato.
 int UsoSbagliatoDetto(const QString& messaggio);

@@ -299,17 +299,11 @@ void controllaDestinazione(const Comando& c, const QString& cosa) {
     }
 }
 
-// "1 indirizzo", "2 indirizzi".
-QString indirizzi(qint64 n) {
-    return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? QStringLiteral("indirizzo")
-                                                     : QStringLiteral("indirizzi"));
-}
-
 int copia(const Comando& c) {
     controllaDestinazione(c, QStringLiteral("la copia"));
     const qint64 righe = CopiaLibro(c.archivio, c.file);
     Scrivi(stdout,
-           QStringLiteral("Copiata la rubrica (%1) in '%2'.\n").arg(indirizzi(righe), c.file));
+           QStringLiteral("Copiata la rubrica (%1) in '%2'.\n").arg(Indirizzi(righe), c.file));
     return Fatto;
 }
 
@@ -347,7 +341,7 @@ int esporta(const Comando& c) {
     }
     Scrivi(stderr, QStringLiteral("%1 %2 in '%3'.\n")
                        .arg(righe == 1 ? QStringLiteral("Esportato") : QStringLiteral("Esportati"),
-                            indirizzi(righe), c.file));
+                            Indirizzi(righe), c.file));
     return Fatto;
 }
 

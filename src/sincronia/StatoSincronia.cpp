@@ -8,16 +8,6 @@
 
 namespace {
 
-// The eight texts of the columns named with `prefisso`, each equal to its parameter (a column
-// without value as empty).
-QString testiUguali(const char* prefisso) {
-    QStringList condizioni;
-    for (int c = 0; c < NumeroColonneRubrica; ++c) {
-        condizioni << QStringLiteral("IFNULL(%1%2, '') = ?").arg(QLatin1String(prefisso)).arg(c);
-    }
-    return condizioni.join(QLatin1String(" AND "));
-}
-
 // Every address column, compared by its text as stored (a column without value as empty).
 QString rigaIntatta() {
     QStringList condizioni{QStringLiteral("rowid = ?")};
@@ -320,7 +310,7 @@ qint64 StatoSincronia::ripristina(const VoceCestino& voce) {
                          QStringLiteral("UPDATE SincroniaLegami SET riga = ? WHERE href = (SELECT "
                                         "href FROM SincroniaLegami WHERE riga NOT IN (SELECT "
                                         "rowid FROM Rubrica) AND %1 LIMIT 1)")
-                             .arg(testiUguali("l")));
+                             .arg(TestiRigaUguali("l")));
             sqlite3_bind_int64(q.get(), 1, id);
             LegaRiga(q, 2, voce.riga);
             esegui(q);

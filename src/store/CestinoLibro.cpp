@@ -4,7 +4,6 @@
 #include "store/Connessione.h"
 #include "store/RigaSql.h"
 
-#include <QStringList>
 #include <sqlite3.h>
 
 namespace {
@@ -30,8 +29,12 @@ VoceCestino voceDa(sqlite3_stmt* q) {
 
 void CestinoLibro::esegui(const QString& sql) {
     Istruzione q(mDb, sql);
+    passo(q, SQLITE_DONE);
+}
+
+void CestinoLibro::passo(Istruzione& q, int atteso) {
     const int rc = q.rc() == SQLITE_OK ? sqlite3_step(q.get()) : q.rc();
-    if (rc != SQLITE_DONE) {
+    if (rc != atteso) {
         FallisciMotore(mDb, mPercorso, rc, QStringLiteral("Cestino"));
     }
 }
@@ -39,10 +42,7 @@ void CestinoLibro::esegui(const QString& sql) {
 bool CestinoLibro::esiste() {
     Istruzione q(mDb, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
                                      "AND name IN ('Cestino', 'SincroniaCestino')"));
-    const int rc = q.rc() == SQLITE_OK ? sqlite3_step(q.get()) : q.rc();
-    if (rc != SQLITE_ROW) {
-        FallisciMotore(mDb, mPercorso, rc, QStringLiteral("Cestino"));
-    }
+    passo(q, SQLITE_ROW);
     return sqlite3_column_int(q.get(), 0) > 0;
 }
 
@@ -83,10 +83,7 @@ qint64 CestinoLibro::metti(const QString& motivo, const RigaRubrica& riga, const
         q.legaTesto(4, uid);
         LegaByte(q, 5, scheda);
         LegaRiga(q, 6, riga);
-        const int rc = q.rc() == SQLITE_OK ? sqlite3_step(q.get()) : q.rc();
-        if (rc != SQLITE_DONE) {
-            FallisciMotore(mDb, mPercorso, rc, QStringLiteral("Cestino"));
-        }
+        passo(q, SQLITE_DONE);
     }
     const qint64 numero = sqlite3_last_insert_rowid(mDb);
     // What is older than the days kept and than the entries kept goes.
@@ -94,10 +91,7 @@ qint64 CestinoLibro::metti(const QString& motivo, const RigaRubrica& riga, const
                                      "numero FROM Cestino ORDER BY numero DESC LIMIT 1 OFFSET ?)"));
     q.legaTesto(1, ora.addDays(-GiorniTenuti).toString(Qt::ISODate));
     sqlite3_bind_int(q.get(), 2, VociTenute);
-    const int rc = q.rc() == SQLITE_OK ? sqlite3_step(q.get()) : q.rc();
-    if (rc != SQLITE_DONE) {
-        FallisciMotore(mDb, mPercorso, rc, QStringLiteral("Cestino"));
-    }
+    passo(q, SQLITE_DONE);
     return numero;
 }
 
@@ -106,18 +100,11 @@ qint64 CestinoLibro::mettiScheda(const QString& motivo, const RigaRubrica& riga,
                                  const QByteArray& scheda) {
     if (esiste()) {
         prepara();
-        QStringList uguali;
-        for (int c = 0; c < NumeroColonneRubrica; ++c) {
-            uguali << QStringLiteral("IFNULL(c%1, '') = ?").arg(c);
-        }
         Istruzione cerca(mDb, QStringLiteral("SELECT max(numero) FROM Cestino WHERE IFNULL(href, "
                                              "'') = '' AND %1")
-                                  .arg(uguali.join(QLatin1String(" AND "))));
+                                  .arg(TestiRigaUguali("c")));
         LegaRiga(cerca, 1, riga);
-        const int rc = cerca.rc() == SQLITE_OK ? sqlite3_step(cerca.get()) : cerca.rc();
-        if (rc != SQLITE_ROW) {
-            FallisciMotore(mDb, mPercorso, rc, QStringLiteral("Cestino"));
-        }
+        passo(cerca, SQLITE_ROW);
         if (sqlite3_column_type(cerca.get(), 0) != SQLITE_NULL) {
             const qint64 numero = sqlite3_column_int64(cerca.get(), 0);
             Istruzione q(mDb, QStringLiteral("UPDATE Cestino SET href = ?, uid = ?, scheda = ? "
@@ -126,10 +113,7 @@ qint64 CestinoLibro::mettiScheda(const QString& motivo, const RigaRubrica& riga,
             q.legaTesto(2, uid);
             LegaByte(q, 3, scheda);
             sqlite3_bind_int64(q.get(), 4, numero);
-            const int fatto = q.rc() == SQLITE_OK ? sqlite3_step(q.get()) : q.rc();
-            if (fatto != SQLITE_DONE) {
-                FallisciMotore(mDb, mPercorso, fatto, QStringLiteral("Cestino"));
-            }
+            passo(q, SQLITE_DONE);
             return numero;
         }
     }
@@ -177,8 +161,5 @@ void CestinoLibro::togli(qint64 numero) {
     prepara();
     Istruzione q(mDb, QStringLiteral("DELETE FROM Cestino WHERE numero = ?"));
     sqlite3_bind_int64(q.get(), 1, numero);
-    const int rc = q.rc() == SQLITE_OK ? sqlite3_step(q.get()) : q.rc();
-    if (rc != SQLITE_DONE) {
-        FallisciMotore(mDb, mPercorso, rc, QStringLiteral("Cestino"));
-    }
+    passo(q, SQLITE_DONE);
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 struct sqlite3;
+class Istruzione;
 
 // A row the book lost, and what removed it. `href`, `uid` and `scheda`: the card it was kept in
 // step with, when the sync removed or overwrote it.
@@ -51,6 +52,8 @@ class CestinoLibro final {
     // Made when missing; the bin an earlier version kept for the sync alone becomes it.
     void prepara();
     void esegui(const QString& sql);
+    // Steps `q` once; anything but `atteso` (SQLITE_DONE, SQLITE_ROW) is a failure.
+    void passo(Istruzione& q, int atteso);
 
     sqlite3* mDb;
     QString mPercorso;

@@ -105,6 +105,10 @@ sqlite3* ApriLibro(const QString& percorso) {
     return db;
 }
 
+void ChiudiLibro::operator()(sqlite3* db) const {
+    sqlite3_close_v2(db);
+}
+
 QString Virgolette(const QString& nome) {
     QString n = nome;
     return QLatin1Char('"') + n.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -16,6 +17,12 @@ inline constexpr int AttesaBloccoMs = 5000;
 // own comparisons installed and a wait of up to AttesaBloccoMs for another program's lock; the
 // file is read once, so that a file that is not a book fails here. Throws ErroreTaccuvelo.
 sqlite3* ApriLibro(const QString& percorso);
+
+// A connection closed when it goes out of scope.
+struct ChiudiLibro {
+    void operator()(sqlite3* db) const;
+};
+using LibroAperto = std::unique_ptr<sqlite3, ChiudiLibro>;
 
 // A name (table, column) quoted for SQL.
 QString Virgolette(const QString& nome);

@@ -13,11 +13,6 @@
 
 namespace {
 
-struct Chiudi {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using Connessione = std::unique_ptr<sqlite3, Chiudi>;
-
 // The first column of the first row of `sql`, as text.
 QString primoValore(sqlite3* db, const QString& percorso, const char* sql) {
     Istruzione q(db, QString::fromLatin1(sql));
@@ -35,7 +30,7 @@ qint64 copia(sqlite3* libro, const QString& percorsoLibro, const QString& provvi
     sqlite3* grezza = nullptr;
     const int aperta = sqlite3_open_v2(QFile::encodeName(provvisorio).constData(), &grezza,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    const Connessione copia(grezza);
+    const LibroAperto copia(grezza);
     if (aperta != SQLITE_OK) {
         FallisciMotore(copia.get(), provvisorio, aperta);
     }
@@ -65,7 +60,7 @@ qint64 copia(sqlite3* libro, const QString& percorsoLibro, const QString& provvi
 } // namespace
 
 qint64 CopiaLibro(const QString& libro, const QString& destinazione) {
-    const Connessione origine(ApriLibro(libro));
+    const LibroAperto origine(ApriLibro(libro));
     if (const QString cartella = QFileInfo(destinazione).absolutePath();
         !QFileInfo(cartella).isDir()) {
         Fallisci(

@@ -19,6 +19,14 @@ QString ColonneRigaTesto(const char* prefisso) {
            QLatin1String(" TEXT");
 }
 
+QString TestiRigaUguali(const char* prefisso) {
+    QStringList condizioni;
+    for (int c = 0; c < NumeroColonneRubrica; ++c) {
+        condizioni << QStringLiteral("IFNULL(%1%2, '') = ?").arg(QLatin1String(prefisso)).arg(c);
+    }
+    return condizioni.join(QLatin1String(" AND "));
+}
+
 QString TestoColonna(sqlite3_stmt* q, int i) {
     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(q, i));
     return t ? QString::fromUtf8(t, sqlite3_column_bytes(q, i)) : QString();

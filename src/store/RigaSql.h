@@ -16,6 +16,9 @@ class Istruzione;
 QString NomiColonneRiga(const char* prefisso);
 // The same, each declared as text.
 QString ColonneRigaTesto(const char* prefisso);
+// "IFNULL(c0, '') = ? AND ...": the eight texts equal to eight parameters, a column without
+// value as empty.
+QString TestiRigaUguali(const char* prefisso);
 
 QString TestoColonna(sqlite3_stmt* q, int i);
 QByteArray ByteColonna(sqlite3_stmt* q, int i);

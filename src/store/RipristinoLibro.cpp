@@ -4,6 +4,7 @@
 #include "store/BloccoLibro.h"
 #include "store/Connessione.h"
 #include "store/CopiaLibro.h"
+#include "store/CopieAutomatiche.h"
 #include "store/Errore.h"
 
 #include <QDateTime>
@@ -15,11 +16,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-struct Chiudi {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using Connessione = std::unique_ptr<sqlite3, Chiudi>;
 
 [[noreturn]] void rifiuta(const QString& descrizione) {
     Fallisci(CodiceErrore::Generico, QStringLiteral("Ripristino"), descrizione);
@@ -35,14 +31,14 @@ QString primo(sqlite3* db, const char* sql) {
 }
 
 // The copy opened for reading, once found to be a sound book.
-Connessione copiaSana(const QString& copia) {
+LibroAperto copiaSana(const QString& copia) {
     if (!QFileInfo(copia).isFile()) {
         rifiuta(QStringLiteral("La copia '%1' non esiste.").arg(copia));
     }
     sqlite3* grezza = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(copia).constData(), &grezza,
                                    SQLITE_OPEN_READONLY, nullptr);
-    Connessione db(grezza);
+    LibroAperto db(grezza);
     const QString controllo =
         rc == SQLITE_OK ? primo(db.get(), "PRAGMA integrity_check") : QString();
     if (controllo != QLatin1String("ok")) {
@@ -85,7 +81,7 @@ void conservaFile(const QString& libro, const QString& dove) {
 } // namespace
 
 EsitoRipristino RipristinaLibro(const QString& copia, const QString& libro) {
-    const Connessione origine = copiaSana(copia);
+    const LibroAperto origine = copiaSana(copia);
     if (QFileInfo::exists(libro) &&
         QFileInfo(copia).canonicalFilePath() == QFileInfo(libro).canonicalFilePath()) {
         rifiuta(QStringLiteral("'%1' è la rubrica stessa: indicare una copia.").arg(copia));
@@ -103,7 +99,7 @@ EsitoRipristino RipristinaLibro(const QString& copia, const QString& libro) {
 
     EsitoRipristino esito;
     const QFileInfo info(libro);
-    const QString cartella = info.absolutePath() + QLatin1String("/copie");
+    const QString cartella = CopieAutomatiche(libro).cartella();
     if (!QDir().mkpath(cartella)) {
         rifiuta(QStringLiteral("Impossibile creare la cartella delle copie '%1'.").arg(cartella));
     }
@@ -132,7 +128,7 @@ EsitoRipristino RipristinaLibro(const QString& copia, const QString& libro) {
         esito.righe = CopiaLibro(copia, libro);
         return esito;
     }
-    const Connessione destinazione(grezza);
+    const LibroAperto destinazione(grezza);
     sqlite3_backup* backup = sqlite3_backup_init(destinazione.get(), "main", origine.get(), "main");
     if (!backup) {
         FallisciMotore(destinazione.get(), libro, sqlite3_errcode(destinazione.get()));
