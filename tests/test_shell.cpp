@@ -1072,7 +1072,7 @@ void TestShell::copiaFallitaDettaUnaVolta() {
     }
     QCOMPARE(dialoghi.boxes.size(), 1);
     QVERIFY2(dialoghi.boxes[0].testo.contains(
-                 QStringLiteral("La copia automatica della rubrica non è stata fatta: "
+                 QStringLiteral("La copia automatica della rubrica non è stata fatta:\r\n"
                                 "Impossibile creare la cartella delle copie")),
              qPrintable(dialoghi.boxes[0].testo));
     QVERIFY(ostacolo.remove());

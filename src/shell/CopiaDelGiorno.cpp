@@ -58,10 +58,11 @@ void CopiaDelGiorno::copia() {
                     CopieAutomatiche::fallimentoSuperato();
                 } else if (CopieAutomatiche::daDireFallimento()) {
                     RecordErrore r = *errore;
+                    // On lines of their own: the box is as wide as its longest line.
                     r.descrizione = QStringLiteral("La copia automatica della rubrica non è "
-                                                   "stata fatta: %1 La rubrica funziona come "
-                                                   "sempre; il programma riproverà al prossimo "
-                                                   "avvio.")
+                                                   "stata fatta:\r\n%1\r\nLa rubrica funziona "
+                                                   "come sempre; il programma riproverà al "
+                                                   "prossimo avvio.")
                                         .arg(r.descrizione);
                     GestisciErrore(r);
                 }
