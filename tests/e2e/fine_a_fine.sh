@@ -207,6 +207,20 @@ controlla_centrata() {
     echo "   ok: finestra $nome centrata sotto $WM"
 }
 
+# A window manager's minimise (a button KWin draws whatever the hints say, or a key) is undone:
+# the modal window stays on screen with the keyboard, and nothing typed in it is lost.
+riduzione_rifiutata() {
+    local nome=$1 finestra=$ATTIVA fine=$((SECONDS + 5))
+    xdotool windowminimize "$finestra"
+    sleep 0.5
+    until xprop -id "$finestra" WM_STATE | grep -q 'window state: Normal' &&
+        [ "$(xdotool getactivewindow 2>/dev/null)" = "$finestra" ]; do
+        [ $SECONDS -lt $fine ] || fallisci "finestra $nome ridotta a icona sotto $WM"
+        sleep 0.1
+    done
+    echo "   ok: finestra $nome non si riduce a icona sotto $WM"
+}
+
 # The entry and sender windows opened again and again from the menu, as a user does through a
 # day: every opening centred.
 aperture_ripetute() {
@@ -298,6 +312,7 @@ for testo in "D'Amico Anna" "fiorista" "06 5551234" "via dell'Orso 7" "00186" "R
 done
 # A close request through the window manager: the window stays, with its text.
 chiusura_rifiutata "$TITOLO_INSERIMENTO"
+riduzione_rifiutata inserimento
 # Enter in the notes puts a line break and moves on to SALVA; Shift+Tab goes back after it.
 scrivi "cliente dal 2019"
 tasti Return shift+Tab
@@ -527,6 +542,7 @@ controlla_interno inserimento "$INTERNO_INSERIMENTO"
 controlla_centrata inserimento
 scrivi "prova"
 chiusura_rifiutata "$TITOLO_INSERIMENTO"
+riduzione_rifiutata inserimento
 foto xfwm4-inserimento
 tasti Escape
 attendi_chiusa "$TITOLO_INSERIMENTO"
@@ -591,6 +607,7 @@ voce_menu 0
 attendi_attiva "$TITOLO_INSERIMENTO"
 controlla_interno inserimento "$INTERNO_INSERIMENTO"
 controlla_centrata inserimento
+riduzione_rifiutata inserimento
 foto mutter-inserimento
 tasti Escape
 attendi_chiusa "$TITOLO_INSERIMENTO"
