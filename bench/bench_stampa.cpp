@@ -42,7 +42,8 @@ class SistemaCheConserva final : public SistemaStampa {
         s.carta = QPageSize(QPageSize::A4);
         return s;
     }
-    EsitoInvio Invia(const QString&, const QString& filePdf, const QString&) override {
+    EsitoInvio Invia(const QString&, const QString& filePdf, const QString&,
+                     const OpzioniLavoro&) override {
         QFile::remove(mCopia);
         QFile::copy(filePdf, mCopia);
         return {};

@@ -138,6 +138,21 @@ void leggiCarta(http_t* http, cups_dest_t* d, StatoSistemaStampa& s) {
         QMarginsF(inPunti(c->sinistra), inPunti(c->alto), inPunti(c->destra), inPunti(c->basso));
 }
 
+// The printer's margins on A4, when it knows that paper.
+void leggiMarginiA4(http_t* http, cups_dest_t* d, StatoSistemaStampa& s) {
+    cups_dinfo_t* info = cupsCopyDestInfo(http, d);
+    if (!info) {
+        return;
+    }
+    cups_size_t misura;
+    if (cupsGetDestMediaByName(http, d, info, "iso_a4_210x297mm", CUPS_MEDIA_FLAGS_DEFAULT,
+                               &misura)) {
+        s.marginiA4 = QMarginsF(inPunti(misura.left), inPunti(misura.top), inPunti(misura.right),
+                                inPunti(misura.bottom));
+    }
+    cupsFreeDestInfo(info);
+}
+
 // Whether the printer turns a landscape page onto its paper clockwise: its driver's description
 // (PPD) says "Minus90". Queues without one turn it anticlockwise, as most drivers do.
 bool orizzontaleOrario(http_t* http, const cups_dest_t* d) {
@@ -281,6 +296,7 @@ StatoSistemaStampa SistemaStampaCups::Stato() {
     s.accettaLavori = opzione(d, "printer-is-accepting-jobs") != QStringLiteral("false");
     s.ferma = opzione(d, "printer-state").toInt() == IPP_PSTATE_STOPPED;
     leggiCarta(http.get(), d, s);
+    leggiMarginiA4(http.get(), d, s);
     s.orizzontaleOrario = orizzontaleOrario(http.get(), d);
     cupsFreeDests(1, d);
     s.nonRisponde = scaduto;
@@ -288,7 +304,7 @@ StatoSistemaStampa SistemaStampaCups::Stato() {
 }
 
 EsitoInvio SistemaStampaCups::Invia(const QString& stampante, const QString& filePdf,
-                                    const QString& nomeLavoro) {
+                                    const QString& nomeLavoro, const OpzioniLavoro& scelte) {
     bool scaduto = false;
     Connessione http = connetti(scaduto);
     if (!http) {
@@ -296,6 +312,9 @@ EsitoInvio SistemaStampaCups::Invia(const QString& stampante, const QString& fil
     }
     cups_option_t* opzioni = nullptr;
     int nOpzioni = cupsAddOption("document-format", CUPS_FORMAT_PDF, 0, &opzioni);
+    for (const auto& [nome, valore] : scelte) {
+        nOpzioni = cupsAddOption(nome.constData(), valore.constData(), nOpzioni, &opzioni);
+    }
     // The user's own choices for this printer or instance (lpoptions), the paper among them, as
     // lp adds them: the same set the page was laid out with.
     const QByteArray nome = stampante.section(QLatin1Char('/'), 0, 0).toUtf8();

@@ -8,5 +8,5 @@ class SistemaStampaCups final : public SistemaStampa {
   public:
     StatoSistemaStampa Stato() override;
     EsitoInvio Invia(const QString& stampante, const QString& filePdf,
-                     const QString& nomeLavoro) override;
+                     const QString& nomeLavoro, const OpzioniLavoro& opzioni) override;
 };

@@ -104,14 +104,16 @@ StatoSistemaStampa ChiediStato() {
 }
 
 EsitoInvio ConsegnaDocumento(const QString& stampante, const QString& filePdf,
-                             const QString& nomeLavoro) {
+                             const QString& nomeLavoro, const OpzioniLavoro& opzioni) {
     SistemaStampa& sistema = sistemaStampa();
     // Given up on, the thread may still be reading the document; if its file goes first,
     // nothing is sent.
     std::optional<EsitoInvio> esito =
-        EntroIlLimite([&sistema, stampante, filePdf,
-                       nomeLavoro] { return sistema.Invia(stampante, filePdf, nomeLavoro); },
-                      attesa(AttesaInvio));
+        EntroIlLimite(
+            [&sistema, stampante, filePdf, nomeLavoro, opzioni] {
+                return sistema.Invia(stampante, filePdf, nomeLavoro, opzioni);
+            },
+            attesa(AttesaInvio));
     return esito ? *esito : EsitoInvio{EsitoInvio::NonRisponde, {}};
 }
 
@@ -162,7 +164,8 @@ StampantePronta VerificaPredefinita(const StatoSistemaStampa& stato) {
                            "non è stata inviata. Riavviare la stampante nelle impostazioni di "
                            "stampa del sistema e ripetere la stampa."));
     }
-    return StampantePronta{stato.predefinita, stato.carta, stato.margini, stato.orizzontaleOrario};
+    return StampantePronta{stato.predefinita, stato.carta, stato.margini, stato.orizzontaleOrario,
+                           stato.marginiA4};
 }
 
 void VerificaInvio(const EsitoInvio& esito, const QString& stampante) {

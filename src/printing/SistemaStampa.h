@@ -5,6 +5,8 @@
 #include <QPageSize>
 #include <QString>
 #include <QStringList>
+#include <optional>
+#include <utility>
 
 // What the print system says about itself before a printout: whether it runs, its printers,
 // the default one, that printer's state and its default paper.
@@ -23,7 +25,13 @@ struct StatoSistemaStampa {
     QMarginsF margini; // of the portrait page, in points: outside them the printer cannot print
     // The printer turns a landscape page onto its paper clockwise, not anticlockwise.
     bool orizzontaleOrario = false;
+    // The printer's margins on A4 paper (points), whatever its default paper; none when it
+    // does not say.
+    std::optional<QMarginsF> marginiA4;
 };
+
+// Options of one job (IPP names and values), over the user's own choices for the printer.
+using OpzioniLavoro = QList<std::pair<QByteArray, QByteArray>>;
 
 // How the print system answered a finished document.
 struct EsitoInvio {
@@ -47,14 +55,14 @@ class SistemaStampa {
     virtual ~SistemaStampa() = default;
     virtual StatoSistemaStampa Stato() = 0;
     virtual EsitoInvio Invia(const QString& stampante, const QString& filePdf,
-                             const QString& nomeLavoro) = 0;
+                             const QString& nomeLavoro, const OpzioniLavoro& opzioni) = 0;
 };
 
 // The print system's state and its answer to a document, asked off the window's thread: a
 // service that takes too long is told as one that does not answer.
 StatoSistemaStampa ChiediStato();
 EsitoInvio ConsegnaDocumento(const QString& stampante, const QString& filePdf,
-                             const QString& nomeLavoro);
+                             const QString& nomeLavoro, const OpzioniLavoro& opzioni = {});
 
 // The printer a printout goes to, ready to take it.
 struct StampantePronta {
@@ -62,6 +70,7 @@ struct StampantePronta {
     QPageSize carta;
     QMarginsF margini; // points, portrait
     bool orizzontaleOrario = false;
+    std::optional<QMarginsF> marginiA4;
 };
 
 // The default printer when it can take a printout now; otherwise throws the printer's failure

@@ -35,6 +35,23 @@ void SuBusta(const QString& nomeLavoro, double x, double y, double passo,
 }
 } // namespace
 
+QStringList RigheIndirizzo(const QString& nome, const QString& via, const QString& cap,
+                           const QString& citta, const QString& provincia) {
+    return {nome, via,
+            cap + QStringLiteral(" ") + citta + QStringLiteral(" (") + provincia +
+                QStringLiteral(")")};
+}
+
+QStringList IndirizzoDellaRiga(const OrigineRecord& origine) {
+    return RigheIndirizzo(origine.Campo(0), origine.Campo(3), origine.Campo(4), origine.Campo(5),
+                          origine.Campo(6));
+}
+
+QStringList IndirizzoDelMittente(const OrigineRecord& origine) {
+    return RigheIndirizzo(origine.Campo(0), origine.Campo(1), origine.Campo(2), origine.Campo(3),
+                          origine.Campo(4));
+}
+
 void StampaBusta(OrigineRecord& origine, FormaBusta forma) {
     const QString intestazione =
         dialoghi().chiedi(TestiStampa::DomandaIntestazione, QString(), QString());
@@ -52,10 +69,8 @@ void StampaBusta(OrigineRecord& origine, FormaBusta forma) {
         return;
     }
     SuBusta(NomiLavoro::Busta, 1.25, 1.5, 0.2,
-            {forma == FormaBusta::Elenco ? intestazione.toUpper() : intestazione, origine.Campo(0),
-             origine.Campo(3),
-             origine.Campo(4) + QStringLiteral(" ") + origine.Campo(5) + QStringLiteral(" (") +
-                 origine.Campo(6) + QStringLiteral(")")});
+            QStringList{forma == FormaBusta::Elenco ? intestazione.toUpper() : intestazione} +
+                IndirizzoDellaRiga(origine));
 }
 
 void StampaMittente(OrigineRecord& origine) {
@@ -64,10 +79,7 @@ void StampaMittente(OrigineRecord& origine) {
                                          "del database è vuota. Inserirlo con \"Inserisci "
                                          "mittente\" e ripetere la stampa."));
     }
-    SuBusta(NomiLavoro::Mittente, 1.75, 0.15, 0.15,
-            {origine.Campo(0), origine.Campo(1),
-             origine.Campo(2) + QStringLiteral(" ") + origine.Campo(3) + QStringLiteral(" (") +
-                 origine.Campo(4) + QStringLiteral(")")});
+    SuBusta(NomiLavoro::Mittente, 1.75, 0.15, 0.15, IndirizzoDelMittente(origine));
 }
 
 bool EseguiStampaBusta(OrigineRecord& origine, FormaBusta forma) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class OrigineRecord;
@@ -46,6 +47,13 @@ inline const QString Mittente = QStringLiteral("Taccuvelo - Mittente");
 QString DataBreve(const QLocale& locale, const QDate& data);
 // Today's date as the headers print it: the system's short date form.
 QString DataDiOggi();
+
+// The address lines the envelope prints: name, street, then "postcode city (province)".
+QStringList RigheIndirizzo(const QString& nome, const QString& via, const QString& cap,
+                           const QString& citta, const QString& provincia);
+// Those of the current row of a source over "Rubrica", and over "Mittente".
+QStringList IndirizzoDellaRiga(const OrigineRecord& origine);
+QStringList IndirizzoDelMittente(const OrigineRecord& origine);
 
 // The printouts. Each walks or reads `origine` and throws ErroreTaccuvelo on a failure, after
 // dropping the document it had open.

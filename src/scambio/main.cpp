@@ -5,7 +5,9 @@
 #include "access/LetturaAccess.h"
 #include "mdb/InvioAccess.h"
 #include "scambio/ComandiLibro.h"
+#include "scambio/ComandoEtichette.h"
 #include "scambio/ComandoSincronia.h"
+#include "scambio/Destinazione.h"
 #include "scambio/Esportazione.h"
 #include "scambio/FileABlocchi.h"
 #include "scambio/FoglioOds.h"
@@ -22,6 +24,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QSaveFile>
 #include <QTranslator>
@@ -31,7 +34,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -54,6 +56,9 @@ const char* const Aiuto =
   taccuvelo-scambio sincronizza --stato
   taccuvelo-scambio sincronizza --cestino [--ripristina N]
   taccuvelo-scambio sincronizza --scollega
+  taccuvelo-scambio etichette --foglio NOME|--foglio-file FILE [--cerca TESTO] [--dalla N]
+                              [--mittente [COPIE]] --pdf FILE|--stampa
+  taccuvelo-scambio etichette --fogli
 
 Sposta gli indirizzi della rubrica di Taccuvelo (Rubrica.mdb) verso altri programmi
 e da altri programmi: telefoni, posta elettronica, fogli di calcolo.
@@ -83,6 +88,20 @@ Comandi:
                 desktop conflitti, schede rimandate ed errori, una volta per ciascuna
                 situazione. La password non è mai scritta in un file:
                 --comando-password è un comando che la stampa (pass, secret-tool...)
+  etichette     stampa gli indirizzi su un foglio A4 di etichette adesive, con le righe
+                della busta (nome, indirizzo, CAP città e provincia), nell'ordine
+                dell'elenco: tutti, o quelli che --cerca trova come la ricerca libera
+                (cognome, attività, indirizzo, città, note); --dalla N comincia
+                dall'etichetta N del primo foglio (un foglio già usato in parte);
+                --mittente stampa l'indirizzo del mittente, COPIE volte (senza COPIE,
+                fino in fondo al foglio). --pdf scrive un PDF da guardare prima;
+                --stampa manda alla stampante predefinita, su A4 a grandezza reale.
+                Un testo troppo lungo si rimpicciolisce; quello che non entra nemmeno
+                così è elencato nel resoconto. --fogli elenca i fogli noti;
+                --foglio-file legge un foglio proprio da un file di testo con le righe
+                "nome =", "larghezza =", "altezza =", "colonne =", "righe =",
+                "margine sinistro =", "margine superiore =", "passo orizzontale =",
+                "passo verticale =" (misure in millimetri)
 
 Opzioni:
   --formato vcard|csv|ods
@@ -194,7 +213,8 @@ Comando leggiComando(const QStringList& argomenti) {
     }
     if (posizionali.isEmpty()) {
         throw UsoNonValido{QStringLiteral(
-            "Manca il comando: esporta, importa, copia, ripristina, cestino o sincronizza.")};
+            "Manca il comando: esporta, importa, copia, ripristina, cestino, sincronizza o "
+            "etichette.")};
     }
     c.azione = posizionali.takeFirst();
     if (c.azione == QLatin1String("esporta")) {
@@ -231,7 +251,7 @@ Comando leggiComando(const QStringList& argomenti) {
     } else {
         throw UsoNonValido{
             QStringLiteral("Comando \"%1\" sconosciuto: usare esporta, importa, copia, "
-                           "ripristina, cestino o sincronizza.")
+                           "ripristina, cestino, sincronizza o etichette.")
                 .arg(c.azione)};
     }
     if (posizionali.size() > 1) {
@@ -245,62 +265,8 @@ Comando leggiComando(const QStringList& argomenti) {
     return c;
 }
 
-// The file as its folder's real path and its name: the same for every way of writing it.
-QString percorsoReale(const QString& file) {
-    const QFileInfo info(file);
-    const QString cartella = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return (cartella.isEmpty() ? info.absolutePath() : cartella) + u'/' + info.fileName();
-}
-
-// Where writing `file` goes once its symbolic links are followed, even to a file not there yet.
-QString bersaglio(const QString& file) {
-    QFileInfo info(file);
-    for (int i = 0; i < 40 && info.isSymLink(); ++i) {
-        info.setFile(info.symLinkTarget());
-    }
-    return percorsoReale(info.filePath());
-}
-
-// True when writing `file` would replace the book, by any of its names, or a file the database
-// engine keeps beside it.
-bool sovrascriveRubrica(const QString& file, const QString& archivio) {
-    struct stat uscita {};
-    struct stat rubrica {};
-    if (stat(QFile::encodeName(file).constData(), &uscita) == 0 &&
-        stat(QFile::encodeName(archivio).constData(), &rubrica) == 0 &&
-        uscita.st_dev == rubrica.st_dev && uscita.st_ino == rubrica.st_ino) {
-        return true;
-    }
-    const QString reale = bersaglio(file);
-    const QString realeRubrica = QFileInfo(archivio).exists()
-                                     ? QFileInfo(archivio).canonicalFilePath()
-                                     : percorsoReale(archivio);
-    for (const char* accanto : {"", "-journal", "-wal", "-shm"}) {
-        if (reale == realeRubrica + QLatin1String(accanto)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Refuses a file to write that is the book itself (by any name, or a file the engine keeps
-// beside it) or no regular file (a device, a pipe or a folder would be replaced); `cosa` is what
-// writing it would be called.
-void controllaDestinazione(const Comando& c, const QString& cosa) {
-    if (sovrascriveRubrica(c.file, c.archivio)) {
-        IngressoNonValido(QStringLiteral("Il file '%1' è il database della rubrica: %2 lo "
-                                         "cancellerebbe. Scegliere un altro file.")
-                              .arg(c.file, cosa));
-    }
-    if (const QFileInfo bersaglio(c.file); bersaglio.exists() && !bersaglio.isFile()) {
-        IngressoNonValido(QStringLiteral("'%1' non è un file normale (è una cartella, un "
-                                         "dispositivo o una coda): scegliere un file.")
-                              .arg(c.file));
-    }
-}
-
 int copia(const Comando& c) {
-    controllaDestinazione(c, QStringLiteral("la copia"));
+    ControllaDestinazione(c.file, c.archivio, QStringLiteral("la copia"));
     const qint64 righe = CopiaLibro(c.archivio, c.file);
     Scrivi(stdout,
            QStringLiteral("Copiata la rubrica (%1) in '%2'.\n").arg(Indirizzi(righe), c.file));
@@ -309,7 +275,7 @@ int copia(const Comando& c) {
 
 int esporta(const Comando& c) {
     if (!c.file.isEmpty()) {
-        controllaDestinazione(c, QStringLiteral("l'esportazione"));
+        ControllaDestinazione(c.file, c.archivio, QStringLiteral("l'esportazione"));
     }
     ArchivioScambio archivio(c.archivio);
     const bool ods = *c.formato == FormatoScambio::Ods;
@@ -431,6 +397,27 @@ int main(int argc, char** argv) {
         return InviaTabelleAccess(QFile::decodeName(argv[2]), tabelle);
     }
     ArchivioScambio::UnSoloFilo();
+    if (argc >= 2 && std::strcmp(argv[1], "etichette") == 0) {
+        // Labels are painted with the printouts' fonts, never shown: no display is needed.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        const QStringList argomenti = QCoreApplication::arguments().mid(2);
+        if (argomenti.contains(QLatin1String("--help"))) {
+            Scrivi(stdout, QString::fromUtf8(Aiuto));
+            return Fatto;
+        }
+        if (!argomenti.contains(QLatin1String("--archivio")) &&
+            !argomenti.contains(QLatin1String("--fogli"))) {
+            try {
+                PreparaLibroUtente();
+            } catch (const ErroreTaccuvelo& e) {
+                Scrivi(stderr,
+                       QStringLiteral("taccuvelo-scambio: %1\n").arg(e.record().descrizione));
+                return Rifiutato;
+            }
+        }
+        return EseguiEtichette(argomenti, PercorsoDatabase());
+    }
     QCoreApplication app(argc, argv);
     // Qt's own texts (network failures among them) in Italian, as in the program.
     QTranslator traduzioneQt;

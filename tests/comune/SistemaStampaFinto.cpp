@@ -36,12 +36,12 @@ StatoSistemaStampa SistemaStampaFinto::Stato() {
 }
 
 EsitoInvio SistemaStampaFinto::Invia(const QString& stampante, const QString& filePdf,
-                                     const QString& nomeLavoro) {
+                                     const QString& nomeLavoro, const OpzioniLavoro& opzioni) {
     ++chiamateInCorso;
     forseTrattieni(invioTrattenuto);
     const QString copia = mCartella.filePath(QStringLiteral("lavoro%1.pdf").arg(lavori.size()));
     QFile::copy(filePdf, copia);
-    lavori << Lavoro{stampante, nomeLavoro, copia};
+    lavori << Lavoro{stampante, nomeLavoro, copia, opzioni};
     --chiamateInCorso;
     return esito;
 }

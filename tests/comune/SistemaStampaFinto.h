@@ -17,6 +17,7 @@ class SistemaStampaFinto final : public SistemaStampa {
         QString stampante;
         QString nomeLavoro;
         QString pdf; // the copy, in this object's folder
+        OpzioniLavoro opzioni;
     };
 
     // A running service with one printer "Ufficio", the default, on A4 with no margins.
@@ -25,7 +26,7 @@ class SistemaStampaFinto final : public SistemaStampa {
 
     StatoSistemaStampa Stato() override;
     EsitoInvio Invia(const QString& stampante, const QString& filePdf,
-                     const QString& nomeLavoro) override;
+                     const QString& nomeLavoro, const OpzioniLavoro& opzioni) override;
 
     // A service that hangs: with these set, the call waits until `risposte` is released once.
     bool statoTrattenuto = false;
