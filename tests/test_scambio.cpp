@@ -2289,11 +2289,12 @@ void TestScambio::usoErrato_data() {
     QTest::addColumn<QString>("messaggio");
     QTest::newRow("nessun comando")
         << QStringList()
-        << "Manca il comando: esporta, importa, copia, ripristina, cestino o sincronizza.";
+        << "Manca il comando: esporta, importa, copia, ripristina, cestino, sincronizza o "
+           "etichette.";
     QTest::newRow("comando sconosciuto")
         << QStringList{"salva"}
-        << "Comando \"salva\" sconosciuto: usare esporta, importa, copia, ripristina, cestino o "
-           "sincronizza.";
+        << "Comando \"salva\" sconosciuto: usare esporta, importa, copia, ripristina, cestino, "
+           "sincronizza o etichette.";
     QTest::newRow("copia senza destinazione")
         << QStringList{"copia"} << "copia vuole la DESTINAZIONE della copia.";
     QTest::newRow("copia con un formato") << QStringList{"copia", "b.mdb", "--formato", "csv"}

@@ -7,6 +7,6 @@
 class SistemaStampaCups final : public SistemaStampa {
   public:
     StatoSistemaStampa Stato() override;
-    EsitoInvio Invia(const QString& stampante, const QString& filePdf,
-                     const QString& nomeLavoro, const OpzioniLavoro& opzioni) override;
+    EsitoInvio Invia(const QString& stampante, const QString& filePdf, const QString& nomeLavoro,
+                     const OpzioniLavoro& opzioni) override;
 };

@@ -41,8 +41,9 @@ constexpr qint32 ErroreFoglio = 483;
 }
 
 QString mm(double valore) {
-    return QLocale(QLocale::Italian).toString(valore, 'f', 2).remove(QRegularExpression(
-               QStringLiteral(",?0+$"))) +
+    return QLocale(QLocale::Italian)
+               .toString(valore, 'f', 2)
+               .remove(QRegularExpression(QStringLiteral(",?0+$"))) +
            QStringLiteral(" mm");
 }
 
@@ -144,16 +145,15 @@ FoglioEtichette FoglioDaTesto(const QString& testo, const QString& file) {
         }
         auto& letto = letti[static_cast<std::size_t>(campo - NomiCampi.begin())];
         if (letto) {
-            errore(numero, QStringLiteral("\"%1\" è già scritto alla riga %2.")
-                               .arg(chiave)
-                               .arg(letto->riga));
+            errore(
+                numero,
+                QStringLiteral("\"%1\" è già scritto alla riga %2.").arg(chiave).arg(letto->riga));
         }
         letto = Letto{valore, numero};
     }
     for (std::size_t c = 0; c < NumeroCampi; ++c) {
         if (!letti[c]) {
-            fogliNonValido(
-                QStringLiteral("%1: manca il campo \"%2\".").arg(file, NomiCampi[c]));
+            fogliNonValido(QStringLiteral("%1: manca il campo \"%2\".").arg(file, NomiCampi[c]));
         }
     }
     auto numero = [&](Campo c, bool intero) {
@@ -208,15 +208,14 @@ FoglioEtichette FoglioDaTesto(const QString& testo, const QString& file) {
     }
     // Half a hundredth of a millimetre: the makers round their figures to it.
     constexpr double Tolleranza = 0.005;
-    const double destra =
-        f.margineSinistro + (f.colonne - 1) * f.passoOrizzontale + f.larghezza;
+    const double destra = f.margineSinistro + (f.colonne - 1) * f.passoOrizzontale + f.larghezza;
     if (destra > LarghezzaA4 + Tolleranza) {
-        errore(letti[Colonne]->riga,
-               QStringLiteral("%1 colonne di etichette larghe %2, a passo %3 dal margine di %4, "
-                              "arrivano a %5 dal bordo sinistro: il foglio A4 è largo 210 mm.")
-                   .arg(f.colonne)
-                   .arg(mm(f.larghezza), mm(f.passoOrizzontale), mm(f.margineSinistro),
-                        mm(destra)));
+        errore(
+            letti[Colonne]->riga,
+            QStringLiteral("%1 colonne di etichette larghe %2, a passo %3 dal margine di %4, "
+                           "arrivano a %5 dal bordo sinistro: il foglio A4 è largo 210 mm.")
+                .arg(f.colonne)
+                .arg(mm(f.larghezza), mm(f.passoOrizzontale), mm(f.margineSinistro), mm(destra)));
     }
     const double sotto = f.margineSuperiore + (f.righe - 1) * f.passoVerticale + f.altezza;
     if (sotto > AltezzaA4 + Tolleranza) {
@@ -224,8 +223,7 @@ FoglioEtichette FoglioDaTesto(const QString& testo, const QString& file) {
                QStringLiteral("%1 righe di etichette alte %2, a passo %3 dal margine di %4, "
                               "arrivano a %5 dal bordo superiore: il foglio A4 è alto 297 mm.")
                    .arg(f.righe)
-                   .arg(mm(f.altezza), mm(f.passoVerticale), mm(f.margineSuperiore),
-                        mm(sotto)));
+                   .arg(mm(f.altezza), mm(f.passoVerticale), mm(f.margineSuperiore), mm(sotto)));
     }
     return f;
 }

@@ -8,8 +8,8 @@
 // A sheet of A4 address labels: where each label stands on the paper, in millimetres from the
 // sheet's top-left corner. Labels are counted from 1, left to right, then top to bottom.
 struct FoglioEtichette {
-    QString nome;        // as the box prints it, what --foglio takes
-    QString descrizione; // the maker and what the sheet is
+    QString nome;         // as the box prints it, what --foglio takes
+    QString descrizione;  // the maker and what the sheet is
     double larghezza = 0; // of one label
     double altezza = 0;
     int colonne = 0;

@@ -26,8 +26,8 @@ QFont courier(double punti) {
 FoglioInPdf::FoglioInPdf(FoglioEtichette foglio, int dalla)
     : mFoglio(std::move(foglio)), mDalla(dalla) {}
 
-QList<EtichettaStampata> FoglioInPdf::scrivi(const QList<QStringList>& etichette,
-                                             QIODevice& uscita, const QString& titolo) const {
+QList<EtichettaStampata> FoglioInPdf::scrivi(const QList<QStringList>& etichette, QIODevice& uscita,
+                                             const QString& titolo) const {
     QPdfWriter documento(&uscita);
     documento.setResolution(Risoluzione);
     documento.setTitle(titolo);
@@ -85,8 +85,8 @@ QList<EtichettaStampata> FoglioInPdf::scrivi(const QList<QStringList>& etichette
                              etichetta.width() * punto, etichetta.height() * punto);
         const double altezzaTesto = m.lineSpacing() * static_cast<double>(righe.size());
         const double x = interno.left() + RientroOrizzontale * punto;
-        double y = interno.top() + std::max((interno.height() - altezzaTesto) / 2,
-                                            RientroVerticale * punto);
+        double y = interno.top() +
+                   std::max((interno.height() - altezzaTesto) / 2, RientroVerticale * punto);
         const double yInizio = y;
         double larghezzaTesto = 0;
         pittore.setFont(fonti[scelta]);
@@ -94,8 +94,7 @@ QList<EtichettaStampata> FoglioInPdf::scrivi(const QList<QStringList>& etichette
         // What does not fit stays inside its label: it never prints over the next one.
         pittore.setClipRect(interno.adjusted(0, 0, -RientroOrizzontale * punto, 0));
         for (const QString& r : righe) {
-            const QString visibile =
-                tagliata ? m.elidedText(r, Qt::ElideRight, larghezzaUtile) : r;
+            const QString visibile = tagliata ? m.elidedText(r, Qt::ElideRight, larghezzaUtile) : r;
             pittore.drawText(QPointF(x, y + m.ascent()), visibile);
             larghezzaTesto = std::max(larghezzaTesto, m.horizontalAdvance(visibile));
             y += m.lineSpacing();

@@ -21,13 +21,14 @@ struct EtichettaStampata {
 };
 
 // Label texts painted on sheets of labels, as one A4 PDF at actual size. Each label's lines
-// stand in Courier New 10, as on an envelope, at a fixed inset from the label's left edge and
+// stand in Courier New 10, as on an envelope, at 5 mm from the label's left edge and
 // centred top to bottom; a text too big for its label shrinks, never below 7 points.
 class FoglioInPdf final {
   public:
     static constexpr double Punti = 10.0;
     static constexpr double PuntiMinimi = 7.0;
-    static constexpr double RientroOrizzontale = 4.0; // millimetres
+    // Past the 4.2 mm most printers leave unprinted, on sheets whose labels reach the edge.
+    static constexpr double RientroOrizzontale = 5.0; // millimetres
     static constexpr double RientroVerticale = 2.0;
 
     // From label `dalla` of the first sheet (a sheet already partly used).

@@ -109,11 +109,9 @@ EsitoInvio ConsegnaDocumento(const QString& stampante, const QString& filePdf,
     // Given up on, the thread may still be reading the document; if its file goes first,
     // nothing is sent.
     std::optional<EsitoInvio> esito =
-        EntroIlLimite(
-            [&sistema, stampante, filePdf, nomeLavoro, opzioni] {
-                return sistema.Invia(stampante, filePdf, nomeLavoro, opzioni);
-            },
-            attesa(AttesaInvio));
+        EntroIlLimite([&sistema, stampante, filePdf, nomeLavoro,
+                       opzioni] { return sistema.Invia(stampante, filePdf, nomeLavoro, opzioni); },
+                      attesa(AttesaInvio));
     return esito ? *esito : EsitoInvio{EsitoInvio::NonRisponde, {}};
 }
 

@@ -19,8 +19,8 @@ QString mm(double punti) {
 
 // A4 at actual size: the paper the layout is for, no scaling to the printable area, upright.
 const OpzioniLavoro SuA4{
-    {"media", "iso_a4_210x297mm"}, {"PageSize", "A4"},
-    {"print-scaling", "none"},     {"fit-to-page", "false"},
+    {"media", "iso_a4_210x297mm"},  {"PageSize", "A4"},
+    {"print-scaling", "none"},      {"fit-to-page", "false"},
     {"orientation-requested", "3"}, {"number-up", "1"},
 };
 
@@ -29,7 +29,10 @@ const OpzioniLavoro SuA4{
     QStringList nomi;
     for (qsizetype i = 0; i < tagliate.size() && i < EtichetteNominate; ++i) {
         const EtichettaStampata& e = tagliate[i];
-        nomi << QStringLiteral("foglio %1, etichetta %2 (%3)").arg(e.foglio).arg(e.numero).arg(e.chi);
+        nomi << QStringLiteral("foglio %1, etichetta %2 (%3)")
+                    .arg(e.foglio)
+                    .arg(e.numero)
+                    .arg(e.chi);
     }
     if (tagliate.size() > EtichetteNominate) {
         nomi << QStringLiteral("e altre %1").arg(tagliate.size() - EtichetteNominate);
@@ -42,8 +45,7 @@ const OpzioniLavoro SuA4{
                        "PDF (--pdf) e guardarle prima di stamparle da un altro programma.")
             .arg(stampante, mm(m.left()), mm(m.top()), mm(m.right()), mm(m.bottom()))
             .arg(tagliate.size())
-            .arg(tagliate.size() == 1 ? QStringLiteral("etichetta")
-                                      : QStringLiteral("etichette"),
+            .arg(tagliate.size() == 1 ? QStringLiteral("etichetta") : QStringLiteral("etichette"),
                  nomi.join(QStringLiteral("; "))));
 }
 } // namespace

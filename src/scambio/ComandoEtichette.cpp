@@ -41,8 +41,8 @@ int numeroPositivo(const QString& opzione, const QString& testo) {
     bool ok = false;
     const int n = testo.toInt(&ok);
     if (!ok || n < 1) {
-        throw UsoNonValido{
-            QStringLiteral("%1 vuole un numero intero da 1 in su, non \"%2\".").arg(opzione, testo)};
+        throw UsoNonValido{QStringLiteral("%1 vuole un numero intero da 1 in su, non \"%2\".")
+                               .arg(opzione, testo)};
     }
     return n;
 }
@@ -149,6 +149,10 @@ QList<QStringList> testiEtichette(const Richiesta& r, const FoglioEtichette& fog
     } else {
         origine.ApriOrigine(QueryElenco);
     }
+    if (origine.Conteggio() == 0) {
+        return testi;
+    }
+    testi.reserve(origine.Conteggio());
     for (origine.MuoviPrimo(); !origine.FineRecord(); origine.MuoviSuccessivo()) {
         testi << IndirizzoDellaRiga(origine);
     }
@@ -159,14 +163,13 @@ QString etichetteN(qsizetype n) {
     return n == 1 ? QStringLiteral("1 etichetta") : QStringLiteral("%1 etichette").arg(n);
 }
 
-QString resoconto(const QList<EtichettaStampata>& stampate, const QString& nomeFoglio,
-                  int dalla) {
+QString resoconto(const QList<EtichettaStampata>& stampate, const QString& nomeFoglio, int dalla) {
     const int fogli = stampate.isEmpty() ? 0 : stampate.back().foglio;
-    QString testo = QStringLiteral("%1 su %2 \"%3\"")
-                        .arg(etichetteN(stampate.size()),
-                             fogli == 1 ? QStringLiteral("1 foglio")
-                                        : QStringLiteral("%1 fogli").arg(fogli),
-                             nomeFoglio);
+    QString testo =
+        QStringLiteral("%1 su %2 \"%3\"")
+            .arg(etichetteN(stampate.size()),
+                 fogli == 1 ? QStringLiteral("1 foglio") : QStringLiteral("%1 fogli").arg(fogli),
+                 nomeFoglio);
     if (dalla > 1) {
         testo += QStringLiteral(", dall'etichetta %1 del primo foglio").arg(dalla);
     }

@@ -61,4 +61,3 @@ void ControllaDestinazione(const QString& file, const QString& archivio, const Q
                               .arg(file));
     }
 }
-

@@ -25,8 +25,8 @@ class SistemaStampaFinto final : public SistemaStampa {
     ~SistemaStampaFinto() override;
 
     StatoSistemaStampa Stato() override;
-    EsitoInvio Invia(const QString& stampante, const QString& filePdf,
-                     const QString& nomeLavoro, const OpzioniLavoro& opzioni) override;
+    EsitoInvio Invia(const QString& stampante, const QString& filePdf, const QString& nomeLavoro,
+                     const OpzioniLavoro& opzioni) override;
 
     // A service that hangs: with these set, the call waits until `risposte` is released once.
     bool statoTrattenuto = false;
