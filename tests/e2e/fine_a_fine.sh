@@ -983,6 +983,34 @@ GIRATA=1 confronta_posizioni "elenco" "$LAVORO/elenco-1.pdf" "STAMPA 0.2 0" "1 0
 confronta_carta "elenco completo" "595.28 841.89" "$LAVORO/elenco-2.pdf"
 confronta_posizioni "elenco completo" "$LAVORO/elenco-2.pdf" "STAMPA 0.2 0.25" "1 0.2 0.45"
 
+passo "etichette su una coda con carta DL: A4 a grandezza reale; rifiutate dove i margini le tagliano"
+# The command sits beside the program with its print module, as an install puts them.
+ETICHETTE="$LAVORO/etichette.mdb"
+cp "$COSTRUZIONE/Rubrica.mdb" "$ETICHETTE"
+sqlite3 "$ETICHETTE" "INSERT INTO Rubrica (COGNOME, INDIRIZZO, CAP, CITTA, PROVINCIA)
+    VALUES ('VERDI LIA', 'VIA PO 1', '10100', 'TORINO', 'TO'),
+           ('BIANCHI ANNA', 'VIA NIZZA 2', '00100', 'ROMA', 'RM')"
+predefinita TaccuveloDL || fallisci "TaccuveloDL non diventa predefinita"
+"$LAVORO/taccuvelo-scambio" etichette --archivio "$ETICHETTE" --foglio L7160 --dalla 2 \
+    --stampa >"$LAVORO/etichette.out" 2>&1 || { cat "$LAVORO/etichette.out"; fallisci "etichette non stampate"; }
+attendi_pdf "$LAVORO/etichette.pdf"
+confronta_carta "etichette sulla coda DL" "595.28 841.89" "$LAVORO/etichette.pdf"
+# Labels 2 and 3 of L7160: 7.25 mm + 66.04 mm a column, the text 5 mm in, three lines of
+# Courier New 10 centred in 38.1 mm from 15.15 mm.
+confronta_posizioni "etichette" "$LAVORO/etichette.pdf" "BIANCHI 3.0823 1.1100" "VERDI 5.6823 1.1100"
+# Half an inch all round: the first row of a sheet whose labels start 0.5 mm from the top, and
+# the text 5 mm in from the edge, would be cut. Nothing goes to the queue.
+predefinita TaccuveloMargini || fallisci "TaccuveloMargini non diventa predefinita"
+if "$LAVORO/taccuvelo-scambio" etichette --archivio "$ETICHETTE" --foglio 3474 --stampa \
+    >"$LAVORO/etichette.out" 2>&1; then
+    fallisci "etichette tagliate dai margini mandate alla stampante"
+fi
+grep -q 'non stampa vicino ai bordi del foglio A4 (margini: sinistro 12,7 mm' "$LAVORO/etichette.out" ||
+    { cat "$LAVORO/etichette.out"; fallisci "nessun avviso dei margini"; }
+sleep 1
+confronta "PDF usciti (margini)" "" "$(ls "$PDF_USCITA")"
+predefinita TaccuveloPDF || fallisci "TaccuveloPDF non torna predefinita"
+
 passo "elenco su una coda che gira la pagina in senso orario, con margini diversi"
 # The driver turns landscape pages clockwise ("Minus90"); margins of 0.25 in left, 0.5 bottom,
 # 0.375 right, 0.125 top.
@@ -1037,6 +1065,7 @@ Taccuvelo - Busta
 Taccuvelo - Busta
 Taccuvelo - Elenco
 Taccuvelo - Elenco completo
+Taccuvelo - Etichette
 Taccuvelo - Elenco
 Taccuvelo - Busta" "$(awk -F'|' '!($1 in visto) { visto[$1] = 1; print $2 }' "$C/log/page_log")"
 echo "FINE: tutto a posto"
