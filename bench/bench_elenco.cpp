@@ -47,8 +47,6 @@
 
 namespace {
 
-const char* const QueryElenco = "select * from Rubrica order by cognome";
-
 // What the list window itself asks of SQLite before it draws: the rowids in its order.
 QByteArray QueryChiaviElenco() {
     return (QStringLiteral("SELECT rowid FROM \"Rubrica\"") +
@@ -434,7 +432,7 @@ int main(int argc, char** argv) {
         QPointer<frmElenc> w = apriElenco(vuoto);
         mostra(w);
         chiudi(w);
-        semplice.leggi(QueryElenco);
+        semplice.leggi(QueryElenco.toUtf8().constData());
         QPointer<frmElenc> l = apriElenco(libro);
         mostra(l);
         // Every line in SQLite's order, ties in rowid order.

@@ -9,6 +9,7 @@
 #include "printing/SistemaStampa.h"
 #include "printing/Stampe.h"
 #include "store/OrigineRecord.h"
+#include "store/QueryRubrica.h"
 
 #include <QApplication>
 #include <QFile>
@@ -19,7 +20,6 @@ namespace {
 
 constexpr int Righe = 10000;
 constexpr int Coppie = 9;
-const QString QueryElenco = QStringLiteral("select * from Rubrica order by cognome");
 
 // A print system with one A4 printer, keeping the last document.
 class SistemaCheConserva final : public SistemaStampa {

@@ -18,6 +18,7 @@
 #include "shell/Modulo1.h"
 #include "shell/Testi.h"
 #include "store/OrigineRecord.h"
+#include "store/QueryRubrica.h"
 
 #include <QKeyEvent>
 #include <QListView>
@@ -25,7 +26,6 @@
 #include <QScreen>
 
 namespace {
-const QString QueryElenco = QStringLiteral("select * from Rubrica order by cognome");
 constexpr int LarghezzaInterna = 10785;
 constexpr int AltezzaInterna = 6495;
 } // namespace

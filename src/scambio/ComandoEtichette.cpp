@@ -6,9 +6,9 @@
 #include "printing/Stampe.h"
 #include "scambio/Destinazione.h"
 #include "scambio/UscitaComando.h"
-#include "search/frmRicerca.h"
 #include "store/Errore.h"
 #include "store/OrigineRecord.h"
+#include "store/QueryRubrica.h"
 #include "store/RigaMittente.h"
 
 #include <QLocale>
@@ -16,8 +16,6 @@
 #include <optional>
 
 namespace {
-
-const QString QueryElenco = QStringLiteral("select * from Rubrica order by cognome");
 
 struct Richiesta {
     QString archivio;
@@ -144,8 +142,7 @@ QList<QStringList> testiEtichette(const Richiesta& r, const FoglioEtichette& fog
         return testi;
     }
     if (r.cercaData) {
-        origine.ApriOrigine(QueryRicerca(CriterioPer(true)) + QStringLiteral(" order by cognome"),
-                            ParametriPer(r.cerca, true));
+        origine.ApriOrigine(QueryRicercaInElenco(CriterioPer(true)), ParametriPer(r.cerca, true));
     } else {
         origine.ApriOrigine(QueryElenco);
     }

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/frmRicerca.h"
 
-#include "store/TestoCampi.h"
-
 #include "finestre/BarraOrigine.h"
 #include "finestre/PannelloDettaglio.h"
 #include "finestre/PassiElenco.h"
@@ -35,17 +33,7 @@ const QString TestoVuoto = QStringLiteral("Nessun record nel database. Esc per t
                                           "al menu principale.\r\n");
 const QString DidascaliaVuota = QStringLiteral("Risultato della ricerca: nessun record nel "
                                                "database. Esc per tornare al menu principale.");
-constexpr QChar Escape = u'\\';
 enum Colonna { Cognome = 0, Telefono = 2 };
-
-const QStringList ColonneCognome{QStringLiteral("COGNOME")};
-const QStringList ColonneLibere{QStringLiteral("COGNOME"), QStringLiteral("ATTIVITA"),
-                                QStringLiteral("INDIRIZZO"), QStringLiteral("CITTA"),
-                                QStringLiteral("NOTE")};
-
-const QStringList& colonne(bool libera) {
-    return libera ? ColonneLibere : ColonneCognome;
-}
 
 GeometriaPannello geometriaPannello() {
     return {{0, 0, 8440, 4215},
@@ -60,32 +48,6 @@ GeometriaPannello geometriaPannello() {
 }
 
 } // namespace
-
-QString CriterioPer(bool libera) {
-    QStringList condizioni;
-    for (const QString& c : colonne(libera)) {
-        condizioni << c + QStringLiteral(" LIKE ? ESCAPE '\\'");
-    }
-    return condizioni.join(QStringLiteral(" OR "));
-}
-
-QStringList ParametriPer(const QString& testo, bool libera) {
-    QString letterale;
-    letterale.reserve(testo.size() * 2);
-    // The book keeps an apostrophe as a backquote: a typed one looks for that.
-    for (const QChar c : StringaPerQuery(testo)) {
-        if (c == Escape || c == u'%' || c == u'_') {
-            letterale += Escape;
-        }
-        letterale += c;
-    }
-    const QString modello = u'%' + letterale + u'%';
-    return QStringList(colonne(libera).size(), modello);
-}
-
-QString QueryRicerca(const QString& criterio) {
-    return QStringLiteral("SELECT * FROM Rubrica where ") + criterio;
-}
 
 QString RigaRicerca(const QString& cognome, const QString& telefono) {
     return cognome % u"~Tel. " % telefono;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "finestre/ModelloElenco.h"
+#include "store/QueryRubrica.h"
 
 class BarraOrigine;
 class OrigineRecord;
@@ -16,14 +17,6 @@ class QLabel;
 class QListView;
 class QPushButton;
 class QTextEdit;
-
-// The conditions of a search, one "<column> LIKE ? ESCAPE '\'" a searched column joined by OR:
-// the surname only, or surname, activity, street, city and notes in the free search.
-QString CriterioPer(bool libera);
-// The values bound to CriterioPer's marks: the text, with %, _ and \ made literal, between %.
-QStringList ParametriPer(const QString& testo, bool libera);
-// The search query for CriterioPer.
-QString QueryRicerca(const QString& criterio);
 
 // RigaRicerca of a row: the surname, "~Tel. ", the telephone.
 QString RigaRicerca(const QString& cognome, const QString& telefono);
