@@ -14,6 +14,7 @@
 #include <random>
 #include <sqlite3.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,6 +45,16 @@ struct Tempo {
     }
     void migliore(const Cronometro& t) { migliore(t.pareteMs(), t.cpu()); }
 };
+
+// The median of a set of figures (0 for none).
+inline double mediana(std::vector<double> v) {
+    if (v.empty()) {
+        return 0;
+    }
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 constexpr int NumeroRighe = 100000;
 

@@ -62,14 +62,7 @@ struct Coppie {
         base.push_back(b);
         finestra.push_back(f);
     }
-    static double mediana(std::vector<double> v) {
-        if (v.empty()) {
-            return 0;
-        }
-        std::sort(v.begin(), v.end());
-        const size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    }
+    static double mediana(std::vector<double> v) { return ::mediana(std::move(v)); }
     std::vector<double> rapporti() const {
         std::vector<double> r;
         for (size_t i = 0; i < base.size(); ++i) {

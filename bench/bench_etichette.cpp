@@ -5,6 +5,7 @@
 // Exit status 1 when either document is missing rows.
 
 #include "LibroGrande.h"
+#include "SistemaCheConserva.h"
 #include "printing/FoglioInPdf.h"
 #include "printing/SistemaStampa.h"
 #include "printing/Stampe.h"
@@ -20,29 +21,6 @@ namespace {
 
 constexpr int Righe = 10000;
 constexpr int Coppie = 9;
-
-// A print system with one A4 printer, keeping the last document.
-class SistemaCheConserva final : public SistemaStampa {
-  public:
-    explicit SistemaCheConserva(QString copia) : mCopia(std::move(copia)) {}
-    StatoSistemaStampa Stato() override {
-        StatoSistemaStampa s;
-        s.servizioAttivo = true;
-        s.stampanti = {QStringLiteral("Ufficio")};
-        s.predefinita = s.stampanti.first();
-        s.carta = QPageSize(QPageSize::A4);
-        return s;
-    }
-    EsitoInvio Invia(const QString&, const QString& filePdf, const QString&,
-                     const OpzioniLavoro&) override {
-        QFile::remove(mCopia);
-        QFile::copy(filePdf, mCopia);
-        return {};
-    }
-
-  private:
-    QString mCopia;
-};
 
 // The labels command's work, without starting a process: rows in the list's order, then the
 // sheets painted into the file.
@@ -80,11 +58,6 @@ int pagine(const QString& pdf) {
         }
     }
     return -1;
-}
-
-double mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // best of 5. Exit status 1 when a list is missing rows.
 
 #include "LibroGrande.h"
+#include "SistemaCheConserva.h"
 #include "printing/SistemaStampa.h"
 #include "printing/Stampe.h"
 #include "shell/Dialoghi.h"
@@ -28,29 +29,6 @@ class Risposte final : public Dialoghi {
 
   private:
     QString mScelta;
-};
-
-// A print system with one A4 printer, keeping the last document.
-class SistemaCheConserva final : public SistemaStampa {
-  public:
-    explicit SistemaCheConserva(QString copia) : mCopia(std::move(copia)) {}
-    StatoSistemaStampa Stato() override {
-        StatoSistemaStampa s;
-        s.servizioAttivo = true;
-        s.stampanti = {QStringLiteral("Ufficio")};
-        s.predefinita = s.stampanti.first();
-        s.carta = QPageSize(QPageSize::A4);
-        return s;
-    }
-    EsitoInvio Invia(const QString&, const QString& filePdf, const QString&,
-                     const OpzioniLavoro&) override {
-        QFile::remove(mCopia);
-        QFile::copy(filePdf, mCopia);
-        return {};
-    }
-
-  private:
-    QString mCopia;
 };
 
 // Lines of the printed text that start with an entry's number: the rows printed.

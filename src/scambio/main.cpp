@@ -384,6 +384,21 @@ int importa(const Comando& c) {
     return Fatto;
 }
 
+// A package install's own book, made at the first run, unless the command names another with
+// --archivio. False when it cannot be made, after saying why on standard error.
+bool libroUtentePronto(const QStringList& argomenti) {
+    if (argomenti.contains(QLatin1String("--archivio"))) {
+        return true;
+    }
+    try {
+        PreparaLibroUtente();
+        return true;
+    } catch (const ErroreTaccuvelo& e) {
+        Scrivi(stderr, QStringLiteral("taccuvelo-scambio: %1\n").arg(e.record().descrizione));
+        return false;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -406,15 +421,8 @@ int main(int argc, char** argv) {
             Scrivi(stdout, QString::fromUtf8(Aiuto));
             return Fatto;
         }
-        if (!argomenti.contains(QLatin1String("--archivio")) &&
-            !argomenti.contains(QLatin1String("--fogli"))) {
-            try {
-                PreparaLibroUtente();
-            } catch (const ErroreTaccuvelo& e) {
-                Scrivi(stderr,
-                       QStringLiteral("taccuvelo-scambio: %1\n").arg(e.record().descrizione));
-                return Rifiutato;
-            }
+        if (!argomenti.contains(QLatin1String("--fogli")) && !libroUtentePronto(argomenti)) {
+            return Rifiutato;
         }
         return EseguiEtichette(argomenti, PercorsoDatabase());
     }
@@ -434,25 +442,14 @@ int main(int argc, char** argv) {
     if (argomenti.value(1) == QLatin1String("cestino") ||
         argomenti.value(1) == QLatin1String("ripristina")) {
         const bool cestino = argomenti.value(1) == QLatin1String("cestino");
-        if (!argomenti.contains(QLatin1String("--archivio"))) {
-            try {
-                PreparaLibroUtente();
-            } catch (const ErroreTaccuvelo& e) {
-                Scrivi(stderr,
-                       QStringLiteral("taccuvelo-scambio: %1\n").arg(e.record().descrizione));
-                return Rifiutato;
-            }
+        if (!libroUtentePronto(argomenti)) {
+            return Rifiutato;
         }
         return cestino ? EseguiCestino(argomenti.mid(2), PercorsoDatabase())
                        : EseguiRipristina(argomenti.mid(2), PercorsoDatabase());
     }
     if (argomenti.value(1) == QLatin1String("sincronizza")) {
-        try {
-            if (!argomenti.contains(QLatin1String("--archivio"))) {
-                PreparaLibroUtente();
-            }
-        } catch (const ErroreTaccuvelo& e) {
-            Scrivi(stderr, QStringLiteral("taccuvelo-scambio: %1\n").arg(e.record().descrizione));
+        if (!libroUtentePronto(argomenti)) {
             return Rifiutato;
         }
         return EseguiSincronizza(argomenti.mid(2), PercorsoDatabase());
