@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The readers of files that come from anywhere (CSV, vCard, spreadsheets, Access) tested once
-# more through a build of the companion command with AddressSanitizer and
+# The readers of files that come from anywhere (CSV, vCard, spreadsheets, Access, label sheets)
+# tested once more through a build of the companion command with AddressSanitizer and
 # UndefinedBehaviorSanitizer: a memory error or undefined behaviour ends the command, and the
 # test that met it fails. Needs the tests of build/ (./test.sh builds them).
 set -euo pipefail
@@ -17,3 +17,4 @@ export UBSAN_OPTIONS=print_stacktrace=1
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
 build/tests/test_scambio
 build/tests/test_access
+build/tests/test_etichette

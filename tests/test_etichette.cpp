@@ -9,9 +9,11 @@
 #include "printing/StampaEtichette.h"
 #include "store/Errore.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -23,7 +25,10 @@ struct Esito {
 
 Esito etichette(const QStringList& argomenti) {
     QProcess p;
-    p.start(QStringLiteral(COMANDO_SCAMBIO), QStringList{QStringLiteral("etichette")} + argomenti);
+    // The sanitizers' build of the command, when the run asks for it.
+    const QString scelto = qEnvironmentVariable("TACCUVELO_COMANDO_SCAMBIO");
+    p.start(scelto.isEmpty() ? QStringLiteral(COMANDO_SCAMBIO) : scelto,
+            QStringList{QStringLiteral("etichette")} + argomenti);
     Esito e;
     if (!p.waitForFinished(60000)) {
         p.kill();
@@ -122,6 +127,8 @@ class TestEtichette : public QObject {
     void mittente_data();
     void mittente();
     void foglioProprio();
+    void foglioFileOstile_data();
+    void foglioFileOstile();
     void foglioFileSbagliato_data();
     void foglioFileSbagliato();
     void richiesteRifiutate_data();
@@ -357,6 +364,59 @@ void TestEtichette::foglioProprio() {
     QVERIFY(quarta);
     QVERIFY(std::abs(quarta->sinistra - (10 + 100 + Rientro)) <= Tolleranza);
     QVERIFY(std::abs((quarta->sopra + quarta->sotto) / 2 - (20 + 60.5 + 50.5 / 2)) <= Tolleranza);
+}
+
+void TestEtichette::foglioFileOstile_data() {
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QString>("errore");
+    QTest::newRow("coda") << "coda"
+                          << "non è un file normale";
+    QTest::newRow("cartella") << "cartella"
+                              << "non è un file normale";
+    QTest::newRow("troppo grande") << "grande"
+                                   << "è troppo grande per descrivere un foglio";
+    QTest::newRow("binario") << "binario"
+                             << "riga 1: manca \"=\"";
+    QTest::newRow("numeri enormi") << "enormi"
+                                   << "\"larghezza\" vuole una misura in millimetri";
+    QTest::newRow("mancante") << "mancante"
+                              << "Impossibile leggere il foglio";
+}
+
+// Sheet files that are no sheet: the command ends at once, with the reason, and writes nothing.
+void TestEtichette::foglioFileOstile() {
+    QFETCH(QString, tipo);
+    QFETCH(QString, errore);
+    DatabaseProva db;
+    righeNumerate(db, 1);
+    const QString file = db.cartella() + QStringLiteral("/foglio");
+    if (tipo == QLatin1String("coda")) {
+        QCOMPARE(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    } else if (tipo == QLatin1String("cartella")) {
+        QVERIFY(QDir().mkdir(file));
+    } else if (tipo != QLatin1String("mancante")) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (tipo == QLatin1String("grande")) {
+            f.write(QByteArray(70 * 1024, '#'));
+        } else if (tipo == QLatin1String("binario")) {
+            QByteArray dati(4096, '\0');
+            for (int i = 0; i < dati.size(); ++i) {
+                dati[i] = static_cast<char>((i * 37 + 11) % 256 == '=' ? 0 : (i * 37 + 11) % 256);
+            }
+            dati[0] = '\x01';
+            f.write(dati);
+        } else {
+            f.write("nome = X\nlarghezza = 1e308\naltezza = 9999999999999999999999\ncolonne = "
+                    "2147483648\nrighe = -1\nmargine sinistro = nan\nmargine superiore = inf\n"
+                    "passo orizzontale = 0x10\npasso verticale = 1\n");
+        }
+    }
+    const QString pdf = db.cartella() + QStringLiteral("/etichette.pdf");
+    const Esito e = etichette({"--archivio", db.percorso(), "--foglio-file", file, "--pdf", pdf});
+    QCOMPARE(e.codice, 1);
+    QVERIFY2(e.errori.contains(errore), qPrintable(e.errori));
+    QVERIFY(!QFile::exists(pdf));
 }
 
 void TestEtichette::foglioFileSbagliato_data() {

@@ -4,6 +4,7 @@
 #include "store/Errore.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
@@ -106,6 +107,13 @@ FoglioEtichette FoglioDiNome(const QString& nome) {
 }
 
 FoglioEtichette FoglioDaFile(const QString& percorso) {
+    // A pipe or a device would keep the command waiting, or reading, for ever.
+    if (const QFileInfo info(percorso); info.exists() && !info.isFile()) {
+        fogliNonValido(QStringLiteral("'%1' non è un file normale (è una cartella, un "
+                                      "dispositivo o una coda): il foglio va descritto in un "
+                                      "file di testo.")
+                           .arg(percorso));
+    }
     QFile file(percorso);
     if (!file.open(QIODevice::ReadOnly)) {
         fogliNonValido(QStringLiteral("Impossibile leggere il foglio '%1'.").arg(percorso));
@@ -122,7 +130,7 @@ FoglioEtichette FoglioDaFile(const QString& percorso) {
 FoglioEtichette FoglioDaTesto(const QString& testo, const QString& file) {
     std::array<std::optional<Letto>, NumeroCampi> letti;
     auto errore = [&file](int riga, const QString& cosa) -> void {
-        fogliNonValido(QStringLiteral("%1, riga %2: %3").arg(file).arg(riga).arg(cosa));
+        fogliNonValido(QStringLiteral("%1, riga %2: %3").arg(file, QString::number(riga), cosa));
     };
     const QStringList righe = testo.split(u'\n');
     for (qsizetype i = 0; i < righe.size(); ++i) {
