@@ -335,23 +335,25 @@ void TestEtichette::mittente() {
     QCOMPARE(leggiPdf(pdf).size(), fogli);
 }
 
-// A sheet of the user's own, in millimetres with a decimal comma, with comments.
+// A sheet of the user's own, in millimetres with a decimal comma, with comments, written by a
+// Windows editor.
 void TestEtichette::foglioProprio() {
     DatabaseProva db;
     righeNumerate(db, 4);
     const QString file = db.cartella() + QStringLiteral("/mio.txt");
     QFile f(file);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("# Fogli dell'ufficio\n"
-            "nome = Ufficio 2x2\n"
-            "larghezza = 90\n"
-            "altezza = 50,5\n"
-            "colonne = 2\n"
-            "righe = 2\n"
-            "margine sinistro = 10 mm\n"
-            "Margine  superiore = 20\n"
-            "passo orizzontale = 100\n"
-            "passo verticale = 60,5\n");
+    // As Windows' Notepad saves it: a byte-order mark, CR LF.
+    f.write("\xEF\xBB\xBFnome = Ufficio 2x2\r\n"
+            "# Fogli dell'ufficio\r\n"
+            "larghezza = 90\r\n"
+            "altezza = 50,5\r\n"
+            "colonne = 2\r\n"
+            "righe = 2\r\n"
+            "margine sinistro = 10 mm\r\n"
+            "Margine  superiore = 20\r\n"
+            "passo orizzontale = 100\r\n"
+            "passo verticale = 60,5\r\n");
     f.close();
     const QString pdf = db.cartella() + QStringLiteral("/etichette.pdf");
     const Esito e = etichette({"--archivio", db.percorso(), "--foglio-file", file, "--pdf", pdf});

@@ -132,7 +132,8 @@ FoglioEtichette FoglioDaTesto(const QString& testo, const QString& file) {
     auto errore = [&file](int riga, const QString& cosa) -> void {
         fogliNonValido(QStringLiteral("%1, riga %2: %3").arg(file, QString::number(riga), cosa));
     };
-    const QStringList righe = testo.split(u'\n');
+    // Windows' Notepad begins a UTF-8 file with a byte-order mark and ends lines with CR LF.
+    const QStringList righe = (testo.startsWith(QChar(0xFEFF)) ? testo.mid(1) : testo).split(u'\n');
     for (qsizetype i = 0; i < righe.size(); ++i) {
         const QString riga = righe[i].trimmed();
         const int numero = static_cast<int>(i + 1);
