@@ -122,6 +122,12 @@ void leggiCarta(http_t* http, cups_dest_t* d, StatoSistemaStampa& s) {
     Carta predefinita, scelta;
     const bool haPredefinita = cartaPredefinita(http, d, info, predefinita);
     const bool haScelta = cartaScelta(http, d, info, scelta);
+    // The margins on A4 too, when the printer knows that paper: label sheets go on it always.
+    cups_size_t a4;
+    if (cupsGetDestMediaByName(http, d, info, "iso_a4_210x297mm", CUPS_MEDIA_FLAGS_DEFAULT, &a4)) {
+        s.marginiA4 =
+            QMarginsF(inPunti(a4.left), inPunti(a4.top), inPunti(a4.right), inPunti(a4.bottom));
+    }
     cupsFreeDestInfo(info);
     const Carta* c = nullptr;
     if (haScelta && !(haPredefinita && stessaMisura(scelta, predefinita))) {
@@ -136,21 +142,6 @@ void leggiCarta(http_t* http, cups_dest_t* d, StatoSistemaStampa& s) {
                         QString(), QPageSize::FuzzyMatch);
     s.margini =
         QMarginsF(inPunti(c->sinistra), inPunti(c->alto), inPunti(c->destra), inPunti(c->basso));
-}
-
-// The printer's margins on A4, when it knows that paper.
-void leggiMarginiA4(http_t* http, cups_dest_t* d, StatoSistemaStampa& s) {
-    cups_dinfo_t* info = cupsCopyDestInfo(http, d);
-    if (!info) {
-        return;
-    }
-    cups_size_t misura;
-    if (cupsGetDestMediaByName(http, d, info, "iso_a4_210x297mm", CUPS_MEDIA_FLAGS_DEFAULT,
-                               &misura)) {
-        s.marginiA4 = QMarginsF(inPunti(misura.left), inPunti(misura.top), inPunti(misura.right),
-                                inPunti(misura.bottom));
-    }
-    cupsFreeDestInfo(info);
 }
 
 // Whether the printer turns a landscape page onto its paper clockwise: its driver's description
@@ -296,7 +287,6 @@ StatoSistemaStampa SistemaStampaCups::Stato() {
     s.accettaLavori = opzione(d, "printer-is-accepting-jobs") != QStringLiteral("false");
     s.ferma = opzione(d, "printer-state").toInt() == IPP_PSTATE_STOPPED;
     leggiCarta(http.get(), d, s);
-    leggiMarginiA4(http.get(), d, s);
     s.orizzontaleOrario = orizzontaleOrario(http.get(), d);
     cupsFreeDests(1, d);
     s.nonRisponde = scaduto;
